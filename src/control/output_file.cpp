@@ -1,0 +1,84 @@
+#include "control/output_file.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "control/stop.h"
+
+namespace vz {
+
+namespace fs = std::filesystem;
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::create(const std::string& path) {
+  discard();
+  path_ = path;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
+    // A pipe or device (such as /dev/stdout) cannot be replaced: write to it.
+    f_ = std::fopen(path.c_str(), "w");
+    if (!f_) fail_io(path, "cannot open output file");
+    return;
+  }
+  std::random_device rd;
+  std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd());
+  for (int attempt = 0; attempt < 50 && !f_; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
+                  static_cast<unsigned long long>(gen() & 0xffffffffULL));
+    tmp_ = path + suffix;
+    f_ = std::fopen(tmp_.c_str(), "wx");  // never reuses an existing file
+    if (!f_ && errno != EEXIST) break;
+  }
+  if (!f_) {
+    tmp_.clear();
+    fail_io(path, "cannot create output file");
+  }
+  static thread_local char unused;  // keep the default buffer; large writes go straight through
+  (void)unused;
+  std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+}
+
+void OutputFile::write(std::string_view text) {
+  if (!f_) return;
+  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size())
+    fail_io(path_, "cannot write output file");
+}
+
+void OutputFile::commit() {
+  if (!f_) return;
+  bool ok = std::fflush(f_) == 0;
+  ok = (std::fclose(f_) == 0) && ok;
+  f_ = nullptr;
+  if (tmp_.empty()) {
+    if (!ok) fail_io(path_, "cannot write output file");
+    return;
+  }
+  if (!ok) {
+    std::remove(tmp_.c_str());
+    tmp_.clear();
+    fail_io(path_, "cannot write output file");
+  }
+  if (std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    std::remove(tmp_.c_str());
+    tmp_.clear();
+    fail_io(path_, "cannot replace output file");
+  }
+  tmp_.clear();
+}
+
+void OutputFile::discard() {
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+  if (!tmp_.empty()) {
+    std::remove(tmp_.c_str());
+    tmp_.clear();
+  }
+}
+
+}  // namespace vz

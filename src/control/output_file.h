@@ -1,0 +1,48 @@
+#pragma once
+// Where reports go. A report file is written beside its target and renamed
+// over it only when the run completes, so a failed run never destroys an
+// earlier report.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vz {
+
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual void write(std::string_view text) = 0;
+};
+
+// Collects the text in memory (tests, small outputs).
+class StringSink : public TextSink {
+ public:
+  void write(std::string_view t) override { text.append(t); }
+  std::string text;
+};
+
+class OutputFile : public TextSink {
+ public:
+  OutputFile() = default;
+  ~OutputFile() override;  // an uncommitted temporary file is removed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates the temporary file beside `path` (or opens a pipe or device
+  // directly); ends the run with an open failure when that is not possible.
+  void create(const std::string& path);
+  void write(std::string_view text) override;
+  // Flushes, closes and renames the temporary file over the target.
+  void commit();
+  // Drops the temporary file; the target stays as it was.
+  void discard();
+  const std::string& path() const { return path_; }
+  bool is_open() const { return f_ != nullptr; }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string path_;
+  std::string tmp_;  // empty when writing directly
+};
+
+}  // namespace vz
