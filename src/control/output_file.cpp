@@ -1,5 +1,6 @@
 #include "control/output_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -37,8 +38,6 @@ void OutputFile::create(const std::string& path) {
     tmp_.clear();
     fail_io(path, "cannot create output file");
   }
-  static thread_local char unused;  // keep the default buffer; large writes go straight through
-  (void)unused;
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
 }
 
