@@ -55,6 +55,8 @@ class FreeReader {
   bool repeat_null_ = false;
   std::string_view repeat_value_;
   std::string quoted_;     // unescaped text of a quoted string
+  bool quoted_tok_ = false;
+  bool repeat_quoted_ = false;
   NextLine next_line_ = nullptr;
   void* ctx_ = nullptr;
 };
