@@ -348,9 +348,11 @@ bool round_fixed(float v, int d, std::string& ip, std::string& fp) {
       char b[32];
       auto e = std::to_chars(b, b + sizeof b, ipart).ptr;
       ip.assign(b, e);
-      e = std::to_chars(b, b + sizeof b, fpart).ptr;
-      fp.assign(static_cast<std::size_t>(d) - static_cast<std::size_t>(e - b), '0');
-      fp.append(b, e);
+      if (d > 0) {
+        e = std::to_chars(b, b + sizeof b, fpart).ptr;
+        fp.assign(static_cast<std::size_t>(d) - static_cast<std::size_t>(e - b), '0');
+        fp.append(b, e);
+      }
       return r != 0;
     }
   }
@@ -451,31 +453,65 @@ std::string fmt_fixed(float v, int w, int d) {
 
 namespace {
 
-// d.ddddddd E+xx from the exact value, 8 significant digits, ties away.
-std::string real_e_form(float v) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%.120e", std::fabs(static_cast<double>(v)));
-  // buf: D.DDDD...e[+-]XX
-  std::string s(buf);
-  std::size_t epos = s.find('e');
-  int expo = std::atoi(s.c_str() + epos + 1);
-  std::string digits = s.substr(0, 1) + s.substr(2, 7);
-  bool up = s[9] >= '5';
-  if (up) {
-    int k = 7;
-    while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0) {
-      digits = "10000000";
-      ++expo;
-    } else {
-      ++digits[static_cast<std::size_t>(k)];
+// Console reals are rounded from the shortest decimal text that reads back as
+// the same float (so 0.05 shows as 5.0000000E-02), ties away from zero.
+struct Decimal {
+  std::string digits;  // significant digits, the first not zero
+  int point;           // digits before the decimal point (may be <= 0)
+};
+
+Decimal shortest_decimal(float a) {
+  char buf[64];
+  char* e = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
+  std::string_view t(buf, static_cast<std::size_t>(e - buf));
+  std::size_t epos = t.find('e');
+  Decimal d;
+  for (std::size_t i = 0; i < epos; ++i)
+    if (t[i] != '.') d.digits.push_back(t[i]);
+  int expo = 0;
+  std::from_chars(t.data() + epos + 1 + (t[epos + 1] == '+' ? 1 : 0), t.data() + t.size(), expo);
+  d.point = expo + 1;
+  return d;
+}
+
+// The value rounded to `decimals` fraction digits, as one digit string.
+std::string round_decimal(const Decimal& v, int decimals) {
+  int len = static_cast<int>(v.digits.size());
+  int shift = v.point - len + decimals;
+  std::string r;
+  if (shift >= 0) {
+    r = v.digits + std::string(static_cast<std::size_t>(shift), '0');
+  } else {
+    int cut = len + shift;
+    if (cut < 0) return std::string(static_cast<std::size_t>(decimals + 1), '0');
+    r = cut == 0 ? std::string("0") : v.digits.substr(0, static_cast<std::size_t>(cut));
+    if (v.digits[static_cast<std::size_t>(cut)] >= '5') {
+      int k = static_cast<int>(r.size()) - 1;
+      while (k >= 0 && r[static_cast<std::size_t>(k)] == '9') r[static_cast<std::size_t>(k--)] = '0';
+      if (k < 0) r.insert(r.begin(), '1');
+      else ++r[static_cast<std::size_t>(k)];
     }
+  }
+  if (static_cast<int>(r.size()) < decimals + 1)
+    r.insert(0, static_cast<std::size_t>(decimals + 1) - r.size(), '0');
+  return r;
+}
+
+std::string real_e_form(float v) {
+  Decimal d = shortest_decimal(std::fabs(v));
+  // Eight significant digits: one before the point, seven after.
+  Decimal m{d.digits, 1};
+  std::string r8 = round_decimal(m, 7);
+  int expo = d.point - 1;
+  if (r8.size() > 8) {
+    r8.resize(8);
+    ++expo;
   }
   std::string r;
   if (std::signbit(v)) r.push_back('-');
-  r.push_back(digits[0]);
+  r.push_back(r8[0]);
   r.push_back('.');
-  r.append(digits, 1, 7);
+  r.append(r8, 1, 7);
   r.push_back('E');
   r.push_back(expo < 0 ? '-' : '+');
   int ae = expo < 0 ? -expo : expo;
@@ -500,18 +536,18 @@ std::string free_real(float v) {
     return out;
   }
   if (a >= 0.1f && a < 1.0e7f) {
-    int k = 0;
-    for (float lim = 1.0f; k < 8 && a >= lim; lim *= 10.0f) ++k;
-    for (; k <= 7; ++k) {
-      std::string ip, fp;
-      round_fixed(v, 7 - k, ip, fp);
+    Decimal d = shortest_decimal(a);
+    for (int k = d.point > 0 ? d.point : 0; k <= 7; ++k) {
+      int decimals = 7 - k;
+      std::string r = round_decimal(d, decimals);
+      std::string ip = r.substr(0, r.size() - static_cast<std::size_t>(decimals));
       int have = ip == "0" ? 0 : static_cast<int>(ip.size());
       if (have > k) continue;  // rounding carried into a new digit
       std::string t;
       if (std::signbit(v)) t.push_back('-');
       t += ip;
       t.push_back('.');
-      t += fp;
+      t.append(r, ip.size(), std::string::npos);
       put_right(out, t, 11);
       out.append(4, ' ');
       return out;
