@@ -10,15 +10,22 @@ namespace vz {
 std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* what) {
   // Stay well below what a vector can hold of the largest element type used.
   const std::size_t limit = std::numeric_limits<std::size_t>::max() / 16;
+  // An empty extent makes an empty array, however large the others are.
+  for (int64_t e : extents)
+    if (e <= 0) return 0;
   std::size_t n = 1;
   for (int64_t e : extents) {
-    std::size_t k = e < 0 ? 0 : std::size_t(e);
-    if (k != 0 && n > limit / k) {
+    const std::size_t k = std::size_t(e);
+    if (n > limit / k) {
       stop(std::string("Array too large to create: ") + what, kExitFailure);
     }
     n *= k;
   }
   return n;
+}
+
+void array_alloc_failed(const char* what) {
+  stop(std::string("Not enough memory to create: ") + what, kExitFailure);
 }
 
 }  // namespace vz

@@ -2,6 +2,9 @@
 // Small 1-based arrays over contiguous storage, first index fastest.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace vz {
@@ -9,6 +12,19 @@ namespace vz {
 // Extents are checked once, at creation: negative counts as 0; a product that
 // overflows or cannot be allocated ends the run with a clear message.
 std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* what);
+[[noreturn]] void array_alloc_failed(const char* what);
+
+// Fills v with n copies of fill; memory that cannot be obtained ends the run.
+template <class T>
+void fill_storage(std::vector<T>& v, std::size_t n, const T& fill, const char* what) {
+  try {
+    v.assign(n, fill);
+  } catch (const std::bad_alloc&) {
+    array_alloc_failed(what);
+  } catch (const std::length_error&) {
+    array_alloc_failed(what);
+  }
+}
 
 template <class T>
 class Array1 {
@@ -17,7 +33,7 @@ class Array1 {
   Array1(int n, T fill, const char* what = "array") { resize(n, fill, what); }
   void resize(int n, T fill, const char* what = "array") {
     n_ = n < 0 ? 0 : n;
-    v_.assign(checked_extent({n}, what), fill);
+    fill_storage(v_, checked_extent({n}, what), fill, what);
   }
   T& operator()(int i) { return v_[std::size_t(i - 1)]; }
   const T& operator()(int i) const { return v_[std::size_t(i - 1)]; }
@@ -39,7 +55,7 @@ class Array2 {
   void resize(int n1, int n2, T fill, const char* what = "array") {
     n1_ = n1 < 0 ? 0 : n1;
     n2_ = n2 < 0 ? 0 : n2;
-    v_.assign(checked_extent({n1, n2}, what), fill);
+    fill_storage(v_, checked_extent({n1, n2}, what), fill, what);
   }
   T& operator()(int i, int j) { return v_[idx(i, j)]; }
   const T& operator()(int i, int j) const { return v_[idx(i, j)]; }
@@ -68,7 +84,7 @@ class Array3 {
     n1_ = n1 < 0 ? 0 : n1;
     n2_ = n2 < 0 ? 0 : n2;
     n3_ = n3 < 0 ? 0 : n3;
-    v_.assign(checked_extent({n1, n2, n3}, what), fill);
+    fill_storage(v_, checked_extent({n1, n2, n3}, what), fill, what);
   }
   T& operator()(int i, int j, int k) { return v_[idx(i, j, k)]; }
   const T& operator()(int i, int j, int k) const { return v_[idx(i, j, k)]; }
