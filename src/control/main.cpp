@@ -1,3 +1,23 @@
 #include <iostream>
+#include <new>
 
-int main() { return 0; }
+#include "control/driver.h"
+#include "control/stop.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  int status = vz::kExitOk;
+  try {
+    vz::run_vuzaduda(std::cout, argc, argv);
+  } catch (const vz::Stop& s) {
+    std::cout.flush();
+    if (s.has_message) std::cerr << s.message << '\n';
+    status = s.status;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "VUZAduda: not enough memory for this run\n";
+    status = vz::kExitFailure;
+  }
+  std::cout.flush();
+  return status;
+}

@@ -1,0 +1,264 @@
+#include "control/control_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "control/calendar.h"
+#include "control/stop.h"
+
+namespace vz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNameWidth = 256;
+
+void usage(Run& run) {
+  run.con.write({"Usage: VUZAduda filename.inp"});
+  run.con.write({"If you do not supply an input file as an argument"});
+  run.con.write({"VUZAduda will attempt to read a file called "});
+  run.con.write({"VUZAduda.inp "});
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  if (fs::exists(a, ec1) && fs::exists(b, ec2)) {
+    std::error_code ec;
+    bool eq = fs::equivalent(a, b, ec);
+    if (!ec) return eq;
+  }
+  std::error_code ec;
+  fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return pa == pb;
+}
+
+// A file-name field: columns 21-276 of the line.
+std::string name_field(std::string_view line) { return char_field(line, 21, kNameWidth); }
+
+void open_output(Run& run, ControlSetup& setup, OutputFile& out, std::string_view line,
+                 const char* message, const char* role) {
+  std::string field = name_field(line);
+  std::string path = file_name_of(field);
+  check_distinct(setup, path, true, role);
+  out.create(path);
+  run.con.write({message, field});
+}
+
+void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view line,
+                const char* message, const char* role) {
+  std::string field = name_field(line);
+  std::string path = file_name_of(field);
+  in.open_or_fail(path);
+  check_distinct(setup, path, false, role);
+  run.con.write({message, field});
+}
+
+int32_t int_field(const TextFile& f, std::string_view line, int first, int width,
+                  const char* what) {
+  int32_t v = 0;
+  if (!read_int_field(line, first, width, v))
+    fail_io(f.name(), std::string("cannot read ") + what + " at line " +
+                          std::to_string(f.line_number()));
+  return v;
+}
+
+struct DateLine {
+  int32_t year = 0, month = 0, day = 0, hour = 0;
+  long lineno = 0;
+};
+
+DateLine read_date_line(TextFile& f, const char* what) {
+  std::string_view line = f.require(what);
+  DateLine d;
+  d.lineno = f.line_number();
+  std::string text = char_field(line, 21, kNameWidth);
+  FreeReader r(text);
+  if (!(r.read(d.year) && r.read(d.month) && r.read(d.day) && r.read(d.hour)))
+    fail_io(f.name(), std::string("cannot read ") + what + " (year month day hour) at line " +
+                          std::to_string(d.lineno));
+  return d;
+}
+
+void check_date(const TextFile& f, const DateLine& d, const char* what) {
+  if (!valid_monthday(d.year, d.month, d.day)) {
+    stop(std::string("The ") + what + " of the period is not a valid date: year " +
+         std::to_string(d.year) + " month " + std::to_string(d.month) + " day " +
+         std::to_string(d.day) + " (line " + std::to_string(d.lineno) + " of " + f.name() + ")");
+  }
+}
+
+void read_range(Run& run, TextFile& f, const char* what, const char* label, float& lo,
+                float& hi) {
+  std::string_view line = f.require(what);
+  std::string text = char_field(line, 21, kNameWidth);
+  FreeReader r(text);
+  if (!(r.read(lo) && r.read(hi)))
+    fail_io(f.name(), std::string("cannot read ") + what + " at line " +
+                          std::to_string(f.line_number()));
+  run.con.write({label, lo, hi});
+}
+
+}  // namespace
+
+std::string file_name_of(std::string_view field) {
+  return std::string(field.substr(0, static_cast<std::size_t>(istrln(field))));
+}
+
+void check_distinct(ControlSetup& setup, const std::string& path, bool output,
+                    std::string_view role) {
+  for (const auto& n : setup.named) {
+    if (!output && !n.output) continue;  // two inputs may well be the same file
+    if (same_path(n.path, path)) {
+      stop(std::string("The ") + std::string(role) + " " + path + " is the same file as the " +
+           n.role + "; refusing to overwrite it");
+    }
+  }
+  setup.named.push_back({path, output, std::string(role)});
+}
+
+void print_version(Run& run) {
+  run.con.line("Program Version " + fmt_fixed(kProgver, 5, 2));
+  run.con.line("Program Level   " + fmt_int(kProglev, 8));
+}
+
+void read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv) {
+  General& g = run.general;
+  g.mxhr = 24;
+  run.logicals = Logicals{};
+
+  std::string path = "VUZAduda.inp";
+  if (argc > 1) {
+    std::string arg(argv[1]);
+    if (arg.compare(0, 2, "-h") == 0 || arg.compare(0, 6, "--help") == 0) {
+      usage(run);
+      stop_plain(kExitOk);
+    }
+    path = arg.substr(0, kNameWidth);
+  }
+  TextFile& f = setup.control;
+  f.open_or_fail(file_name_of(path));
+
+  // Line 1: the note. A line that cannot be read at all means this is not a
+  // control file: say how the program is used.
+  std::string_view line;
+  TextFile::Status st = f.next(line);
+  if (st == TextFile::Status::error) {
+    usage(run);
+    stop_plain(kExitFailure);
+  }
+  if (st == TextFile::Status::eof) fail_io(f.name(), "unexpected end of file, expected the note line");
+  setup.note = char_field(line, 21, 60);
+  run.con.write({setup.note});
+
+  open_output(run, setup, setup.hourly, f.require("the hourly stats file line"),
+              "Opened output hourly stats file:", "hourly stats file");
+  open_output(run, setup, setup.daily, f.require("the daily summary stats file line"),
+              "Opened output daily summary stats file:", "daily summary stats file");
+  open_output(run, setup, setup.station, f.require("the daily station stats file line"),
+              "Opened output daily station stats file:", "daily station stats file");
+
+  line = f.require("the obs/model vector file line");
+  std::string field = name_field(line);
+  std::string head = field.substr(0, 4);
+  if (head == "None" || head == "NONE" || head == "none") {
+    setup.outvector = false;
+    run.con.write({"Not outputting obs/model vector file"});
+  } else {
+    setup.outvector = true;
+    open_output(run, setup, setup.pairs, line, "Opened output obs/model vector file:",
+                "obs/model vector file");
+  }
+  run.con.write({});
+
+  line = f.require("the observation format line");
+  setup.obsfmt = char_field(line, 21, 5);
+  if (same_text(setup.obsfmt, "TARNE")) {
+    open_input(run, setup, setup.ascii_obs, f.require("the ASCII observation file line"),
+               "Opened ASCII observation file:", "ASCII observation file");
+  } else if (same_text(setup.obsfmt, "DS472")) {
+    open_input(run, setup, setup.station_file, f.require("the DS472 station file line"),
+               "Opened DS472 station file:", "DS472 station file");
+    line = f.require("the number of DS472 files");
+    setup.nds472 = int_field(f, line, 21, 5, "the number of DS472 files");
+    run.con.write({"Number of DS472 files to process:", setup.nds472});
+    for (int32_t k = 1; k <= setup.nds472; ++k) {
+      auto tf = std::make_unique<TextFile>();
+      open_input(run, setup, *tf, f.require("a DS472 observation file line"),
+                 "Opened DS472 observation file:", "DS472 observation file");
+      setup.ds472.push_back(std::move(tf));
+    }
+  } else {
+    run.con.write({"Unable to recognize observation format ", setup.obsfmt});
+    run.con.write({"  Program supports TARNE and DS472 "});
+    stop_plain(kExitFailure);
+  }
+
+  // The period.
+  DateLine b = read_date_line(f, "the begin of the period");
+  g.iyear = b.year;
+  g.ibegday = b.month * 100 + b.day;
+  DateLine e = read_date_line(f, "the end of the period");
+  g.iyear = e.year;
+  int32_t iendday = e.month * 100 + e.day;
+  if (iendday < g.ibegday) {
+    run.con.write({"Ending day before beginning day "});
+    stop("  333");
+  }
+  if (b.hour < 0 || b.hour > 23) {
+    run.con.write({"Starting hour must be between 0 and 23"});
+    stop("  334");
+  }
+  if (e.hour < 0 || e.hour > 23) {
+    run.con.write({"Ending hour must be between 0 and 23"});
+    stop("  335");
+  }
+  if (iendday == g.ibegday && e.hour < b.hour) {
+    run.con.write({"Ending hour less than starting hour "});
+    stop("  336");
+  }
+  check_date(f, b, "begin");
+  check_date(f, e, "end");
+  if (b.year != e.year) {
+    stop("The period may not cross a year end: the begin line gives the year " +
+         std::to_string(b.year) + ", the end line " + std::to_string(e.year));
+  }
+  g.ibegday = juldate(g.iyear, g.ibegday);
+  iendday = juldate(g.iyear, iendday);
+  g.ibegdat = make_stamp(g.iyear, g.ibegday, b.hour);
+  g.ienddat = make_stamp(g.iyear, iendday, e.hour);
+  run.con.write({"Starting date/time JJJHH:", g.ibegdat});
+  run.con.write({"  Ending date/time JJJHH:", g.ienddat});
+  g.nday = iendday - g.ibegday + 1;
+  g.nhr = 24 * g.nday;
+  if (b.hour > 0) g.nhr -= b.hour;
+  if (e.hour < 23) g.nhr -= 23 - e.hour;
+  run.con.write({"Processing duration:"});
+  run.con.write({"Days:", g.nday});
+  run.con.write({"Hours: ", g.nhr});
+
+  // Time zone and stations.
+  line = f.require("the time zone line");
+  g.itzon = int_field(f, line, 21, 10, "the time zone");
+  run.con.write({"Time zone (0=UTC,-5=EST,-6=CST,-7=MST,-8=PST):", g.itzon});
+  run.logicals.llcp = true;
+
+  line = f.require("the number of sites line");
+  g.ninsite = int_field(f, line, 21, 10, "the number of sites");
+  if (g.ninsite > 0) {
+    run.sites.insite.clear();
+    for (int32_t i = 1; i <= g.ninsite; ++i) {
+      line = f.require("a site name line");
+      run.sites.insite.push_back(char_field(line, 21, 15));
+      run.con.write({"Site:", i, " ", run.sites.insite.back()});
+    }
+  } else if (g.ninsite < 0) {
+    read_range(run, f, "the X coordinate range", "X coordinate range:", g.xbeg, g.xend);
+    read_range(run, f, "the Y coordinate range", "Y coordinate range:", g.ybeg, g.yend);
+  } else {
+    run.con.write({"Processing entire domain "});
+  }
+}
+
+}  // namespace vz

@@ -1,0 +1,274 @@
+#include "control/control_file.h"
+
+#include <gtest/gtest.h>
+
+#include "run_helpers.h"
+
+using vztest::cline;
+using vztest::Outcome;
+using vztest::run_program;
+using vztest::ScratchDir;
+
+namespace {
+
+std::string name_line(const std::string& n) { return " " + n + std::string(256 - n.size(), ' ') + "\n"; }
+
+struct Period {
+  std::string begin = "2008 7 1 0", end = "2008 7 3 23";
+};
+
+// A TARNE control file up to the station lines.
+std::string tarne_control(const std::string& pairs = "None", const Period& p = {},
+                          const std::string& tz = "-5", const std::string& stations = "") {
+  return cline("Run note", "July 2008 evaluation") + cline("Hourly stats", "hourly.csv") +
+         cline("Daily summary", "daily.csv") + cline("Station stats", "station.csv") +
+         cline("Pairs file", pairs) + cline("Obs format", "TARNE") +
+         cline("Obs file", "obs.txt") + cline("Begin", p.begin) + cline("End", p.end) +
+         cline("Time zone", tz) +
+         (stations.empty() ? cline("Number of sites", "2") + cline("Site", "BOS") +
+                                 cline("Site", "JFK")
+                           : stations);
+}
+
+Outcome run_in(ScratchDir& d, const std::string& control) {
+  d.write("VUZAduda.inp", control);
+  d.write("obs.txt", "");
+  return run_program({});
+}
+
+}  // namespace
+
+TEST(ControlFile, ValidTarneRunPrintsEveryLineInOrder) {
+  ScratchDir d("cf_valid");
+  Outcome o = run_in(d, tarne_control());
+  std::string expect =
+      "Program Version  1.10\n"
+      "Program Level   20100226\n"
+      " July 2008 evaluation                                        \n"
+      " Opened output hourly stats file:\n" + name_line("hourly.csv") +
+      " Opened output daily summary stats file:\n" + name_line("daily.csv") +
+      " Opened output daily station stats file:\n" + name_line("station.csv") +
+      " Not outputting obs/model vector file\n"
+      "\n"
+      " Opened ASCII observation file:\n" + name_line("obs.txt") +
+      " Starting date/time JJJHH:    200818300\n"
+      "   Ending date/time JJJHH:    200818523\n"
+      " Processing duration:\n"
+      " Days:            3\n"
+      " Hours:            72\n"
+      " Time zone (0=UTC,-5=EST,-6=CST,-7=MST,-8=PST):           -5\n"
+      " Site:            1  BOS            \n"
+      " Site:            2  JFK            \n";
+  EXPECT_EQ(o.console.substr(0, expect.size()), expect);
+}
+
+TEST(ControlFile, PairsFileSwitch) {
+  struct Case { const char* field; bool on; } cases[] = {
+      {"none", false}, {"NONE", false}, {"None", false}, {"NoneSuch.csv", false},
+      {"none.csv", false}, {"pairs.csv", true}, {"nOne.csv", true}};
+  for (const auto& c : cases) {
+    ScratchDir d("cf_pairs");
+    Outcome o = run_in(d, tarne_control(c.field));
+    bool on = o.console.find(" Opened output obs/model vector file:\n" + name_line(c.field)) !=
+              std::string::npos;
+    bool off = o.console.find(" Not outputting obs/model vector file\n\n") != std::string::npos;
+    EXPECT_EQ(on, c.on) << c.field;
+    EXPECT_EQ(off, !c.on) << c.field;
+  }
+}
+
+TEST(ControlFile, PeriodChecksAndStamps) {
+  struct Case {
+    const char* begin;
+    const char* end;
+    int status;
+    const char* console;  // expected somewhere on the console
+    const char* message;  // the stop message ("" when none is checked)
+  } cases[] = {
+      {"2008 7 1 0", "2008 7 3 23", 0, " Days:            3\n Hours:            72\n", ""},
+      {"2008 7 1 5", "2008 7 1 5", 0, " Days:            1\n Hours:             1\n", ""},
+      {"2008,7,1,6", "2008 7 2 /", 0, " Hours:            19\n", ""},  // end hour stays 0
+      {"2007 12 31 0", "2008 1 1 0", 1, " Ending day before beginning day \n", "  333"},
+      {"2008 7 3 25", "2008 7 1 30", 1, " Ending day before beginning day \n", "  333"},
+      {"2008 7 1 24", "2008 7 3 25", 1, " Starting hour must be between 0 and 23\n", "  334"},
+      {"2008 7 1 -1", "2008 7 3 0", 1, " Starting hour must be between 0 and 23\n", "  334"},
+      {"2008 7 1 0", "2008 7 3 24", 1, " Ending hour must be between 0 and 23\n", "  335"},
+      {"2008 7 1 10", "2008 7 1 9", 1, " Ending hour less than starting hour \n", "  336"},
+      {"2008 2 30 0", "2008 3 1 0", 1, "", "not a valid date"},
+      {"2008 1 1 0", "2008 13 1 0", 1, "", "not a valid date"},
+      {"2007 2 29 0", "2007 3 1 0", 1, "", "line 8"},
+      {"2008 2 29 0", "2008 3 1 0", 0, " Starting date/time JJJHH:    200806000\n", ""},
+      {"2008 1 1 0", "2009 1 1 0", 1, "", "may not cross a year end"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir d("cf_period");
+    Period p{c.begin, c.end};
+    Outcome o = run_in(d, tarne_control("None", p));
+    std::string label = std::string(c.begin) + " / " + c.end;
+    EXPECT_EQ(o.status, c.status) << label;
+    EXPECT_NE(o.console.find(c.console), std::string::npos) << label << "\n" << o.console;
+    EXPECT_NE(o.message.find(c.message), std::string::npos) << label << ": " << o.message;
+    if (c.status != 0) EXPECT_EQ(o.console.find("Time zone"), std::string::npos) << label;
+  }
+}
+
+TEST(ControlFile, StationSelection) {
+  struct Case { std::string lines; std::string console; } cases[] = {
+      {cline("Sites", "3") + cline("S", "A") + cline("S", "B") + cline("S", "C23456789012345678"),
+       " Site:            1  A              \n Site:            2  B              \n"
+       " Site:            3  C23456789012345\n"},
+      {cline("Sites", "-1") + cline("X", "-100.0 , 50") + cline("Y", "-20 20.5"),
+       " X coordinate range:   -100.0000        50.00000    \n"
+       " Y coordinate range:   -20.00000        20.50000    \n"},
+      {cline("Sites", "0"), " Processing entire domain \n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir d("cf_sites");
+    Outcome o = run_in(d, tarne_control("None", {}, "-5", c.lines));
+    EXPECT_EQ(o.status, 0);
+    std::size_t at = o.console.find("-8=PST):           -5\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(o.console.substr(at + 22, c.console.size()), c.console);
+  }
+}
+
+TEST(ControlFile, TimeZoneEastOfUtcIsAccepted) {
+  ScratchDir d("cf_east");
+  Outcome o = run_in(d, tarne_control("None", {}, "9"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.console.find("-8=PST):            9\n"), std::string::npos);
+}
+
+TEST(ControlFile, Ds472Files) {
+  ScratchDir d("cf_ds472");
+  d.write("stations.txt", "");
+  d.write("r1.txt", "");
+  d.write("r2.txt", "");
+  std::string head = cline("Run note", "n") + cline("H", "h.csv") + cline("D", "d.csv") +
+                     cline("S", "s.csv") + cline("P", "none") + cline("Obs format", "DS472") +
+                     cline("Stations", "stations.txt");
+  std::string tail = cline("B", "2008 7 1 0") + cline("E", "2008 7 1 23") + cline("TZ", "0") +
+                     cline("N", "0");
+  d.write("VUZAduda.inp", head + cline("Count", "    2") + cline("F", "r1.txt") +
+                              cline("F", "r2.txt") + tail);
+  Outcome o = run_program({});
+  EXPECT_EQ(o.status, 0);
+  std::string expect = " Opened DS472 station file:\n" + name_line("stations.txt") +
+                       " Number of DS472 files to process:            2\n" +
+                       " Opened DS472 observation file:\n" + name_line("r1.txt") +
+                       " Opened DS472 observation file:\n" + name_line("r2.txt") +
+                       " Starting date/time";
+  EXPECT_NE(o.console.find(expect), std::string::npos) << o.console;
+  // A count of 0 reads no further name line.
+  d.write("VUZAduda.inp", head + cline("Count", "0") + tail);
+  o = run_program({});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.console.find("Opened DS472 observation file"), std::string::npos);
+}
+
+TEST(ControlFile, UnknownObservationFormat) {
+  ScratchDir d("cf_format");
+  std::string c = tarne_control();
+  c.replace(c.find("TARNE"), 5, "tarne");
+  Outcome o = run_in(d, c);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.console.find(" Unable to recognize observation format tarne\n"
+                           "   Program supports TARNE and DS472 \n"),
+            std::string::npos);
+}
+
+TEST(ControlFile, CommandLine) {
+  ScratchDir d("cf_cmdline");
+  std::string usage =
+      " Usage: VUZAduda filename.inp\n"
+      " If you do not supply an input file as an argument\n"
+      " VUZAduda will attempt to read a file called \n"
+      " VUZAduda.inp \n";
+  for (const char* arg : {"-h", "--help", "-hx", "--helpme"}) {
+    Outcome o = run_program({arg});
+    EXPECT_EQ(o.status, 0) << arg;
+    EXPECT_NE(o.console.find(usage), std::string::npos) << arg;
+  }
+  d.write("other.inp", tarne_control());
+  d.write("obs.txt", "");
+  Outcome o = run_program({"other.inp"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.console.find(" Site:            2  JFK"), std::string::npos);
+  // A control file that cannot be read at all (a folder) gets the usage text.
+  std::filesystem::create_directory(d.path() / "adir");
+  o = run_program({"adir"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.console.find(usage), std::string::npos);
+}
+
+TEST(ControlFile, ReadAndOpenFailuresExit127) {
+  struct Case { std::string control; const char* what; } cases[] = {
+      {"", "empty control file"},
+      {cline("Run note", "x") + cline("H", "h.csv"), "missing line"},
+      {tarne_control("None", {}, "-5a"), "time zone not an integer"},
+      {tarne_control("None", {"2008 7 1", "2008 7 2 0"}), "begin line short"},
+      {tarne_control("None", {}, "-5", cline("N", "-1") + cline("X", "1")), "range short"},
+      {tarne_control("None", {}, "-5", cline("N", "2") + cline("S", "A")), "site line missing"},
+      {tarne_control().replace(tarne_control().find("obs.txt"), 7, "nope.txt"), "no obs file"},
+      {tarne_control().replace(tarne_control().find("hourly.csv"), 10, "no/dir/h.csv"),
+       "output in a missing folder"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir d("cf_fail");
+    Outcome o = run_in(d, c.control);
+    EXPECT_EQ(o.status, 127) << c.what;
+    EXPECT_NE(o.message.find("VUZAduda: "), std::string::npos) << c.what;
+    EXPECT_EQ(o.message.find('\n'), std::string::npos) << c.what;
+  }
+  ScratchDir d("cf_missing");
+  Outcome o = run_program({"absent.inp"});
+  EXPECT_EQ(o.status, 127);
+  EXPECT_NE(o.message.find("absent.inp"), std::string::npos);
+}
+
+TEST(ControlFile, ReportThatWouldOverwriteAnotherFileIsRefused) {
+  struct Case { std::string from, to; } cases[] = {
+      {"daily.csv", "hourly.csv"},      // two reports
+      {"station.csv", "./hourly.csv"},  // the same file under another name
+      {"obs.txt", "hourly.csv"},        // the observation file named as a report
+  };
+  for (const auto& c : cases) {
+    ScratchDir d("cf_same");
+    d.write("hourly.csv", "earlier report\n");
+    std::string ctl = tarne_control();
+    if (c.from == "obs.txt") {
+      ctl.replace(ctl.find("obs.txt"), 7, "hourly.csv");
+    } else {
+      ctl.replace(ctl.find(c.from), c.from.size(), c.to);
+    }
+    d.write("VUZAduda.inp", ctl);
+    d.write("obs.txt", "");
+    Outcome o = run_program({});
+    EXPECT_EQ(o.status, 1) << c.from;
+    EXPECT_NE(o.message.find("same file"), std::string::npos) << o.message;
+    EXPECT_EQ(d.read("hourly.csv"), "earlier report\n");
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"VUZAduda.inp", "hourly.csv", "obs.txt"}));
+  }
+}
+
+TEST(ControlFile, FailedRunLeavesEarlierReportsAndNoTemporaryFiles) {
+  ScratchDir d("cf_keep");
+  d.write("hourly.csv", "old\n");
+  Outcome o = run_in(d, tarne_control("pairs.csv", {"2008 7 2 0", "2008 7 1 0"}));
+  EXPECT_EQ(o.message, "  333");
+  EXPECT_EQ(d.read("hourly.csv"), "old\n");
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"VUZAduda.inp", "hourly.csv", "obs.txt"}));
+}
+
+TEST(ControlFile, WindowsLineEndings) {
+  ScratchDir d("cf_crlf");
+  std::string c = tarne_control(), crlf;
+  for (char ch : c) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  Outcome o = run_in(d, crlf);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.console.find(" Site:            2  JFK            \n"), std::string::npos);
+  EXPECT_NE(o.console.find(name_line("obs.txt")), std::string::npos);
+}

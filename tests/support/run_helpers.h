@@ -1,0 +1,82 @@
+#pragma once
+// Shared by the tests: scratch folders and running the whole program in-process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/driver.h"
+#include "control/stop.h"
+
+namespace vztest {
+
+// A fresh folder that the test works in; the previous working folder comes back after.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name) {
+    dir_ = std::filesystem::path(testing::TempDir()) / ("vz_" + name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  const std::filesystem::path& path() const { return dir_; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream f(dir_ / name, std::ios::binary);
+    f << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream f(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> v;
+    for (auto& e : std::filesystem::directory_iterator(dir_)) v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+ private:
+  std::filesystem::path dir_, old_;
+};
+
+struct Outcome {
+  std::string console;  // standard output
+  std::string message;  // what would go to standard error
+  int status = -1;
+};
+
+// Runs the program as main does, with the given arguments after the program name.
+inline Outcome run_program(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"VUZAduda"};
+  for (auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream con;
+  Outcome o;
+  try {
+    vz::run_vuzaduda(con, static_cast<int>(argv.size()), argv.data());
+    o.status = 0;
+  } catch (const vz::Stop& s) {
+    o.message = s.has_message ? s.message : "";
+    o.status = s.status;
+  }
+  o.console = con.str();
+  return o;
+}
+
+// A control-file line: a 20-column label, then the value from column 21.
+inline std::string cline(const std::string& label, const std::string& value) {
+  std::string l = label;
+  l.resize(20, ' ');
+  return l + value + "\n";
+}
+
+}  // namespace vztest
