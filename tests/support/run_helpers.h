@@ -2,6 +2,9 @@
 // Shared by the tests: scratch folders and running the whole program in-process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +20,8 @@ namespace vztest {
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& name) {
-    dir_ = std::filesystem::path(testing::TempDir()) / ("vz_" + name);
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("vz_" + name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     old_ = std::filesystem::current_path();
