@@ -1,0 +1,15 @@
+#pragma once
+// Observed wind directions turned into the model grid's frame.
+
+namespace vz {
+
+struct Domain;
+
+// Degrees per radian, 180 / arccos(-1) in 32-bit floats.
+float deg_per_rad();
+
+// Direction (degrees from true north, where the wind comes from) at longitude
+// lon, turned by the grid's rotation there and wrapped back into [0, 360].
+float grid_direction(float direction, float lon, const Domain& domain);
+
+}  // namespace vz
