@@ -8,8 +8,9 @@
 namespace vz {
 
 std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* what) {
-  // Stay well below what a vector can hold of the largest element type used.
-  const std::size_t limit = std::numeric_limits<std::size_t>::max() / 16;
+  // Element counts and series lengths are 32-bit integers everywhere in the
+  // system, so no array may hold more elements than such a count can name.
+  const std::size_t limit = std::size_t(std::numeric_limits<int32_t>::max());
   // An empty extent makes an empty array, however large the others are.
   for (int64_t e : extents)
     if (e <= 0) return 0;

@@ -9,8 +9,9 @@
 
 namespace vz {
 
-// Extents are checked once, at creation: negative counts as 0; a product that
-// overflows or cannot be allocated ends the run with a clear message.
+// Extents are checked once, at creation: negative counts as 0; a product beyond
+// the largest 32-bit count, or memory that cannot be obtained, ends the run
+// with a clear message.
 std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* what);
 [[noreturn]] void array_alloc_failed(const char* what);
 
