@@ -333,10 +333,8 @@ void check_extents(const Run& run) {
   const General& g = run.general;
   const StatFields& st = run.stat;
   bool ok = g.nday >= 0 && g.nsite >= 0 && g.mxhr >= 0 && st.idatime.size1() == g.mxhr &&
-            st.idatime.size2() == g.nday && st.smobsd.size() == g.nday &&
-            st.smobsds.size1() == g.nsite && st.smobsds.size2() == g.nday &&
-            run.sites.namsit.size() >= g.nsite && run.sites.ylonlist.size() >= g.nsite &&
-            run.sites.xlatlist.size() >= g.nsite;
+            st.idatime.size2() == g.nday && run.sites.namsit.size() >= g.nsite &&
+            run.sites.ylonlist.size() >= g.nsite && run.sites.xlatlist.size() >= g.nsite;
   for (Hourly h : kHourly) ok = ok && (st.*h).size1() == g.mxhr && (st.*h).size2() == g.nday;
   for (const DailyRow& r : kDaily) ok = ok && (st.*r.values).size() == g.nday;
   for (const StationRow& r : kStation)

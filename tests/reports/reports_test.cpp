@@ -10,6 +10,7 @@
 #include "control/calendar.h"
 #include "control/output_file.h"
 #include "control/run.h"
+#include "control/stop.h"
 #include "stats/store.h"
 
 namespace vz {
@@ -397,6 +398,16 @@ TEST(Reports, AllBlankNoteGivesHeaderWithLeadingBlank) {
   wrtfils(run, h, d, s, std::string(60, ' '), kProgver, kProglev);
   for (const std::string* t : {&h.text, &d.text, &s.text})
     EXPECT_EQ(t->substr(0, t->find('\n')), " 1.1 20100226");
+}
+
+TEST(Reports, StoreOfOtherSizesStopsInsteadOfReadingPastIt) {
+  vz::Run run = make_run(2, 3, 1);
+  run.general.nday = 4;
+  StringSink h, d, s;
+  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Stop);
+  run.general.nday = 3;
+  run.sites.namsit.resize(1, "");
+  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Stop);
 }
 
 }  // namespace
