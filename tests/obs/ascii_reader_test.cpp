@@ -1,0 +1,478 @@
+#include "obs/ascii_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "obs_fixture.h"
+
+namespace {
+
+using obstest::contains;
+using obstest::count_of;
+using obstest::Input;
+using obstest::lines;
+using obstest::stop_status;
+using obstest::TestRun;
+using vz::fixed_text;
+using vz::Item;
+
+std::string section(const std::vector<std::string>& vars) {
+  std::string s = "999999   section marker, rest ignored\n" + std::to_string(vars.size()) +
+                  " variables\n";
+  for (const auto& v : vars) s += v + "\n";
+  return s;
+}
+
+const std::vector<std::string> kFourVars = {"WINDSPEED  knots", "WIND_DIRECTION deg",
+                                            "TEMPERATURE F", "REL_HUMIDITY fraction"};
+
+std::string name15(const char* n) { return fixed_text(n, 15); }
+std::string text20(const char* n) { return fixed_text(n, 20); }
+
+std::string section_lines(const std::vector<std::pair<const char*, const char*>>& found,
+                          int nval) {
+  std::string s = lines({{}, {"New OBS file section found"}, {"Number of variables on file: ", nval}});
+  for (auto& [name, units] : found)
+    s += lines({{"Found Parameter: ", text20(name)}, {"          Units: ", text20(units)}});
+  return s;
+}
+
+const std::string kFourVarLines =
+    section_lines({{"WINDSPEED", "knots"}, {"WIND_DIRECTION", "deg"}, {"TEMPERATURE", "F"},
+                   {"REL_HUMIDITY", "fraction"}},
+                  4);
+
+// Grid-relative components of a wind from `dir` degrees at longitude lon
+// (double precision, for comparison within a tolerance).
+void expected_uv(double speed, double dir, double lon, const vz::Domain& d, double& u, double& v) {
+  double dl = lon - d.clon;
+  double g = dir - dl * d.cone_factor * (d.clat >= 0 ? 1 : -1);
+  if (g > 360) g -= 360;
+  if (g < 0) g += 360;
+  const double a = g * M_PI / 180.0;
+  u = -speed * std::sin(a);
+  v = -speed * std::cos(a);
+}
+
+TEST(AsciiReader, TwoPassesConsoleAndStore) {
+  TestRun t;  // 2008 days 183-184, itzon -5, whole grid
+  const std::string data =
+      "2008 7 1 0300 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"  // 6/30 22h: before
+      "2008 7 2 1400 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"
+      "2008,7,2,1400,'ORD',41.98,-87.9,200.,4.0,0,180.0,0,50.0,0,0.80,0\n"
+      "2008 7 2 1500 BOS 40.0 -97.0 10.0 -999 0 270.0 0 -999 0 -999 9\n"
+      "2008 7 3 0600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"  // 7/3 01h: after
+      "2008 7 2 1600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n";
+  Input in("obs.txt", section(kFourVars) + data);
+  vz::readasc(t.run, in.tf);
+
+  const std::string expected =
+      kFourVarLines +
+      lines({{"Prefound OBS day/hour:", 184, 9, 2, 10},
+             {"****PREFOUND:", 1, " ", name15("BOS")},
+             {"****PREFOUND:", 2, " ", name15("ORD")},
+             {"Prefound OBS day/hour:", 184, 10, 2, 11},
+             {"Station Scan found ", 2, " stations "}}) +
+      kFourVarLines +
+      lines({{"Found OBS day/hour:", 184, 9, 2, 10},
+             {"****FOUND:", 1, " ", name15("BOS")},
+             {"****FOUND:", 2, " ", name15("ORD")},
+             {"Found OBS day/hour:", 184, 10, 2, 11}});
+  EXPECT_EQ(t.console(), expected);
+
+  const vz::SiteFields& s = t.run.sites;
+  const vz::StatFields& st = t.run.stat;
+  ASSERT_EQ(t.run.general.nsite, 2);
+  EXPECT_EQ(s.namsit(2), name15("ORD"));
+  EXPECT_EQ(s.ri(1), 101.0f);
+  EXPECT_EQ(s.rj(1), 101.0f);
+  EXPECT_EQ(s.rk(2), 1.0f);
+  EXPECT_EQ(s.xlatlist(2), 41.98f);
+  EXPECT_EQ(s.ylonlist(2), -87.9f);
+  EXPECT_EQ(st.uobs.size1(), 2);
+  EXPECT_EQ(st.uobs.size3(), 2);
+
+  // BOS 14 UTC = local 09: 10 knots from the west on the central meridian.
+  EXPECT_NEAR(st.uobs(1, 10, 2), 5.144444f, 1e-5);
+  EXPECT_NEAR(st.vobs(1, 10, 2), 0.0f, 1e-5);
+  EXPECT_FLOAT_EQ(st.tobs(1, 10, 2), 293.15f);
+  EXPECT_FLOAT_EQ(st.qobs(1, 10, 2), 55.0f);
+  // ORD: a south wind, turned by the grid's rotation 9.1 degrees east of clon.
+  double u, v;
+  expected_uv(4.0 * 0.5144444, 180.0, -87.9, t.run.domain, u, v);
+  EXPECT_NEAR(st.uobs(2, 10, 2), u, 1e-5);
+  EXPECT_NEAR(st.vobs(2, 10, 2), v, 1e-5);
+  EXPECT_NEAR(st.tobs(2, 10, 2), 283.15f, 1e-4);
+  EXPECT_FLOAT_EQ(st.qobs(2, 10, 2), 80.0f);
+  // BOS 15 UTC: every value missing.
+  for (const auto* a : {&st.uobs, &st.vobs, &st.tobs, &st.qobs}) EXPECT_EQ((*a)(1, 11, 2), -999.0f);
+  // The line after the period's end stopped the reading.
+  EXPECT_EQ(st.tobs(1, 12, 2), -999.0f);
+  // Nothing before the period.
+  EXPECT_EQ(st.tobs(1, 23, 1), -999.0f);
+}
+
+TEST(AsciiReader, FillingPassReusesTheLastCountingStamp) {
+  TestRun t;
+  Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
+  vz::readasc(t.run, in.tf);
+  EXPECT_EQ(count_of(t.console(), "Prefound OBS day/hour:"), 1);
+  EXPECT_EQ(count_of(t.console(), " Found OBS day/hour:"), 0);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
+}
+
+TEST(AsciiReader, UnitConversions) {
+  enum Which { U, T, Q };
+  struct Case {
+    std::vector<std::string> vars;
+    std::string values;
+    Which which;
+    float expected;
+  };
+  const std::vector<std::string> wind = {"WINDSPEED m/s", "WIND_DIRECTION deg"};
+  const std::vector<Case> cases = {
+      {{"WINDSPEED m/s", "WIND_DIRECTION deg"}, "10.0 0 270 0", U, 10.0f},
+      {{"WINDSPEED knots", "WIND_DIRECTION deg"}, "10.0 0 270 0", U, 5.144444f},
+      {{"WINDSPEED mph", "WIND_DIRECTION deg"}, "10.0 0 270 0", U, 4.4704f},
+      {{"WINDSPEED km/hr", "WIND_DIRECTION deg"}, "10.0 0 270 0", U, 2.777778f},
+      {{"WINDSPEED m/s", "WIND_DIRECTION"}, "3.0 0 270 0", U, 3.0f},  // empty units: code 2
+      {{"WINDSPEED m/s", "WIND_DIRECTION deg"}, "0.0 0 123 0", U, 0.0f},
+      {{"TEMPERATURE C"}, "20.0 0", T, 293.15f},
+      {{"TEMPERATURE F"}, "68.0 0", T, 293.15f},
+      {{"TEMPERATURE K"}, "293.15 0", T, 293.15f},
+      {{"TEMPERATURE"}, "300.5 0", T, 300.5f},  // empty units: as read
+      {{"TEMPERATURE F"}, "-999 0", T, -999.0f},
+      {{"REL_HUMIDITY %"}, "55.0 0", Q, 55.0f},
+      {{"REL_HUMIDITY fraction"}, "0.55 0", Q, 55.0f},
+      {{"REL_HUMIDITY"}, "40.0 0", Q, 40.0f},
+      // Recognised but never stored.
+      {{"DEWPOINT C", "STN_PRES mb"}, "10.0 0 1000.0 0", Q, -999.0f},
+      {{"MIX_RATIO g/kg"}, "10.0 0", Q, -999.0f},
+      // Unknown names keep their place in the value list.
+      {{"VISIBILITY miles", "TEMPERATURE C"}, "7.0 1 20.0 0", T, 293.15f},
+  };
+  for (const Case& c : cases) {
+    TestRun t;
+    Input in("obs.txt", section(c.vars) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 " + c.values + "\n");
+    vz::readasc(t.run, in.tf);
+    const vz::StatFields& st = t.run.stat;
+    const float got = c.which == U ? st.uobs(1, 10, 2) : c.which == T ? st.tobs(1, 10, 2)
+                                                                      : st.qobs(1, 10, 2);
+    EXPECT_NEAR(got, c.expected, 1e-4) << c.vars[0] << " " << c.values;
+    if (c.which == U) {
+      EXPECT_NEAR(st.vobs(1, 10, 2), 0.0f, 1e-5) << c.vars[0];
+    }
+  }
+}
+
+TEST(AsciiReader, UnitsNotAllowedStops) {
+  struct Case {
+    const char* line;
+    const char* name;
+    const char* units;
+  };
+  const Case cases[] = {{"WINDSPEED", "WINDSPEED", ""},
+                        {"TEMPERATURE Kelvin", "TEMPERATURE", "Kelvin"},
+                        {"TEMPERATURE c", "TEMPERATURE", "c"},
+                        {"STN_PRES hPa", "STN_PRES", "hPa"},
+                        {"REL_HUMIDITY  percent of saturation", "REL_HUMIDITY", "percent of saturati"
+                                                                               "on"}};
+  for (const Case& c : cases) {
+    TestRun t;
+    Input in("obs.txt", section({"TEMPERATURE C", c.line}) + "2008 7 2 1400 BOS 40 -97 1 1 0 1 0\n");
+    EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitFailure) << c.line;
+    const std::string tail = lines({{"Units not allowed"},
+                                    {"Parameter: ", text20(c.name)},
+                                    {"    Units: ", text20(c.units)}});
+    const std::string con = t.console();
+    ASSERT_GE(con.size(), tail.size());
+    EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << con;
+    EXPECT_EQ(count_of(con, "New OBS file section found"), 1);
+  }
+}
+
+TEST(AsciiReader, HeaderDependencyRules) {
+  struct Case {
+    std::vector<std::string> vars;
+    std::vector<const char*> messages;
+    int ws, wd, dp;  // columns left after the rules
+  };
+  const std::vector<Case> cases = {
+      {{"TEMPERATURE C"},
+       {"WINDS WILL NOT BE PROCESSED", "HUMIDITY WILL NOT BE PROCESSED"}, 0, 0, 0},
+      {{"WINDSPEED m/s", "TEMPERATURE C", "REL_HUMIDITY %"},
+       {"Wind speed requires direction", "WINDS WILL NOT BE PROCESSED"}, 0, 0, 0},
+      {{"WIND_DIRECTION deg", "REL_HUMIDITY %"},
+       {"Wind direction requires speed", "WINDS WILL NOT BE PROCESSED",
+        "TEMPERATURE WILL NOT BE PROCESSED"}, 0, 0, 0},
+      {{"WINDSPEED m/s", "WIND_DIRECTION deg", "TEMPERATURE C", "DEWPOINT C"},
+       {"Dewpoint requires station pressure", "HUMIDITY WILL NOT BE PROCESSED"}, 1, 2, 0},
+      {{"WINDSPEED m/s", "WIND_DIRECTION deg", "TEMPERATURE C", "DEWPOINT C", "STN_PRES mb"},
+       {}, 1, 2, 4},
+      {{"MIX_RATIO g/kg", "WIND_DIRECTION", "WINDSPEED m/s"},
+       {"TEMPERATURE WILL NOT BE PROCESSED"}, 3, 2, 0},
+      {{"WINDSPEED m/s", "WINDSPEED knots", "WIND_DIRECTION deg", "TEMPERATURE F",
+        "REL_HUMIDITY %"},
+       {}, 2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    TestRun t;
+    std::string text = std::to_string(c.vars.size()) + "\n";
+    for (const auto& v : c.vars) text += v + "\n";
+    Input in("header.txt", text);
+    vz::ObsSection sec;
+    vz::header(t.run, in.tf, sec);
+    std::string tail;
+    for (const char* m : c.messages) tail += vz::free_form({m});
+    const std::string con = t.console();
+    EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << con;
+    EXPECT_EQ(count_of(con, "WILL NOT") + count_of(con, "requires"), int(c.messages.size()))
+        << con;
+    EXPECT_EQ(sec.nval, int(c.vars.size()));
+    EXPECT_EQ(sec.ifound[vz::kWindSpeed], c.ws) << c.vars[0];
+    EXPECT_EQ(sec.ifound[vz::kWindDirection], c.wd) << c.vars[0];
+    EXPECT_EQ(sec.ifound[vz::kDewpoint], c.dp) << c.vars[0];
+  }
+  // A variable listed twice: the later column and units hold.
+  TestRun t;
+  Input in("header.txt", "3\nTEMPERATURE C\nPRECIP mm\nTEMPERATURE F\n");
+  vz::ObsSection sec;
+  vz::header(t.run, in.tf, sec);
+  EXPECT_EQ(sec.ifound[vz::kTemperature], 3);
+  EXPECT_EQ(sec.vunits[vz::kTemperature], 2);
+}
+
+TEST(AsciiReader, WindSpeedWithoutDirectionStoresMissingWinds) {
+  TestRun t;
+  Input in("obs.txt", section({"WINDSPEED m/s", "TEMPERATURE C"}) +
+                          "2008 7 2 1400 BOS 40.0 -97.0 1.0 5.0 0 20.0 0\n");
+  vz::readasc(t.run, in.tf);
+  EXPECT_EQ(count_of(t.console(), "Wind speed requires direction"), 2);  // once per pass
+  EXPECT_EQ(t.run.stat.uobs(1, 10, 2), -999.0f);
+  EXPECT_EQ(t.run.stat.vobs(1, 10, 2), -999.0f);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
+}
+
+TEST(AsciiReader, SecondLineOfAnHourReplacesAllFour) {
+  TestRun t;
+  Input in("obs.txt", section(kFourVars) +
+                          "2008 7 2 1400 BOS 40.0 -97.0 1.0 10.0 0 270 0 68.0 0 0.5 0\n"
+                          "2008 7 2 1430 BOS 40.0 -97.0 1.0 -999 0 270 0 -999 0 0.7 0\n");
+  vz::readasc(t.run, in.tf);
+  const vz::StatFields& st = t.run.stat;
+  EXPECT_EQ(st.uobs(1, 10, 2), -999.0f);
+  EXPECT_EQ(st.vobs(1, 10, 2), -999.0f);
+  EXPECT_EQ(st.tobs(1, 10, 2), -999.0f);
+  EXPECT_FLOAT_EQ(st.qobs(1, 10, 2), 70.0f);
+}
+
+TEST(AsciiReader, StationListModeTakesRequestedNamesWithoutGridTest) {
+  TestRun t;
+  t.stations({"FAR", "BOS"});
+  Input in("obs.txt", section({"TEMPERATURE C"}) +
+                          "2008 7 2 1400 ORD 41.98 -87.9 1.0 1.0 0\n"
+                          "2008 7 2 1400 BOS 40.0 -97.0 1.0 2.0 0\n"
+                          "2008 7 2 1400 FAR 10.0 20.0 1.0 3.0 0\n");
+  vz::readasc(t.run, in.tf);
+  ASSERT_EQ(t.run.general.nsite, 2);
+  EXPECT_EQ(t.run.sites.namsit(1), name15("BOS"));
+  EXPECT_EQ(t.run.sites.namsit(2), name15("FAR"));
+  EXPECT_GT(std::fabs(t.run.sites.ri(2) - 101.0f), 200.0f);  // far off the grid
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(2, 10, 2), 276.15f);
+  EXPECT_FALSE(contains(t.console(), "ORD"));
+}
+
+TEST(AsciiReader, SubRegionModeTakesLinesInsideTheBox) {
+  TestRun t;
+  vz::General& g = t.run.general;
+  g.ibeg = 95;
+  g.iend = 105;
+  g.jbeg = 101;  // the origin lies exactly on the edge
+  g.jend = 110;
+  Input in("obs.txt", section({"TEMPERATURE C"}) +
+                          "2008 7 2 1400 ORD 41.98 -87.9 1.0 1.0 0\n"
+                          "2008 7 2 1400 BOS 40.0 -97.0 1.0 2.0 0\n"
+                          "2008 7 2 1500 ORD 41.98 -87.9 1.0 1.0 0\n");
+  vz::readasc(t.run, in.tf);
+  ASSERT_EQ(g.nsite, 1);
+  EXPECT_EQ(t.run.sites.namsit(1), name15("BOS"));
+  EXPECT_EQ(t.run.stat.tobs.size1(), 1);
+}
+
+TEST(AsciiReader, NoSiteInThePeriodStops) {
+  TestRun t;
+  Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 5 1400 BOS 40.0 -97.0 1.0 2.0 0\n");
+  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitFailure);
+  const std::string tail = vz::free_form({"No OBS sites found, STOPPING"});
+  EXPECT_EQ(t.console().substr(t.console().size() - tail.size()), tail);
+}
+
+std::string sites_file(int nsites) {
+  std::string s = section({"TEMPERATURE C"});
+  for (int i = 1; i <= nsites; ++i)
+    s += "2008 7 2 1400 S" + std::to_string(i) + " 40.0 -97.0 1.0 20.0 0\n";
+  return s;
+}
+
+TEST(AsciiReader, CountingRestartsWithDoubledSiteList) {
+  TestRun t;
+  Input in("obs.txt", sites_file(3));
+  vz::readasc(t.run, in.tf, 2);
+  const std::string head = section_lines({{"TEMPERATURE", "C"}}, 1) +
+                           lines({{"WINDS WILL NOT BE PROCESSED"}, {"HUMIDITY WILL NOT BE PROCESSED"}});
+  const std::string expected =
+      head +
+      lines({{"Prefound OBS day/hour:", 184, 9, 2, 10},
+             {"****PREFOUND:", 1, " ", name15("S1")},
+             {"****PREFOUND:", 2, " ", name15("S2")},
+             {"Increasing internal site list sizes ", 4}}) +
+      head +
+      lines({{"Prefound OBS day/hour:", 184, 9, 2, 10},
+             {"****PREFOUND:", 1, " ", name15("S1")},
+             {"****PREFOUND:", 2, " ", name15("S2")},
+             {"****PREFOUND:", 3, " ", name15("S3")},
+             {"Station Scan found ", 3, " stations "}}) +
+      head +
+      lines({{"****FOUND:", 1, " ", name15("S1")},
+             {"****FOUND:", 2, " ", name15("S2")},
+             {"****FOUND:", 3, " ", name15("S3")}});
+  EXPECT_EQ(t.console(), expected);
+  EXPECT_EQ(t.run.general.nsite, 3);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(3, 10, 2), 293.15f);
+
+  // The default capacity holds these without a restart.
+  TestRun d;
+  Input in2("obs.txt", sites_file(3));
+  vz::readasc(d.run, in2.tf);
+  EXPECT_FALSE(contains(d.console(), "Increasing"));
+  EXPECT_EQ(d.run.general.nsite, 3);
+}
+
+TEST(AsciiReader, SiteListBeyondItsBoundStops) {
+  TestRun t;
+  Input in("obs.txt", sites_file(50002));
+  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf, 50001); }), vz::kExitFailure);
+  const std::string tail = lines({{"Increasing internal site list sizes ", 100002},
+                                  {"Internal site list exceeded bounds "}});
+  EXPECT_EQ(t.console().substr(t.console().size() - tail.size()), tail);
+}
+
+TEST(AsciiReader, HoursFromHhmm) {
+  struct Case {
+    const char* hhmm;
+    int hour;
+  };
+  const Case cases[] = {{"1355", 13}, {"0", 0}, {"13", 0}, {"2359", 23}, {"0059", 0}};
+  for (const Case& c : cases) {
+    TestRun t(2008, 183, 184, 0);
+    Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 " + c.hhmm +
+                            " BOS 40.0 -97.0 1.0 20.0 0\n");
+    vz::readasc(t.run, in.tf);
+    EXPECT_TRUE(contains(t.console(), vz::free_form({"Prefound OBS day/hour:", 184, c.hour, 2,
+                                                     c.hour + 1})))
+        << c.hhmm;
+    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, c.hour + 1, 2), 293.15f) << c.hhmm;
+  }
+}
+
+// Both directions across a year end; east of UTC, hours of 24 and more go on
+// into the next day.
+TEST(AsciiReader, LocalTimeAcrossYearEnd) {
+  struct Case {
+    int year, day, itzon;  // period: that whole day
+    const char* date;      // UTC
+    int hour;              // local
+  };
+  const Case cases[] = {{2008, 366, -5, "2009 1 1 0300", 22},
+                        {2007, 365, -5, "2008 1 1 0000", 19},
+                        {2009, 1, 3, "2008 12 31 2200", 1},
+                        {2008, 61, 3, "2008 2 29 2100", 0},
+                        {2008, 183, 0, "2008 7 1 2300", 23}};
+  for (const Case& c : cases) {
+    TestRun t(c.year, c.day, c.day, c.itzon);
+    Input in("obs.txt", section({"TEMPERATURE C"}) + std::string(c.date) +
+                            " BOS 40.0 -97.0 1.0 20.0 0\n");
+    vz::readasc(t.run, in.tf);
+    EXPECT_TRUE(contains(t.console(),
+                         vz::free_form({"Prefound OBS day/hour:", c.day, c.hour, 1, c.hour + 1})))
+        << c.date << "\n" << t.console();
+    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, c.hour + 1, 1), 293.15f) << c.date;
+  }
+}
+
+TEST(AsciiReader, LineBeforeThePeriodMustStillParse) {
+  TestRun t;
+  Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 6 1 1400 BOS 40.0 -97.0 1.0 warm 0\n" +
+                          "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
+  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitReadError);
+}
+
+TEST(AsciiReader, ReadFailures) {
+  const char* bodies[] = {
+      "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0\n",  // flag missing
+      "BOS 2008 7 2 1400\n",                      // first value not an integer
+  };
+  for (const char* body : bodies) {
+    TestRun t;
+    Input in("obs.txt", section({"TEMPERATURE C"}) + body);
+    EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitReadError) << body;
+  }
+  TestRun t;
+  Input in("obs.txt", "999999\n3\nTEMPERATURE C\n");  // header cut short
+  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitReadError);
+}
+
+TEST(AsciiReader, DataBeforeTheFirstHeaderIsRefused) {
+  TestRun t;
+  Input in("obs.txt", "2008 7 2 1400 BOS 40.0 -97.0 1.0\n" + section({"TEMPERATURE C"}));
+  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitFailure);
+  EXPECT_EQ(t.console(), vz::free_form({"Data line before the first section header, line", 1}));
+}
+
+TEST(AsciiReader, ManyVariablesInOneSection) {
+  std::vector<std::string> vars;
+  std::string values;
+  for (int i = 1; i <= 11; ++i) {
+    vars.push_back("X" + std::to_string(i) + " units");
+    values += std::to_string(i) + ".0 0 ";
+  }
+  vars.push_back("REL_HUMIDITY %");
+  values += "64.5 0";
+  TestRun t;
+  Input in("obs.txt", section(vars) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 " + values + "\n");
+  vz::readasc(t.run, in.tf);
+  EXPECT_FLOAT_EQ(t.run.stat.qobs(1, 10, 2), 64.5f);
+}
+
+TEST(AsciiReader, SectionsChangeBetweenDataLines) {
+  TestRun t;
+  Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n" +
+                          section({"REL_HUMIDITY %", "TEMPERATURE K"}) +
+                          "2008 7 2 1500 BOS 40.0 -97.0 1.0 33.0 0 280.0 0\n");
+  vz::readasc(t.run, in.tf);
+  EXPECT_EQ(count_of(t.console(), "New OBS file section found"), 4);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_EQ(t.run.stat.qobs(1, 10, 2), -999.0f);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 11, 2), 280.0f);
+  EXPECT_FLOAT_EQ(t.run.stat.qobs(1, 11, 2), 33.0f);
+}
+
+TEST(AsciiReader, CrLfLineEnds) {
+  std::string text = section(kFourVars) +
+                     "2008 7 2 1400 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n";
+  std::string crlf;
+  for (char ch : text) {
+    if (ch == '\n') crlf += '\r';
+    crlf += ch;
+  }
+  TestRun t;
+  Input in("obs.txt", crlf);
+  vz::readasc(t.run, in.tf);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_FLOAT_EQ(t.run.stat.qobs(1, 10, 2), 55.0f);
+}
+
+}  // namespace
