@@ -1,0 +1,239 @@
+#include "obs/ds472_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "obs/sites.h"
+#include "obs/station_library.h"
+#include "obs_fixture.h"
+#include "stats/store.h"
+
+namespace {
+
+using obstest::Input;
+using obstest::lines;
+using obstest::stop_status;
+using obstest::TestRun;
+using vz::fixed_text;
+
+constexpr int kWidths[38] = {2, 7, 8, 4, 3, 3, 3, 3, 3, 6, 3, 3, 3, 5, 4, 2, 3, 2, 3,
+                             2, 3, 2, 3, 2, 3, 2, 3, 5, 5, 5, 5, 3, 3, 3, 3, 5, 4, 5};
+
+struct Rep {
+  int year, month, day, hour;
+  const char* id;
+  int t = 999, td = 999, dir = 999, spd = 999;
+};
+
+// One report in columns 1-150; the fields the reader does not use hold 7.
+std::string report(const Rep& r) {
+  std::string l = vz::fmt_int(r.year, 4) + vz::fmt_int(r.month, 2) + vz::fmt_int(r.day, 2) +
+                  vz::fmt_int(r.hour, 2) + fixed_text(r.id, 4);
+  for (int k = 1; k <= 38; ++k) {
+    int v = 7;
+    if (k == 5) v = r.t;
+    if (k == 6) v = r.td;
+    if (k == 11) v = r.dir;
+    if (k == 12) v = r.spd;
+    l += vz::fmt_int(v, kWidths[k - 1]);
+  }
+  return l + "\n";
+}
+
+// Sites of the table by hand, at the given longitudes, and the store.
+void set_sites(TestRun& t, const std::vector<std::pair<const char*, float>>& sites) {
+  const int n = int(sites.size());
+  vz::alloc_site(t.run.sites, n);
+  for (int i = 1; i <= n; ++i) {
+    t.run.sites.namsit(i) = fixed_text(sites[std::size_t(i - 1)].first, 15);
+    t.run.sites.ylonlist(i) = sites[std::size_t(i - 1)].second;
+    t.run.sites.xlatlist(i) = 40.0f;
+    t.run.sites.rk(i) = 1.0f;
+  }
+  t.run.general.nsite = n;
+  vz::alloc_stat(t.run.stat, n, 24, t.run.general.nday, -999.0f);
+}
+
+// Tetens relative humidity in double precision.
+double rh_percent(double tf, double tdf) {
+  auto e = [](double c) { return 6.1078 * std::pow(10.0, 7.5 * c / (c + 237.5)); };
+  return e((tdf - 32) * 5 / 9) * 100 / e((tf - 32) * 5 / 9);
+}
+
+TEST(Ds472Reader, LocalTimeTemperatureAndHumidity) {
+  TestRun t(2008, 61, 62, -5);  // 1-2 March
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input in("tdl.txt", report({2008, 3, 2, 3, "KBOS", 68, 50}) +
+                          report({2008, 3, 2, 4, "KBOS", 70, 999}));
+  vz::readtdl(t.run, in.tf);
+  const vz::StatFields& st = t.run.stat;
+  // 03 UTC on 2 March is 22 local on 1 March.
+  EXPECT_FLOAT_EQ(st.tobs(1, 23, 1), 293.15f);
+  EXPECT_NEAR(st.qobs(1, 23, 1), rh_percent(68, 50), 1e-3);
+  EXPECT_NEAR(st.qobs(1, 23, 1), 52.55, 0.01);
+  EXPECT_NEAR(st.tobs(1, 24, 1), (70 - 32) * 0.5555556 + 273.15, 1e-4);
+  EXPECT_EQ(st.qobs(1, 24, 1), -999.0f);
+  EXPECT_EQ(st.uobs(1, 23, 1), -999.0f);  // wind 999
+  EXPECT_EQ(t.console(), "");
+  EXPECT_FALSE(in.tf.is_open());
+}
+
+TEST(Ds472Reader, ProcessingLinesOnlyAtTheFirstHour) {
+  TestRun t(2008, 61, 62, -5);
+  set_sites(t, {{"KBOS", -97.0f}, {"KORD", -88.0f}});
+  Input in("tdl.txt", report({2008, 3, 1, 5, "KORD", 50}) +   // local 00, first hour
+                          report({2008, 3, 1, 5, "KXXX", 50}) +  // not in the table
+                          report({2008, 3, 1, 6, "KBOS", 50}) +  // local 01
+                          report({2008, 3, 1, 4, "KBOS", 50}) +  // local 23 on 29 Feb
+                          report({2008, 3, 1, 5, "KBOS", 50}));
+  vz::readtdl(t.run, in.tf);
+  EXPECT_EQ(t.console(), lines({{"Processing data for ", fixed_text("KORD", 15), 2, 1, 1},
+                                {"Processing data for ", fixed_text("KBOS", 15), 1, 1, 1}}));
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 2, 1), 283.15f);
+}
+
+TEST(Ds472Reader, Winds) {
+  struct Case {
+    int dir, spd;
+    bool written;
+    float u, v;
+  };
+  const Case cases[] = {
+      {270, 10, true, 5.144f, 0.0f},  {90, 10, true, -5.144f, 0.0f},
+      {360, 10, true, 0.0f, -5.144f}, {180, 20, true, 0.0f, 10.288f},
+      {0, 10, false, 0, 0},           {270, 0, false, 0, 0},
+      {361, 10, false, 0, 0},         {999, 10, false, 0, 0},
+      {270, 999, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TestRun t(2008, 61, 61, 0);
+    set_sites(t, {{"KBOS", -97.0f}});
+    Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 999, 999, c.dir, c.spd}));
+    vz::readtdl(t.run, in.tf);
+    const vz::StatFields& st = t.run.stat;
+    if (c.written) {
+      EXPECT_NEAR(st.uobs(1, 13, 1), c.u, 1e-5) << c.dir << " " << c.spd;
+      EXPECT_NEAR(st.vobs(1, 13, 1), c.v, 1e-5) << c.dir << " " << c.spd;
+    } else {
+      EXPECT_EQ(st.uobs(1, 13, 1), -999.0f) << c.dir << " " << c.spd;
+      EXPECT_EQ(st.vobs(1, 13, 1), -999.0f) << c.dir << " " << c.spd;
+    }
+    EXPECT_EQ(st.tobs(1, 13, 1), -999.0f);
+  }
+}
+
+TEST(Ds472Reader, WindTurnedAtTheSitesLongitude) {
+  TestRun t(2008, 61, 61, 0);
+  set_sites(t, {{"KEAS", -87.0f}});  // 10 degrees east of clon
+  Input in("tdl.txt", report({2008, 3, 1, 12, "KEAS", 999, 999, 270, 10}));
+  vz::readtdl(t.run, in.tf);
+  const double g = (270.0 - 10.0 * t.run.domain.cone_factor) * M_PI / 180.0;
+  EXPECT_NEAR(t.run.stat.uobs(1, 13, 1), -std::sin(g) * 5.144, 1e-4);
+  EXPECT_NEAR(t.run.stat.vobs(1, 13, 1), -std::cos(g) * 5.144, 1e-4);
+}
+
+TEST(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
+  struct Case {
+    int column;  // where a letter goes
+  };
+  const Case cases[] = {{122}, {37}, {2}, {150}};
+  for (const Case& c : cases) {
+    TestRun t(2008, 61, 61, 0);
+    set_sites(t, {{"KBOS", -97.0f}});
+    std::string bad = report({2008, 3, 1, 12, "KBOS", 68});
+    bad[std::size_t(c.column - 1)] = 'X';
+    Input in("tdl.txt", report({2008, 3, 1, 11, "KBOS", 68}) + bad +
+                            report({2008, 3, 1, 13, "KBOS", 68}));
+    EXPECT_EQ(stop_status([&] { vz::readtdl(t.run, in.tf); }), vz::kExitFailure);
+    bad.pop_back();
+    EXPECT_EQ(t.console(), lines({{"Error Reading DS472 File "},
+                                  {" At record number ", 2},
+                                  {fixed_text(bad, 512)}}))
+        << c.column;
+    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 12, 1), 293.15f);  // the report before it stays
+    EXPECT_EQ(t.run.stat.tobs(1, 14, 1), -999.0f);
+  }
+  // A letter after column 150 is not read.
+  TestRun t(2008, 61, 61, 0);
+  set_sites(t, {{"KBOS", -97.0f}});
+  std::string line = report({2008, 3, 1, 12, "KBOS", 68});
+  line.insert(line.size() - 1, "  remarks");
+  Input in("tdl.txt", line);
+  vz::readtdl(t.run, in.tf);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 13, 1), 293.15f);
+}
+
+TEST(Ds472Reader, ShortLineReadsAsBlanks) {
+  TestRun t(2008, 61, 61, 0);
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 68, 50, 270, 10}).substr(0, 62) + "\r\n");
+  vz::readtdl(t.run, in.tf);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 13, 1), 293.15f);
+  EXPECT_NEAR(t.run.stat.uobs(1, 13, 1), 5.144f, 1e-5);
+}
+
+TEST(Ds472Reader, OutsideThePeriodOrUnknownChangesNothing) {
+  TestRun t(2008, 61, 61, -5);
+  t.set_period(2008, 61, 6, 61, 18);
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input in("tdl.txt", report({2008, 3, 1, 10, "KBOS", 68, 50, 270, 10}) +  // local 05
+                          report({2008, 3, 2, 0, "KBOS", 68, 50, 270, 10}) +  // local 19
+                          report({2008, 3, 1, 15, "KBOT", 68, 50, 270, 10}) +
+                          report({2008, 3, 1, 15, "kbos", 68, 50, 270, 10}));
+  vz::readtdl(t.run, in.tf);
+  const vz::StatFields& st = t.run.stat;
+  for (const auto* a : {&st.uobs, &st.vobs, &st.tobs, &st.qobs})
+    for (int h = 1; h <= 24; ++h) EXPECT_EQ((*a)(1, h, 1), -999.0f) << h;
+}
+
+TEST(Ds472Reader, LocalTimeAcrossYearEnd) {
+  struct Case {
+    int year, day, itzon;
+    Rep rep;
+    int hour;
+  };
+  const Case cases[] = {{2008, 366, -5, {2009, 1, 1, 3, "KBOS", 68}, 22},
+                        {2007, 365, -8, {2008, 1, 1, 7, "KBOS", 68}, 23},
+                        {2009, 1, 3, {2008, 12, 31, 22, "KBOS", 68}, 1},
+                        {2008, 1, 5, {2007, 12, 31, 19, "KBOS", 68}, 0}};
+  for (const Case& c : cases) {
+    TestRun t(c.year, c.day, c.day, c.itzon);
+    set_sites(t, {{"KBOS", -97.0f}});
+    Input in("tdl.txt", report(c.rep));
+    vz::readtdl(t.run, in.tf);
+    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, c.hour + 1, 1), 293.15f) << c.year << " " << c.itzon;
+  }
+}
+
+TEST(Ds472Reader, LaterFileOverwritesOnlyWhatItCarries) {
+  TestRun t(2008, 61, 61, 0);
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input first("tdl1.txt", report({2008, 3, 1, 12, "KBOS", 68, 50, 270, 10}));
+  Input second("tdl2.txt", report({2008, 3, 1, 12, "KBOS", 77, 999, 0, 0}) +
+                               report({2008, 3, 1, 13, "KBOS", 999, 999, 90, 10}));
+  vz::readtdl(t.run, first.tf);
+  vz::readtdl(t.run, second.tf);
+  const vz::StatFields& st = t.run.stat;
+  EXPECT_NEAR(st.tobs(1, 13, 1), 298.15f, 1e-4);
+  EXPECT_NEAR(st.qobs(1, 13, 1), rh_percent(68, 50), 1e-3);
+  EXPECT_NEAR(st.uobs(1, 13, 1), 5.144f, 1e-5);
+  EXPECT_NEAR(st.uobs(1, 14, 1), -5.144f, 1e-5);
+  EXPECT_EQ(st.tobs(1, 14, 1), -999.0f);
+}
+
+TEST(Ds472Reader, WithTheStationLibraryOnlyTheFirstOfTwinSitesIsFilled) {
+  TestRun t(2008, 61, 61, 0);
+  t.stations({"KBOS", "KBOS"});
+  Input stations("stations.txt", fixed_text("KBOS", 55) + "N40.0000 W 97.0000\n");
+  vz::readstatlib(t.run, stations.tf);
+  ASSERT_EQ(t.run.general.nsite, 2);
+  Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 68, 50, 270, 10}));
+  vz::readtdl(t.run, in.tf);
+  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 13, 1), 293.15f);
+  EXPECT_EQ(t.run.stat.tobs(2, 13, 1), -999.0f);
+}
+
+}  // namespace
