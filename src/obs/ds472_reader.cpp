@@ -81,7 +81,9 @@ void readtdl(Run& run, TextFile& reportfile) {
       run.con.write({"Processing data for ", fixed_text(r.ident(), 15), int32_t(site), ihr, iday});
     // The period's stamps keep both indices in range; a Run whose records
     // disagree with each other must still not write outside the store.
-    if (ihr < 1 || ihr > st.tobs.size2() || iday < 1 || iday > st.tobs.size3()) continue;
+    if (site > st.tobs.size1() || ihr < 1 || ihr > st.tobs.size2() || iday < 1 ||
+        iday > st.tobs.size3())
+      continue;
 
     const int32_t* v = r.tdlval;
     if (v[5] != kMissingCode) st.tobs(site, ihr, iday) = fahrenheit_to_celsius(v[5]) + 273.15f;

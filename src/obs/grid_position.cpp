@@ -14,7 +14,7 @@ GridPos grid_position(const Domain& d, float lat, float lon) {
 }
 
 namespace {
-constexpr std::size_t kSlots = std::size_t(1) << 16;
+constexpr std::size_t kMaxPositions = std::size_t(1) << 18;
 
 uint64_t position_key(float lat, float lon) {
   uint32_t a = 0, b = 0;
@@ -22,26 +22,29 @@ uint64_t position_key(float lat, float lon) {
   std::memcpy(&b, &lon, sizeof b);
   return (uint64_t(a) << 32) | b;
 }
+}  // namespace
 
-std::size_t slot_of(uint64_t k) {
+// Coordinates with few decimals differ only in a few mantissa bits; a full
+// 64-bit finaliser spreads them over the buckets.
+std::size_t PositionCache::Mix::operator()(uint64_t k) const {
   k ^= k >> 33;
   k *= 0xff51afd7ed558ccdULL;
   k ^= k >> 33;
-  return std::size_t(k & (kSlots - 1));
+  k *= 0xc4ceb9fe1a85ec53ULL;
+  k ^= k >> 33;
+  return std::size_t(k);
 }
-}  // namespace
 
-PositionCache::PositionCache(const Domain& d) : d_(d), slots_(kSlots) {}
+PositionCache::PositionCache(const Domain& d) : d_(d) {}
 
 GridPos PositionCache::get(float lat, float lon) {
   const uint64_t key = position_key(lat, lon);
-  Slot& s = slots_[slot_of(key)];
-  if (!s.used || s.key != key) {
-    s.key = key;
-    s.used = true;
-    s.pos = grid_position(d_, lat, lon);
-  }
-  return s.pos;
+  auto it = known_.find(key);
+  if (it != known_.end()) return it->second;
+  if (known_.size() >= kMaxPositions) known_.clear();
+  const GridPos p = grid_position(d_, lat, lon);
+  known_.emplace(key, p);
+  return p;
 }
 
 }  // namespace vz

@@ -1,7 +1,8 @@
 #pragma once
 // Where a latitude/longitude lies on the model grid.
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <unordered_map>
 
 namespace vz {
 
@@ -16,22 +17,20 @@ GridPos grid_position(const Domain& d, float lat, float lon);
 
 // Observation files repeat a station's coordinates on every line; the
 // projection costs a handful of transcendental functions, so positions are
-// remembered in a fixed-size direct-mapped table (bounded memory whatever the
-// number of distinct positions). A hit returns exactly what the projection
-// returned for the same bits.
+// remembered by the bits of their latitude and longitude. A hit returns exactly
+// what the projection returned for the same bits. The table is emptied when it
+// grows past a bound, so a file of ever-new positions cannot exhaust memory.
 class PositionCache {
  public:
   explicit PositionCache(const Domain& d);
   GridPos get(float lat, float lon);
 
  private:
-  struct Slot {
-    uint64_t key = 0;
-    bool used = false;
-    GridPos pos{0.0f, 0.0f};
+  struct Mix {
+    std::size_t operator()(uint64_t k) const;
   };
   const Domain& d_;
-  std::vector<Slot> slots_;
+  std::unordered_map<uint64_t, GridPos, Mix> known_;
 };
 
 }  // namespace vz
