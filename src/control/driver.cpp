@@ -2,16 +2,118 @@
 
 #include "control/control_file.h"
 #include "control/stop.h"
+#include "model/calmet_header.h"
+#include "model/met_fields.h"
+#include "model/records.h"
+#include "model/sampling.h"
+#include "obs/ascii_reader.h"
+#include "obs/ds472_reader.h"
+#include "obs/station_library.h"
+#include "reports/reports.h"
+#include "stats/stats_pass.h"
 
 namespace vz {
+
+namespace {
+
+// The observations are read once the first model file has shown the grid.
+void read_observations(Run& run, ControlSetup& setup) {
+  if (same_text(setup.obsfmt, "TARNE")) {
+    readasc(run, setup.ascii_obs);
+  } else {
+    readstatlib(run, setup.station_file);
+    for (auto& f : setup.ds472) readtdl(run, *f);
+  }
+}
+
+void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
+  General& g = run.general;
+  const Domain& dom = run.domain;
+  grid_calmet(run, f);
+  if (g.ninsite == 0) {
+    g.ninsite = -1;
+    g.xbeg = dom.x0mm5;
+    g.xend = dom.xfmm5;
+    g.ybeg = dom.y0mm5;
+    g.yend = dom.yfmm5;
+    run.con.write({"X coordinate range:", g.xbeg, g.xend});
+    run.con.write({"Y coordinate range:", g.ybeg, g.yend});
+  }
+  read_observations(run, setup);
+  if (g.nsite == 0) {
+    run.con.write({"Error no valid stations on list or in region "});
+    run.con.write({"Check subregion definition or station list"});
+    stop("  445");
+  }
+  alloc_met(run.met, dom.nx, dom.ny, dom.nz);
+}
+
+// The first or the last hour of the period must come from some model file.
+void check_coverage(Run& run, int32_t stamp, const char* requested, const char* message) {
+  const General& g = run.general;
+  const Array2<int32_t>& idatime = run.stat.idatime;
+  for (int i = 1; i <= g.nday; ++i)
+    for (int j = 1; j <= g.mxhr; ++j)
+      if (idatime(j, i) == stamp) return;
+  run.con.write({"CALMET input files does not cover requested ", "time period "});
+  run.con.write({requested, stamp});
+  run.con.write({"Time in CALMET files (Local) "});
+  for (int32_t i = 1; i <= g.nday; ++i)
+    for (int32_t j = 1; j <= g.mxhr; ++j) run.con.write({i, j, idatime(j, i)});
+  stop(message);
+}
+
+}  // namespace
 
 void run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
   Run run(console);
   ControlSetup setup;
   print_version(run);
   read_control(run, setup, argc, argv);
-  run.con.write({"Control file read; model files are not processed yet"});
-  stop_plain(kExitOk);
+
+  bool first = true;
+  for (;;) {
+    std::string_view line;
+    if (setup.control.next(line) != TextFile::Status::ok) break;
+    std::string field = char_field(line, 1, 256);
+    std::string path = file_name_of(field);
+    CalmetFile f;
+    if (!f.open(path)) fail_io(path, "cannot open CALMET file");
+    check_distinct(setup, path, false, "CALMET file");
+    run.con.write({"Opened CALMET file:", int32_t{20}, field});
+    if (first) {
+      first = false;
+      first_model_file(run, setup, f);
+    }
+    bool lmm5eof = false;
+    getcalmet(run, f, lmm5eof);
+    f.close();
+  }
+  if (first) {
+    // Without a model file the observations are never read and nothing covers the period.
+    run.con.write({"No CALMET file is listed after the station lines of the control file"});
+    stop(" 4478");
+  }
+
+  check_coverage(run, run.general.ibegdat, "Requested begin time (Local,YYYYJJJHH) ", " 4478");
+  check_coverage(run, run.general.ienddat, "Requested ending time (Local,YYYYJJJHH) ", " 4479");
+
+  stats(run, setup.outvector, setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver,
+        kProglev);
+  wrtfils(run, setup.hourly, setup.daily, setup.station, setup.note, kProgver, kProglev);
+
+  // Only a complete run replaces the report files.
+  setup.hourly.commit();
+  setup.daily.commit();
+  setup.station.commit();
+  if (setup.outvector) setup.pairs.commit();
+
+  run.con.flush();
+  dealloc_site(run.sites);
+  dealloc_stat(run.stat);
+  dealloc_met(run.met);
+  run.sites.insite.clear();
+  stop("VUZADUDA finished normally", kExitOk);
 }
 
 }  // namespace vz

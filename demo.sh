@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds VUZAduda, generates the demonstration case if it is not there yet,
+# runs it with both observation formats and shows where the reports are.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target VUZAduda vz_demo
+[ -f demo/calmet_demo.dat ] || build/tools/demo/vz_demo demo
+mkdir -p demo/out
+cd demo
+for fmt in tarne ds472; do
+  if ../build/VUZAduda demo_$fmt.inp >out/${fmt}_console.log 2>out/${fmt}_stop.txt; then
+    echo "$fmt: $(cat out/${fmt}_stop.txt)"
+  else
+    echo "$fmt: the run failed (exit $?):" >&2
+    cat out/${fmt}_stop.txt >&2
+    exit 1
+  fi
+done
+echo
+echo "Daily summary of the TARNE run (demo/out/tarne_daily.csv):"
+cut -c1-60 out/tarne_daily.csv
+echo
+echo "Reports are in demo/out/:"
+ls out

@@ -1,0 +1,333 @@
+// Writes a small, plausible evaluation case into a folder: a CALMET file of
+// 40 x 30 x 3 cells of 4 km over two July days, a dozen stations with diurnal
+// temperature and humidity and turning winds (a few missing values and
+// calms), as a TARNE file and as DS472 reports with a station file, and one
+// control file for each format.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "calmet_writer/calmet_writer.h"
+#include "control/calendar.h"
+#include "control/text.h"
+#include "model/projection.h"
+
+namespace cw = vz::calmet_writer;
+using vz::fmt_fixed;
+using vz::fmt_int;
+
+namespace {
+
+constexpr int kNx = 40, kNy = 30, kNz = 3;
+constexpr float kDx = 4000.0f, kX0 = -80000.0f, kY0 = -60000.0f;
+constexpr float kClat = 40.0f, kClon = -97.0f, kT1 = 33.0f, kT2 = 45.0f;
+constexpr int kYear = 2008, kDay0 = 183;  // 1 July 2008
+constexpr int kItzon = -5;
+constexpr float kPi = 3.14159265f;
+
+// Smooth model fields over grid index coordinates (gi, gj), local hour h of day dd.
+float wind_dir(float gi, float gj, int h) {
+  return 225.0f + 40.0f * std::sin(2 * kPi * h / 24.0f) + 0.8f * gi - 0.5f * gj;
+}
+float wind_speed(float gi, float gj, int h, int k) {
+  return (3.0f + 2.0f * std::sin(2 * kPi * (h - 8) / 24.0f) + 0.04f * gj + 0.02f * gi) *
+         (1.0f + 0.25f * (k - 1));
+}
+float temperature(float gi, float gj, int h, int k, int dd) {
+  return 295.5f + 7.0f * std::sin(2 * kPi * (h - 9) / 24.0f) - 0.06f * gj + 0.03f * gi -
+         0.7f * (k - 1) + 0.8f * dd;
+}
+float humidity(float gi, float gj, int h) {
+  return 62.0f - 22.0f * std::sin(2 * kPi * (h - 9) / 24.0f) + 0.3f * gj - 0.1f * gi;
+}
+
+// Deterministic noise in [-1, 1].
+float noise(int a, int b, int c) {
+  uint32_t x = uint32_t(a) * 73856093u ^ uint32_t(b) * 19349663u ^ uint32_t(c) * 83492791u;
+  x ^= x >> 13;
+  x *= 0x5bd1e995u;
+  x ^= x >> 15;
+  return float(x % 20001u) / 10000.0f - 1.0f;
+}
+
+struct Station {
+  std::string id;
+  float lat, lon;
+  float ri = 0, rj = 0;
+};
+
+std::vector<Station> stations() {
+  std::vector<Station> s;
+  const float lats[3] = {39.72f, 39.97f, 40.23f};
+  const float lons[4] = {-97.58f, -97.19f, -96.81f, -96.43f};
+  int n = 0;
+  for (float la : lats)
+    for (float lo : lons) {
+      ++n;
+      s.push_back({"DM" + fmt_int(n, 2, 2), la, lo});
+    }
+  for (Station& st : s) {
+    float x, y;
+    vz::lcpgeo(0, kClat, kClon, kT1, kT2, x, y, st.lon, st.lat);
+    st.ri = (x - kX0 * 0.001f) / (kDx * 0.001f) + 1.0f;
+    st.rj = (y - kY0 * 0.001f) / (kDx * 0.001f) + 1.0f;
+  }
+  return s;
+}
+
+void write_model(const std::string& path) {
+  cw::Header h;
+  h.ibyr = kYear;
+  h.ibmo = 6;
+  h.ibdy = 30;
+  h.ibhr = 22;
+  h.irlg = 51;
+  h.nx = kNx;
+  h.ny = kNy;
+  h.nz = kNz;
+  h.dgrid = kDx;
+  h.xorgr = kX0;
+  h.yorgr = kY0;
+  h.nssta = 12;
+  h.nusta = 1;
+  h.clat = kClat;
+  h.clon = kClon;
+  h.tlat1 = kT1;
+  h.tlat2 = kT2;
+  h.comments = {"Demonstration case for VUZAduda: analytic fields, two July days"};
+  h.zface = {0.0f, 20.0f, 100.0f, 500.0f};
+  cw::Writer w;
+  if (!w.open(path)) {
+    std::fprintf(stderr, "cannot create %s\n", path.c_str());
+    std::exit(1);
+  }
+  w.header(h);
+  // Two hours before the period and one after it, as model runs usually have.
+  int32_t stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  for (int n = 0; n < 51; ++n, stamp = cw::next_hour(stamp)) {
+    int day = vz::stamp_day(stamp), hr = vz::stamp_hour(stamp);
+    int dd = day - kDay0;
+    cw::Hour hour;
+    hour.stamp = stamp;
+    std::size_t n2 = std::size_t(kNx) * kNy;
+    hour.u.resize(n2 * kNz);
+    hour.v.resize(n2 * kNz);
+    hour.t.resize(n2 * kNz);
+    hour.irh.resize(n2);
+    for (int k = 1; k <= kNz; ++k)
+      for (int j = 1; j <= kNy; ++j)
+        for (int i = 1; i <= kNx; ++i) {
+          std::size_t p = std::size_t(i - 1) + std::size_t(kNx) * (j - 1) + n2 * (k - 1);
+          float d = wind_dir(float(i), float(j), hr) / 57.29578f;
+          float s = wind_speed(float(i), float(j), hr, k);
+          hour.u[p] = -s * std::sin(d);
+          hour.v[p] = -s * std::cos(d);
+          hour.t[p] = temperature(float(i), float(j), hr, k, dd);
+          if (k == 1) {
+            float rh = humidity(float(i), float(j), hr);
+            hour.irh[p] = int32_t(std::lround(std::fmin(100.0f, std::fmax(5.0f, rh))));
+          }
+        }
+    w.hour(hour);
+  }
+  if (!w.close()) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+// What a station observed at a local hour; -999 where it has nothing.
+struct Obs {
+  float speed, dir_true, temp_k, rh;
+  bool present;
+};
+
+Obs observe(const Station& st, int sn, int day, int hr) {
+  float gi = st.ri - 0.5f, gj = st.rj - 0.5f;
+  int dd = day - kDay0;
+  Obs o{};
+  o.present = !(sn == 9 && day == kDay0 + 1 && hr >= 10 && hr <= 13);  // an outage
+  float cone = vz::cone_factor(kT1, kT2);
+  o.speed = std::fmax(0.0f, wind_speed(gi, gj, hr, 1) * (1.0f + 0.15f * noise(sn, hr, 1)) +
+                                0.6f * noise(sn, day, hr));
+  float dir = wind_dir(gi, gj, hr) + (st.lon - kClon) * cone + 25.0f * noise(sn, hr, day + 7);
+  o.dir_true = std::fmod(dir + 720.0f, 360.0f);
+  if (o.dir_true < 0.5f) o.dir_true = 360.0f;
+  if (sn == 5 && hr >= 1 && hr <= 5) o.speed = 0.0f;  // a calm night
+  o.temp_k = temperature(gi, gj, hr, 1, dd) + 1.4f * noise(sn, hr, day + 3) + 0.3f;
+  o.rh = std::fmin(100.0f, std::fmax(5.0f, humidity(gi, gj, hr) + 7.0f * noise(sn, day, hr + 11)));
+  if (sn == 7 && hr % 6 == 0) o.temp_k = -999.0f;  // a flaky thermometer
+  if (sn == 11 && day == kDay0 + 1) o.rh = -999.0f;
+  return o;
+}
+
+struct UtcTime {
+  int year, month, day, hour;
+};
+UtcTime to_utc(int day, int hr) {
+  vz::LocalTime t = vz::shift_to_local(kYear, day, hr, -kItzon);
+  int md = vz::caldate(t.year, t.day);
+  return {t.year, md / 100, md % 100, t.hour};
+}
+
+std::string tarne_section(bool metric) {
+  std::string s = "999999  section header\n";
+  if (metric) {
+    s += "4\nWINDSPEED m/s\nWIND_DIRECTION deg\nTEMPERATURE C\nREL_HUMIDITY %\n";
+  } else {
+    s += "5\nWINDSPEED knots\nWIND_DIRECTION deg\nTEMPERATURE F\nREL_HUMIDITY fraction\n"
+         "STN_PRES mb\n";
+  }
+  return s;
+}
+
+void write_tarne(const std::string& path, const std::vector<Station>& st) {
+  std::ofstream f(path, std::ios::binary);
+  f << tarne_section(true);
+  bool metric = true;
+  // One hour before the period to one after it, in time order.
+  for (int n = -1; n <= 48; ++n) {
+    int day = kDay0 + (n < 0 ? -1 : n / 24), hr = n < 0 ? 23 : n % 24;
+    if (metric && day == kDay0 + 1) {
+      metric = false;
+      f << tarne_section(false);
+    }
+    UtcTime u = to_utc(day, hr);
+    for (std::size_t k = 0; k < st.size(); ++k) {
+      int sn = int(k) + 1;
+      Obs o = observe(st[k], sn, day, hr);
+      if (!o.present) continue;
+      std::string line = fmt_int(u.year, 4) + " " + fmt_int(u.month, 2) + " " + fmt_int(u.day, 2) +
+                         " " + fmt_int(u.hour * 100, 4, 4) + " " + st[k].id + " " +
+                         fmt_fixed(st[k].lat, 8, 4) + " " + fmt_fixed(st[k].lon, 9, 4) + " " +
+                         fmt_fixed(300.0f + 10.0f * sn, 6, 1);
+      auto value = [&](float v, int w, int d) {
+        line += " " + (v == -999.0f ? std::string("-999") : fmt_fixed(v, w, d)) + " 0";
+      };
+      if (metric) {
+        value(o.speed, 6, 2);
+        value(o.dir_true, 6, 1);
+        value(o.temp_k == -999.0f ? -999.0f : o.temp_k - 273.15f, 7, 2);
+        value(o.rh, 7, 1);
+      } else {
+        value(o.speed / 0.5144444f, 6, 2);
+        value(o.dir_true, 6, 1);
+        value(o.temp_k == -999.0f ? -999.0f : (o.temp_k - 273.15f) * 1.8f + 32.0f, 7, 2);
+        value(o.rh == -999.0f ? -999.0f : o.rh * 0.01f, 7, 3);
+        value(1002.0f + 3.0f * noise(sn, hr, 5), 7, 1);
+      }
+      f << line << "\n";
+    }
+  }
+}
+
+std::string ds472_station_line(const Station& s) {
+  std::string l(80, ' ');
+  auto put = [&](int col, const std::string& t) { l.replace(std::size_t(col - 1), t.size(), t); };
+  put(1, s.id);
+  put(6, "DEMO STATION " + s.id.substr(2));
+  put(56, s.lat < 0 ? "S" : "N");
+  put(57, fmt_fixed(std::fabs(s.lat), 7, 4));
+  put(65, s.lon < 0 ? "W" : "E");
+  // Without a decimal point: the last four digits are decimals.
+  put(66, fmt_int(std::lround(std::fabs(s.lon) * 10000.0f), 8));
+  while (!l.empty() && l.back() == ' ') l.pop_back();
+  return l;
+}
+
+int fahrenheit(float k) { return int(std::lround((k - 273.15f) * 1.8f + 32.0f)); }
+
+int dew_point_f(float k, float rh) {
+  float t = k - 273.15f;
+  float es = 6.1078f * std::pow(10.0f, 7.5f * t / (t + 237.5f));
+  float l = std::log10(rh * 0.01f * es / 6.1078f);
+  float td = 237.5f * l / (7.5f - l);
+  return int(std::lround(td * 1.8f + 32.0f));
+}
+
+void write_ds472(const std::string& dir, const std::vector<Station>& st) {
+  std::ofstream lib(dir + "/stations.txt", std::ios::binary);
+  for (const Station& s : st) lib << ds472_station_line(s) << "\n";
+  // Stations the run does not ask for, one of them far off the grid.
+  lib << ds472_station_line({"XOUT", 45.5f, -93.0f}) << "\n";
+  lib << ds472_station_line({"DM99", 40.0f, -97.0f}) << "\n";
+
+  std::ofstream rep[2] = {std::ofstream(dir + "/ds472_jul01.txt", std::ios::binary),
+                          std::ofstream(dir + "/ds472_jul02.txt", std::ios::binary)};
+  for (int n = -1; n <= 48; ++n) {
+    int day = kDay0 + (n < 0 ? -1 : n / 24), hr = n < 0 ? 23 : n % 24;
+    UtcTime u = to_utc(day, hr);
+    std::ofstream& f = rep[u.day <= 1 || u.month < 7 ? 0 : 1];
+    for (std::size_t k = 0; k < st.size(); ++k) {
+      int sn = int(k) + 1;
+      Obs o = observe(st[k], sn, day, hr);
+      if (!o.present) continue;
+      std::string l(150, ' ');
+      auto put = [&](int col, const std::string& t) { l.replace(std::size_t(col - 1), t.size(), t); };
+      put(1, fmt_int(u.year, 4));
+      put(5, fmt_int(u.month, 2, 2));
+      put(7, fmt_int(u.day, 2, 2));
+      put(9, fmt_int(u.hour, 2, 2));
+      put(11, st[k].id);
+      int tf = o.temp_k == -999.0f ? 999 : fahrenheit(o.temp_k);
+      int df = (o.temp_k == -999.0f || o.rh == -999.0f) ? 999 : dew_point_f(o.temp_k, o.rh);
+      put(36, fmt_int(tf, 3));
+      put(39, fmt_int(df, 3));
+      int kn = int(std::lround(o.speed / 0.5144444f));
+      int dir = kn == 0 ? 0 : int(std::lround(o.dir_true / 10.0f)) * 10;
+      if (dir == 0 && kn != 0) dir = 360;
+      put(57, fmt_int(dir, 3));
+      put(60, fmt_int(kn, 3));
+      put(146, fmt_int(1013 + sn, 5));
+      f << l << "\n";
+    }
+  }
+}
+
+std::string cline(const std::string& label, const std::string& value) {
+  std::string l = label;
+  l.resize(20, ' ');
+  return l + value + "\n";
+}
+
+void write_controls(const std::string& dir) {
+  std::ofstream t(dir + "/demo_tarne.inp", std::ios::binary);
+  t << cline("Run note", "VUZAduda demo, TARNE observations") << cline("Hourly stats", "out/tarne_hourly.csv")
+    << cline("Daily summary", "out/tarne_daily.csv") << cline("Station stats", "out/tarne_station.csv")
+    << cline("Pairs file", "out/tarne_pairs.csv") << cline("Obs format", "TARNE")
+    << cline("Obs file", "obs_tarne.txt") << cline("Begin (local)", "2008 7 1 0")
+    << cline("End (local)", "2008 7 2 23") << cline("Time zone", "-5")
+    << cline("Stations", "0") << "calmet_demo.dat\n";
+  std::ofstream d(dir + "/demo_ds472.inp", std::ios::binary);
+  d << cline("Run note", "VUZAduda demo, DS472 reports") << cline("Hourly stats", "out/ds472_hourly.csv")
+    << cline("Daily summary", "out/ds472_daily.csv") << cline("Station stats", "out/ds472_station.csv")
+    << cline("Pairs file", "None") << cline("Obs format", "DS472")
+    << cline("Station file", "stations.txt") << cline("DS472 files", "2")
+    << cline("DS472 file", "ds472_jul01.txt") << cline("DS472 file", "ds472_jul02.txt")
+    << cline("Begin (local)", "2008 7 1 0") << cline("End (local)", "2008 7 2 23")
+    << cline("Time zone", "-5") << cline("Stations", "13");
+  for (int n = 1; n <= 12; ++n) d << cline("Station", "DM" + fmt_int(n, 2, 2));
+  d << cline("Station", "XOUT") << "calmet_demo.dat\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vz_demo <folder>\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  std::filesystem::create_directories(dir + "/out");
+  std::vector<Station> st = stations();
+  write_model(dir + "/calmet_demo.dat");
+  write_tarne(dir + "/obs_tarne.txt", st);
+  write_ds472(dir, st);
+  write_controls(dir);
+  std::printf("Demo case written to %s\n", dir.c_str());
+  return 0;
+}
