@@ -1,0 +1,77 @@
+#pragma once
+// Where the values of a CALMET file sit. The header and hourly readers work
+// from a layout descriptor rather than fixed offsets, so that a further
+// dataset version needs a descriptor, not a second pair of readers.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "control/text.h"
+
+namespace vz {
+
+class CalmetFile;
+struct Run;
+
+// What a field of the run-control (grid) record is used for.
+enum class GridRole : uint8_t {
+  none, nx, ny, nz, dgrid, xorg, yorg, nssta, nusta, npsta, lcalgrd, pmapm,
+  clat, clon, tlat1, tlat2,
+};
+
+struct GridField {
+  enum class Type : uint8_t { i32, f32, logical, text };
+  Type type;
+  uint16_t offset;
+  uint16_t width;  // bytes; only text fields differ from 4
+  GridRole role;
+};
+
+inline constexpr int kMaxTimeWords = 4;
+
+struct CalmetLayout {
+  std::string_view version;          // dataset version it describes
+  std::size_t grid_bytes;            // bytes taken from the run-control record
+  const GridField* grid_fields;      // every field of that record, in file order
+  std::size_t ngrid_fields;
+  int time_words;                    // int32 time words after each hourly label
+  // The hour's YYYYJJJHH stamp from its time words.
+  int32_t (*stamp)(const int32_t* words);
+};
+
+// The layout of dataset version 2.0 (single hour-ending stamp per record).
+const CalmetLayout& calmet_layout_v20();
+// The layout of a file, from the version field of its dataset record. Only
+// the 2.0 layout is known so far; every file is read by it.
+const CalmetLayout& calmet_layout_for(std::string_view dataver);
+
+// The values of the run-control record that the readers use.
+struct GridRecord {
+  int32_t nx = 0, ny = 0, nz = 0;
+  float dgrid = 0, xorg = 0, yorg = 0;
+  int32_t nssta = 0, nusta = 0, npsta = 0;
+  bool lcalgrd = false;
+  std::array<char, 8> pmapm{};
+  float clat = 0, clon = 0, tlat1 = 0, tlat2 = 0;
+};
+
+inline constexpr std::size_t kDatasetBytes = 96;
+inline constexpr std::size_t kCommentBytes = 132;
+inline constexpr std::size_t kMaxGridBytes = 256;
+
+// Reads the dataset record and fixes the file's layout from it.
+void read_dataset_record(CalmetFile& f);
+// Reads the run-control record by the file's layout into raw (kMaxGridBytes).
+GridRecord read_grid_record(CalmetFile& f, unsigned char* raw);
+// The record's fields in file order as console items; text items point into raw.
+std::vector<Item> grid_echo_items(const CalmetLayout& l, const unsigned char* raw);
+
+// A labelled record must carry the expected 8 bytes; otherwise the out-of-sync
+// line goes to the console and the run stops.
+void check_label(Run& run, const char* got, std::string_view want);
+// "name" + level right-justified in 3 characters.
+void level_label(char out[8], std::string_view name5, int k);
+
+}  // namespace vz

@@ -1,0 +1,104 @@
+#pragma once
+// Length-framed little-endian binary records, read through one large buffer.
+//
+// A record is a 4-byte leading word (low 31 bits: payload length, top bit: the
+// record continues in a further segment), the payload, and a 4-byte trailing
+// word that is skipped unseen. The payloads of continued segments form one
+// record. Fields are taken from the front of a record; the rest is skipped,
+// by seeking when it is not in the buffer. Every length word is checked
+// against what remains of the file before anything is read or skipped, so a
+// corrupt word can neither allocate nor hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vz {
+
+struct CalmetLayout;
+
+class CalmetFile {
+ public:
+  enum class Status {
+    ok,
+    end_of_file,  // no byte left where a record should start
+    too_short,    // the record holds fewer bytes than the fields taken
+    cut_off,      // the framing promises more bytes than the file holds
+  };
+
+  // One destination of a read: the next n bytes of the record go to dst.
+  struct Part {
+    void* dst;
+    std::size_t n;
+  };
+
+  CalmetFile();
+  ~CalmetFile();
+  CalmetFile(const CalmetFile&) = delete;
+  CalmetFile& operator=(const CalmetFile&) = delete;
+
+  // Opens an existing file for reading; false when it cannot be opened or its
+  // size cannot be found (not a regular file).
+  bool open(const std::string& path);
+  void close();
+  bool is_open() const { return f_ != nullptr; }
+  const std::string& name() const { return name_; }
+  void rewind();
+
+  // The next record: its first bytes fill the parts in order, the rest is
+  // skipped. On a failure the file position is undefined.
+  Status read(std::initializer_list<Part> parts);
+  Status read(void* dst, std::size_t n) { return read({Part{dst, n}}); }
+  // The next record, skipped whole (its framing is still checked).
+  Status skip();
+
+  // Byte offset of the next unread byte and number of records started so far,
+  // for diagnostics.
+  int64_t offset() const { return pos_; }
+  long record_number() const { return nrec_; }
+
+  // The file's layout, fixed by whoever reads its dataset record.
+  const CalmetLayout& layout() const { return *layout_; }
+  void set_layout(const CalmetLayout& l) { layout_ = &l; }
+
+ private:
+  Status begin_record();
+  Status begin_segment(bool first);
+  Status take(void* dst, std::size_t n);
+  Status finish_record();
+  bool fetch(void* dst, std::size_t n);
+  bool skip_bytes(int64_t n);
+
+  std::FILE* f_ = nullptr;
+  std::string name_;
+  std::vector<unsigned char> buf_;
+  std::size_t bpos_ = 0, bend_ = 0;  // unread window of buf_
+  int64_t size_ = 0;                 // file size
+  int64_t pos_ = 0;                  // file offset of the next unread byte
+  int64_t seg_left_ = 0;             // payload bytes left in the current segment
+  bool more_ = false;                // the current segment is continued
+  long nrec_ = 0;
+  const CalmetLayout* layout_;
+};
+
+// Why a read failed, in words for a diagnostic.
+std::string_view describe(CalmetFile::Status st);
+
+// Reads that must succeed: any failure ends the run as a failed read naming
+// the file and what was being read.
+[[noreturn]] void fail_read(const CalmetFile& f, CalmetFile::Status st, std::string_view what);
+void require(CalmetFile& f, CalmetFile::Status st, std::string_view what);
+inline void read_or_fail(CalmetFile& f, void* dst, std::size_t n, std::string_view what) {
+  require(f, f.read(dst, n), what);
+}
+inline void skip_or_fail(CalmetFile& f, std::string_view what) { require(f, f.skip(), what); }
+
+// Values of the file's byte order into the host's, in place.
+void from_little_endian32(void* words, std::size_t count);
+int32_t le_i32(const unsigned char* p);
+float le_f32(const unsigned char* p);
+
+}  // namespace vz

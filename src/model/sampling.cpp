@@ -1,0 +1,105 @@
+#include "model/sampling.h"
+
+#include <string>
+
+#include "control/run.h"
+#include "control/stop.h"
+#include "control/text.h"
+#include "model/calmet_header.h"
+#include "model/calmet_hour.h"
+#include "model/records.h"
+#include "stats/store.h"
+
+namespace vz {
+
+namespace {
+
+std::string int_text(int32_t v) {
+  const std::string s = fmt_int(v, 11);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+// A stamp inside the period must address a slot of the store.
+[[noreturn]] void refuse_stamp(Run& run, const CalmetFile& f, int32_t stamp, const char* why) {
+  run.con.write({"CALMET hour stamp", stamp, why});
+  stop(std::string("CALMET hour stamp ") + int_text(stamp) + " " + why + " in file: " + f.name(),
+       kExitFailure);
+}
+
+}  // namespace
+
+void interp(bool /*ldot*/, float ri, float rj, int nx, int ny, const float* array,
+            float& outval) {
+  // Positions below 1 (or not numbers) truncate to an index below 1; those
+  // beyond any grid must not reach the integer conversion.
+  if (!(ri >= 1.0f && rj >= 1.0f && ri < 2.0e9f && rj < 2.0e9f)) {
+    outval = kMissing;
+    return;
+  }
+  const int ii = int(ri);
+  const int jj = int(rj);
+  if (ii < 1 || jj < 1 || int64_t(ii) > int64_t(nx) - 2 || int64_t(jj) > int64_t(ny) - 2) {
+    outval = kMissing;
+    return;
+  }
+  const float dx = ri - float(ii);
+  const float dy = rj - float(jj);
+  const std::size_t row = std::size_t(nx);
+  const float* a0 = array + std::size_t(ii - 1) + row * std::size_t(jj - 1);  // a(ii, jj)
+  const float* a1 = a0 + row;                                                  // a(ii, jj+1)
+  const float cc1 = (a0[1] - a0[0]) * dx + a0[0];
+  const float cc2 = (a1[1] - a1[0]) * dx + a1[0];
+  outval = (cc2 - cc1) * dy + cc1;
+}
+
+void getcalmet(Run& run, CalmetFile& f, bool& lmm5eof) {
+  bool lcalgrd = false;
+  int32_t npsta = 0, nssta = 0;
+  readcalhdr(run, f, lcalgrd, npsta, nssta);
+
+  const General& g = run.general;
+  StatFields& st = run.stat;
+  MetFields& m = run.met;
+  const SiteFields& s = run.sites;
+  bool lcaleof = false;
+  int32_t calyr = 0, calday = 0, calhr = 0;
+  for (;;) {
+    readcalmet(run, f, calyr, calday, calhr, lcaleof, lcalgrd, npsta, nssta);
+    if (lcaleof) break;
+    const int32_t stamp = calyr * 100000 + calday * 100 + calhr;
+    if (stamp < g.ibegdat) {
+      run.con.write({"Met date ", stamp, " Before proc. date ", g.ibegdat});
+      continue;
+    }
+    if (stamp > g.ienddat) break;  // the rest of the file is not read
+
+    if (calhr < 0 || calhr > 23) refuse_stamp(run, f, stamp, "has an hour outside 0-23");
+    const int32_t iday = calday - g.ibegday + 1;
+    const int32_t ihr = calhr + 1;
+    if (iday < 1 || iday > st.idatime.size2() || ihr > st.idatime.size1())
+      refuse_stamp(run, f, stamp, "lies outside the stored period");
+    run.con.write({"Found CALMET day/hour:", calday, calhr, iday, ihr});
+    st.idatime(ihr, iday) = stamp;
+
+    const int nx = run.domain.nx, ny = run.domain.ny, nz = run.domain.nz;
+    for (int n = 1; n <= g.nsite; ++n) {
+      const float ric = s.ri(n) - 0.5f;
+      const float rjc = s.rj(n) - 0.5f;
+      const int kk = int(s.rk(n));
+      float u = kMissing, v = kMissing, t = kMissing, q = kMissing;
+      if (kk >= 1 && kk <= nz) {
+        interp(false, ric, rjc, nx, ny, m.uwind.column(1, kk), u);
+        interp(false, ric, rjc, nx, ny, m.vwind.column(1, kk), v);
+        interp(false, ric, rjc, nx, ny, m.tempk.column(1, kk), t);
+        interp(false, ric, rjc, nx, ny, m.wvap.column(1, kk), q);
+      }
+      st.uprd(n, ihr, iday) = u;
+      st.vprd(n, ihr, iday) = v;
+      st.tprd(n, ihr, iday) = t;
+      st.qprd(n, ihr, iday) = q;
+    }
+  }
+  lmm5eof = true;
+}
+
+}  // namespace vz

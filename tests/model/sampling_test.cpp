@@ -1,0 +1,275 @@
+// Sampling the model at the sites: interpolation, the period filter, the store.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "control/text.h"
+#include "model/records.h"
+#include "model/sampling.h"
+#include "model_util.h"
+#include "stats/store.h"
+
+namespace {
+
+namespace cw = vz::calmet_writer;
+using mtest::Outcome;
+
+// ---- interp ---------------------------------------------------------------
+
+TEST(Interp, CellCentresAndBetween) {
+  const int nx = 10, ny = 12;
+  std::vector<float> a(nx * ny);
+  auto at = [&](int i, int j) -> float& { return a[std::size_t(i - 1 + nx * (j - 1))]; };
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) at(i, j) = float(i * i + 7 * j);
+  float out = 0;
+  vz::interp(false, 5.0f, 7.0f, nx, ny, a.data(), out);  // site at 5.5, 7.5
+  EXPECT_EQ(out, at(5, 7));
+  vz::interp(false, 5.25f, 7.0f, nx, ny, a.data(), out);  // site at 5.75, 7.5
+  EXPECT_EQ(out, at(5, 7) + (at(6, 7) - at(5, 7)) * 0.25f);
+  vz::interp(false, 8.0f, 10.0f, nx, ny, a.data(), out);  // the last usable corner
+  EXPECT_EQ(out, at(8, 10));
+
+  // Corners 1, 3 (east), 5 (north), 11: 1.5 along the south edge, 6.5 along
+  // the north edge, 4.0 half way up.
+  const float b[] = {1, 3, 0, 0, 5, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  vz::interp(false, 1.25f, 1.5f, 4, 4, b, out);
+  EXPECT_EQ(out, 4.0f);
+}
+
+TEST(Interp, OutsideTheUsableGridIsMissing) {
+  const int nx = 10, ny = 12;
+  std::vector<float> a(nx * ny, 3.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float ri, rj;
+    int nx, ny;
+    bool inside;
+  };
+  const Case cases[] = {
+      {8.99f, 5.0f, nx, ny, true},   {9.0f, 5.0f, nx, ny, false},  // between the last two centres
+      {9.7f, 5.0f, nx, ny, false},   {1.0f, 5.0f, nx, ny, true},
+      {0.99f, 5.0f, nx, ny, false},  {-0.3f, 5.0f, nx, ny, false},  // truncates to 0
+      {5.0f, 10.9f, nx, ny, true},   {5.0f, 11.0f, nx, ny, false},
+      {5.0f, 0.5f, nx, ny, false},   {nan, 5.0f, nx, ny, false},
+      {5.0f, 1e30f, nx, ny, false},  {-1e30f, 5.0f, nx, ny, false},
+      {1.0f, 1.0f, 3, 3, true},      {1.99f, 1.99f, 3, 3, true},  // nx = 3: only ii = 1
+      {2.0f, 1.0f, 3, 3, false},     {1.0f, 1.0f, 2, 2, false},   // nx = 2: nothing
+  };
+  for (const Case& c : cases) {
+    float out = 0;
+    vz::interp(false, c.ri, c.rj, c.nx, c.ny, a.data(), out);
+    EXPECT_EQ(out, c.inside ? 3.0f : -999.0f) << c.ri << " " << c.rj << " nx " << c.nx;
+  }
+}
+
+// ---- getcalmet ------------------------------------------------------------
+
+constexpr int NX = 10, NY = 12, NZ = 2;
+
+float uval(int i, int j, int k, int32_t stamp) {
+  return float(i + 100 * j + 10000 * k) + 0.25f * float(stamp % 100);
+}
+float vval(int i, int j, int k, int32_t stamp) { return -uval(i, j, k, stamp); }
+float tval(int i, int j, int k, int32_t stamp) { return 200.0f + uval(i, j, k, stamp) * 0.5f; }
+int32_t rhval(int i, int j, int32_t stamp) { return i + 10 * j + stamp % 100; }
+
+cw::Header header(int32_t lcalgrd = 1, int nx = NX) {
+  cw::Header h;
+  h.nx = nx;
+  h.ny = NY;
+  h.nz = NZ;
+  h.lcalgrd = lcalgrd;
+  return h;
+}
+
+cw::Hour marked(int32_t stamp, int nx = NX, float shift = 0.0f) {
+  cw::Hour hr;
+  hr.stamp = stamp;
+  for (int k = 1; k <= NZ; ++k)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= nx; ++i) {
+        hr.u.push_back(uval(i, j, k, stamp) + shift);
+        hr.v.push_back(vval(i, j, k, stamp) + shift);
+        hr.t.push_back(tval(i, j, k, stamp) + shift);
+      }
+  for (int j = 1; j <= NY; ++j)
+    for (int i = 1; i <= nx; ++i) hr.irh.push_back(rhval(i, j, stamp));
+  return hr;
+}
+
+std::vector<cw::Hour> hours_from(int32_t first, int count) {
+  std::vector<cw::Hour> v;
+  int32_t s = first;
+  for (int n = 0; n < count; ++n, s = cw::next_hour(s)) v.push_back(marked(s));
+  return v;
+}
+
+struct Site {
+  float ri, rj;
+};
+
+// A run over a period, with its sites, store and model fields.
+struct SampleRun : mtest::TestRun {
+  SampleRun(int32_t ibegdat, int32_t ienddat, int32_t ibegday, int nday,
+            const std::vector<Site>& sites) {
+    vz::General& g = run.general;
+    g.ibegdat = ibegdat;
+    g.ienddat = ienddat;
+    g.ibegday = ibegday;
+    g.nday = nday;
+    g.nsite = int(sites.size());
+    vz::alloc_stat(run.stat, g.nsite, 24, nday, vz::kMissing);
+    run.sites.ri.resize(g.nsite, 0.0f);
+    run.sites.rj.resize(g.nsite, 0.0f);
+    run.sites.rk.resize(g.nsite, 1.0f);
+    for (int n = 1; n <= g.nsite; ++n) {
+      run.sites.ri(n) = sites[std::size_t(n - 1)].ri;
+      run.sites.rj(n) = sites[std::size_t(n - 1)].rj;
+    }
+    grid(NX, NY, NZ);
+  }
+  Outcome sample(const std::string& path, bool* eof_out = nullptr) {
+    vz::CalmetFile f;
+    EXPECT_TRUE(f.open(path));
+    bool eof = false;
+    Outcome o = mtest::run_stage([&] { vz::getcalmet(run, f, eof); });
+    if (eof_out) *eof_out = eof;
+    return o;
+  }
+};
+
+// Centre of cell (3, 4); a quarter of the way from (5, 7) to (6, 7); west of
+// the usable grid; between the last two centres of a row.
+const std::vector<Site> kSites = {{3.5f, 4.5f}, {5.75f, 7.5f}, {1.2f, 5.5f}, {9.6f, 5.5f}};
+
+TEST(Getcalmet, PeriodFilterAndStore) {
+  mtest::Scratch dir;
+  const std::string path = dir.file("m.dat");
+  // Hours 200500900 .. 200501200, then one more hour cut short: it must not be
+  // read, the hour 200501200 already ends the file's processing.
+  const auto hours = hours_from(200500900, 74);
+  mtest::write_calmet(path, header(), hours);
+  const auto bytes = mtest::read_bytes(path);
+  mtest::write_bytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end() - 100));
+
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  bool eof = false;
+  Outcome o = t.sample(path, &eof);
+  ASSERT_FALSE(o.stopped) << o.message;
+  EXPECT_TRUE(eof);
+
+  std::string want;
+  for (int32_t s = 200500900; s <= 200500923; ++s)
+    want += vz::free_form({"Met date ", s, " Before proc. date ", int32_t(200501000)});
+  for (int32_t day = 10; day <= 11; ++day)
+    for (int32_t hr = 0; hr < 24; ++hr)
+      want += vz::free_form({"Found CALMET day/hour:", day, hr, day - 9, hr + 1});
+  EXPECT_EQ(t.console(), want);
+
+  const vz::StatFields& st = t.run.stat;
+  for (int32_t id = 1; id <= 2; ++id)
+    for (int32_t ih = 1; ih <= 24; ++ih) {
+      const int32_t s = 200500000 + (9 + id) * 100 + ih - 1;
+      ASSERT_EQ(st.idatime(ih, id), s);
+      EXPECT_EQ(st.uprd(1, ih, id), uval(3, 4, 1, s));
+      EXPECT_EQ(st.vprd(1, ih, id), vval(3, 4, 1, s));
+      EXPECT_EQ(st.tprd(1, ih, id), tval(3, 4, 1, s));
+      EXPECT_EQ(st.qprd(1, ih, id), float(rhval(3, 4, s)));
+      const float a57 = uval(5, 7, 1, s), a67 = uval(6, 7, 1, s);
+      EXPECT_EQ(st.uprd(2, ih, id), a57 + (a67 - a57) * 0.25f);
+      for (int n = 3; n <= 4; ++n) {
+        EXPECT_EQ(st.uprd(n, ih, id), -999.0f);
+        EXPECT_EQ(st.vprd(n, ih, id), -999.0f);
+        EXPECT_EQ(st.tprd(n, ih, id), -999.0f);
+        EXPECT_EQ(st.qprd(n, ih, id), -999.0f);
+      }
+    }
+}
+
+TEST(Getcalmet, FileAfterThePeriodStoresNothing) {
+  mtest::Scratch dir;
+  const std::string path = dir.file("m.dat");
+  mtest::write_calmet(path, header(), hours_from(200501200, 3));
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  bool eof = false;
+  ASSERT_FALSE(t.sample(path, &eof).stopped);
+  EXPECT_TRUE(eof);
+  EXPECT_EQ(t.console(), "");
+  for (int id = 1; id <= 2; ++id)
+    for (int ih = 1; ih <= 24; ++ih) EXPECT_EQ(t.run.stat.idatime(ih, id), -999);
+}
+
+TEST(Getcalmet, LaterFileOverwrites) {
+  mtest::Scratch dir;
+  const std::string a = dir.file("a.dat"), b = dir.file("b.dat");
+  mtest::write_calmet(a, header(), hours_from(200501000, 3));
+  mtest::write_calmet(b, header(), {marked(200501001, NX, 0.5f)});
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  ASSERT_FALSE(t.sample(a).stopped);
+  ASSERT_FALSE(t.sample(b).stopped);
+  const vz::StatFields& st = t.run.stat;
+  EXPECT_EQ(st.idatime(2, 1), 200501001);
+  EXPECT_EQ(st.uprd(1, 2, 1), uval(3, 4, 1, 200501001) + 0.5f);
+  EXPECT_EQ(st.tprd(1, 2, 1), tval(3, 4, 1, 200501001) + 0.5f);
+  EXPECT_EQ(st.uprd(1, 1, 1), uval(3, 4, 1, 200501000));
+  EXPECT_EQ(st.uprd(1, 3, 1), uval(3, 4, 1, 200501002));
+}
+
+TEST(Getcalmet, StampGoesToItsDayAndHourWhateverTheTimeZone) {
+  mtest::Scratch dir;
+  const std::string path = dir.file("m.dat");
+  mtest::write_calmet(path, header(), {marked(200501012)});
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  t.run.general.itzon = -7;
+  ASSERT_FALSE(t.sample(path).stopped);
+  EXPECT_EQ(t.console(), vz::free_form({"Found CALMET day/hour:", int32_t(10), int32_t(12),
+                                        int32_t(1), int32_t(13)}));
+  EXPECT_EQ(t.run.stat.idatime(13, 1), 200501012);
+  EXPECT_EQ(t.run.stat.qprd(1, 13, 1), float(rhval(3, 4, 200501012)));
+}
+
+TEST(Getcalmet, HourOutsideTheDayIsRefused) {
+  mtest::Scratch dir;
+  const std::string path = dir.file("m.dat");
+  mtest::write_calmet(path, header(), {marked(200501023), marked(200501024)});
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  Outcome o = t.sample(path);
+  EXPECT_TRUE(o.stopped);
+  EXPECT_EQ(o.status, vz::kExitFailure);
+  EXPECT_NE(o.message.find("200501024"), std::string::npos) << o.message;
+  EXPECT_NE(o.message.find(path), std::string::npos) << o.message;
+  EXPECT_EQ(t.run.stat.idatime(24, 1), 200501023);
+}
+
+TEST(Getcalmet, FileWithoutTemperaturesGivesMissingTemperatures) {
+  mtest::Scratch dir;
+  const std::string with = dir.file("t.dat"), without = dir.file("n.dat");
+  mtest::write_calmet(with, header(1), {marked(200501000)});
+  mtest::write_calmet(without, header(0), {marked(200501001)});
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  ASSERT_FALSE(t.sample(with).stopped);
+  ASSERT_FALSE(t.sample(without).stopped);
+  EXPECT_EQ(t.run.stat.tprd(1, 1, 1), tval(3, 4, 1, 200501000));
+  EXPECT_EQ(t.run.stat.tprd(1, 2, 1), -999.0f);
+  EXPECT_EQ(t.run.stat.uprd(1, 2, 1), uval(3, 4, 1, 200501001));
+}
+
+TEST(Getcalmet, LaterFileWithOtherGridIsRefused) {
+  mtest::Scratch dir;
+  const std::string a = dir.file("a.dat"), b = dir.file("b.dat");
+  mtest::write_calmet(a, header(), {marked(200501000)});
+  mtest::write_calmet(b, header(1, NX + 1), {marked(200501001, NX + 1)});
+  SampleRun t(200501000, 200501123, 10, 2, kSites);
+  ASSERT_FALSE(t.sample(a).stopped);
+  Outcome o = t.sample(b);
+  EXPECT_TRUE(o.stopped);
+  EXPECT_EQ(o.status, vz::kExitFailure);
+  EXPECT_NE(o.message.find(b), std::string::npos);
+  EXPECT_EQ(t.run.stat.idatime(2, 1), -999);
+}
+
+}  // namespace

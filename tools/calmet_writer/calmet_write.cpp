@@ -1,0 +1,133 @@
+// calmet_write: writes a CALMET file of constant (or gently sloping) fields.
+//
+//   calmet_write OUT [key=value ...]
+//
+// Keys (defaults in brackets):
+//   nx ny nz [4 4 2]   dgrid [4000] metres   xorg yorg [-8000 -8000] metres
+//   clat clon tlat1 tlat2 [40 -97 33 45]   pmapm [LCC]
+//   nssta nusta npsta [0 0 0]   lcalgrd [1] (the word written)   ncom [1]
+//   start [200501000] first stamp YYYYJJJHH   hours [24]
+//   u v [2 1] m/s   t [280] K   rh [60] percent
+//   ramp [0]  1: u grows 0.1 per cell eastwards, v 0.1 per cell northwards,
+//             t falls 0.5 per level and rises 0.1 per hour
+//   segment [0] largest payload per segment (0: whole records)
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "calmet_writer/calmet_writer.h"
+#include "control/text.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: calmet_write OUT [key=value ...]\n"
+    "keys: nx ny nz dgrid xorg yorg clat clon tlat1 tlat2 pmapm nssta nusta npsta\n"
+    "      lcalgrd ncom start hours u v t rh ramp segment\n";
+
+bool read_value(std::string_view text, int32_t& v) {
+  vz::FreeReader r(text);
+  return r.read(v);
+}
+bool read_value(std::string_view text, float& v) {
+  vz::FreeReader r(text);
+  return r.read(v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vz::calmet_writer;
+  if (argc < 2 || std::string_view(argv[1]).substr(0, 2) == "-h") {
+    std::cerr << kUsage;
+    return argc < 2 ? 2 : 0;
+  }
+  Header h;
+  h.comments = {"Written by calmet_write"};
+  int32_t start = 200501000, hours = 24, ramp = 0, segment = 0, ncom = 1;
+  float u = 2.0f, v = 1.0f, t = 280.0f;
+  int32_t rh = 60;
+
+  for (int a = 2; a < argc; ++a) {
+    const std::string_view arg(argv[a]);
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string_view::npos) {
+      std::cerr << "calmet_write: not key=value: " << arg << '\n' << kUsage;
+      return 2;
+    }
+    const std::string_view key = arg.substr(0, eq), val = arg.substr(eq + 1);
+    bool ok = true;
+    if (key == "pmapm") h.pmapm = std::string(val);
+    else if (key == "nx") ok = read_value(val, h.nx);
+    else if (key == "ny") ok = read_value(val, h.ny);
+    else if (key == "nz") ok = read_value(val, h.nz);
+    else if (key == "dgrid") ok = read_value(val, h.dgrid);
+    else if (key == "xorg") ok = read_value(val, h.xorgr);
+    else if (key == "yorg") ok = read_value(val, h.yorgr);
+    else if (key == "clat") ok = read_value(val, h.clat);
+    else if (key == "clon") ok = read_value(val, h.clon);
+    else if (key == "tlat1") ok = read_value(val, h.tlat1);
+    else if (key == "tlat2") ok = read_value(val, h.tlat2);
+    else if (key == "nssta") ok = read_value(val, h.nssta);
+    else if (key == "nusta") ok = read_value(val, h.nusta);
+    else if (key == "npsta") ok = read_value(val, h.npsta);
+    else if (key == "lcalgrd") ok = read_value(val, h.lcalgrd);
+    else if (key == "ncom") ok = read_value(val, ncom);
+    else if (key == "start") ok = read_value(val, start);
+    else if (key == "hours") ok = read_value(val, hours);
+    else if (key == "u") ok = read_value(val, u);
+    else if (key == "v") ok = read_value(val, v);
+    else if (key == "t") ok = read_value(val, t);
+    else if (key == "rh") ok = read_value(val, rh);
+    else if (key == "ramp") ok = read_value(val, ramp);
+    else if (key == "segment") ok = read_value(val, segment);
+    else {
+      std::cerr << "calmet_write: unknown key: " << key << '\n' << kUsage;
+      return 2;
+    }
+    if (!ok) {
+      std::cerr << "calmet_write: bad value for " << key << '\n';
+      return 2;
+    }
+  }
+  if (h.nx <= 0 || h.ny <= 0 || h.nz <= 0 || hours < 0 || segment < 0 || ncom < 0) {
+    std::cerr << "calmet_write: sizes, hours, ncom and segment must not be negative (sizes > 0)\n";
+    return 2;
+  }
+  h.comments.assign(std::size_t(ncom), "Written by calmet_write");
+
+  Options opt;
+  opt.segment = std::size_t(segment);
+  Writer w(opt);
+  if (!w.open(argv[1])) {
+    std::cerr << "calmet_write: cannot create " << argv[1] << '\n';
+    return 1;
+  }
+  w.header(h);
+  const std::size_t nxy = std::size_t(h.nx) * std::size_t(h.ny);
+  const std::size_t n = nxy * std::size_t(h.nz);
+  Hour hr;
+  hr.u.resize(n);
+  hr.v.resize(n);
+  hr.t.resize(h.has_temperatures() ? n : 0);
+  hr.irh.assign(nxy, rh);
+  int32_t stamp = start;
+  for (int32_t step = 0; step < hours; ++step) {
+    hr.stamp = stamp;
+    for (int k = 0; k < h.nz; ++k)
+      for (int j = 0; j < h.ny; ++j)
+        for (int i = 0; i < h.nx; ++i) {
+          const std::size_t at = std::size_t(i) + std::size_t(h.nx) * (std::size_t(j) + std::size_t(h.ny) * std::size_t(k));
+          hr.u[at] = ramp ? u + 0.1f * float(i) : u;
+          hr.v[at] = ramp ? v + 0.1f * float(j) : v;
+          if (!hr.t.empty()) hr.t[at] = ramp ? t - 0.5f * float(k) + 0.1f * float(step) : t;
+        }
+    w.hour(hr);
+    stamp = next_hour(stamp);
+  }
+  if (!w.close()) {
+    std::cerr << "calmet_write: write failed: " << argv[1] << '\n';
+    return 1;
+  }
+  return 0;
+}
