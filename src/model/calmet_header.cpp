@@ -50,9 +50,8 @@ void check_same_grid(Run& run, const CalmetFile& f, const GridRecord& g) {
 // Label, then (with_int) one int32 that is not used.
 void labelled(Run& run, CalmetFile& f, std::string_view want, bool with_int) {
   char rec[12];
-  std::string what = "the CALMET record ";
-  what += want;
-  read_or_fail(f, rec, with_int ? 12 : 8, what);
+  const CalmetFile::Status st = f.read(rec, with_int ? 12 : 8);
+  if (st != CalmetFile::Status::ok) fail_read(f, st, "the CALMET record " + std::string(want));
   check_label(run, rec, want);
 }
 

@@ -61,6 +61,9 @@ void getcalmet(Run& run, CalmetFile& f, bool& lmm5eof) {
   StatFields& st = run.stat;
   MetFields& m = run.met;
   const SiteFields& s = run.sites;
+  if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
+      st.uprd.size1() < g.nsite)
+    stop("Site tables or store smaller than the number of sites", kExitFailure);
   bool lcaleof = false;
   int32_t calyr = 0, calday = 0, calhr = 0;
   for (;;) {

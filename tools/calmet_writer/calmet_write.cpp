@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "calmet_writer/calmet_writer.h"
+#include "control/calendar.h"
 #include "control/text.h"
 
 namespace {
@@ -43,7 +44,6 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   Header h;
-  h.comments = {"Written by calmet_write"};
   int32_t start = 200501000, hours = 24, ramp = 0, segment = 0, ncom = 1;
   float u = 2.0f, v = 1.0f, t = 280.0f;
   int32_t rh = 60;
@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   h.comments.assign(std::size_t(ncom), "Written by calmet_write");
+  // The run's start as the header states it, from the first stamp.
+  h.ibyr = start / 100000;
+  const int32_t monthday = vz::caldate(h.ibyr, (start / 100) % 1000);
+  h.ibmo = monthday / 100;
+  h.ibdy = monthday % 100;
+  h.ibhr = start % 100;
+  h.irlg = hours;
 
   Options opt;
   opt.segment = std::size_t(segment);
