@@ -6,10 +6,30 @@
 
 using vztest::cline;
 using vztest::Outcome;
-using vztest::run_program;
 using vztest::ScratchDir;
 
 namespace {
+
+// Start-up and the control file alone: status 0 when the control file has
+// been read up to the model file list.
+Outcome run_program(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"VUZAduda"};
+  for (auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream con;
+  Outcome o;
+  try {
+    vz::Run run(con);
+    vz::ControlSetup setup;
+    vz::print_version(run);
+    vz::read_control(run, setup, static_cast<int>(argv.size()), argv.data());
+    o.status = 0;
+  } catch (const vz::Stop& s) {
+    o.message = s.has_message ? s.message : "";
+    o.status = s.status;
+  }
+  o.console = con.str();
+  return o;
+}
 
 std::string name_line(const std::string& n) { return " " + n + std::string(256 - n.size(), ' ') + "\n"; }
 
@@ -108,7 +128,9 @@ TEST(ControlFile, PeriodChecksAndStamps) {
     EXPECT_EQ(o.status, c.status) << label;
     EXPECT_NE(o.console.find(c.console), std::string::npos) << label << "\n" << o.console;
     EXPECT_NE(o.message.find(c.message), std::string::npos) << label << ": " << o.message;
-    if (c.status != 0) EXPECT_EQ(o.console.find("Time zone"), std::string::npos) << label;
+    if (c.status != 0) {
+      EXPECT_EQ(o.console.find("Time zone"), std::string::npos) << label;
+    }
   }
 }
 

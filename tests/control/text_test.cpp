@@ -34,7 +34,9 @@ TEST(TextFixedColumns, IntegerFields) {
     std::string line = std::string("xx") + c.field;
     bool ok = read_int_field(line, 3, static_cast<int>(std::strlen(c.field)), v);
     EXPECT_EQ(ok, c.ok) << c.field;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.field;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.field;
+    }
   }
   int32_t v = 9;
   EXPECT_TRUE(read_int_field("12", 1, 10, v));  // beyond the line: blanks
@@ -53,7 +55,9 @@ TEST(TextFixedColumns, RealFields) {
     float v = -1;
     bool ok = read_real_field(c.field, 1, static_cast<int>(std::strlen(c.field)), c.d, v);
     EXPECT_EQ(ok, c.ok) << c.field;
-    if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.field;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(v, c.value) << c.field;
+    }
   }
 }
 
