@@ -13,22 +13,12 @@ namespace {
 // Start-up and the control file alone: status 0 when the control file has
 // been read up to the model file list.
 Outcome run_program(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"VUZAduda"};
-  for (auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream con;
-  Outcome o;
-  try {
+  return vztest::capture(args, [](std::ostream& con, int argc, const char* const* argv) {
     vz::Run run(con);
     vz::ControlSetup setup;
     vz::print_version(run);
-    vz::read_control(run, setup, static_cast<int>(argv.size()), argv.data());
-    o.status = 0;
-  } catch (const vz::Stop& s) {
-    o.message = s.has_message ? s.message : "";
-    o.status = s.status;
-  }
-  o.console = con.str();
-  return o;
+    vz::read_control(run, setup, argc, argv);
+  });
 }
 
 std::string name_line(const std::string& n) { return " " + n + std::string(256 - n.size(), ' ') + "\n"; }

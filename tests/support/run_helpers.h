@@ -59,14 +59,16 @@ struct Outcome {
   int status = -1;
 };
 
-// Runs the program as main does, with the given arguments after the program name.
-inline Outcome run_program(const std::vector<std::string>& args) {
+// Runs body(console, argc, argv) as main runs the program: a Stop becomes the
+// outcome's message and status, a normal return status 0.
+template <class Body>
+Outcome capture(const std::vector<std::string>& args, Body body) {
   std::vector<const char*> argv{"VUZAduda"};
   for (auto& a : args) argv.push_back(a.c_str());
   std::ostringstream con;
   Outcome o;
   try {
-    vz::run_vuzaduda(con, static_cast<int>(argv.size()), argv.data());
+    body(con, static_cast<int>(argv.size()), argv.data());
     o.status = 0;
   } catch (const vz::Stop& s) {
     o.message = s.has_message ? s.message : "";
@@ -74,6 +76,13 @@ inline Outcome run_program(const std::vector<std::string>& args) {
   }
   o.console = con.str();
   return o;
+}
+
+// The whole program, with the given arguments after the program name.
+inline Outcome run_program(const std::vector<std::string>& args) {
+  return capture(args, [](std::ostream& con, int argc, const char* const* argv) {
+    vz::run_vuzaduda(con, argc, argv);
+  });
 }
 
 // A control-file line: a 20-column label, then the value from column 21.
