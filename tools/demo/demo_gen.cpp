@@ -2,10 +2,12 @@
 // 40 x 30 x 3 cells of 4 km over two July days, a dozen stations with diurnal
 // temperature and humidity and turning winds (a few missing values and
 // calms), as a TARNE file and as DS472 reports with a station file, and one
-// control file for each format.
+// control file for each format. Larger cases of the same kind (more days,
+// stations or cells) serve the benchmarks.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,8 +24,16 @@ using vz::fmt_int;
 
 namespace {
 
-constexpr int kNx = 40, kNy = 30, kNz = 3;
-constexpr float kDx = 4000.0f, kX0 = -80000.0f, kY0 = -60000.0f;
+// The size of the case; the defaults are the demonstration.
+struct Size {
+  int nx = 40, ny = 30, nz = 3;
+  int days = 2;
+  int stations = 12;
+};
+Size g_size;
+constexpr float kDx = 4000.0f;
+float x0_m() { return -kDx * float(g_size.nx / 2); }
+float y0_m() { return -kDx * float(g_size.ny / 2); }
 constexpr float kClat = 40.0f, kClon = -97.0f, kT1 = 33.0f, kT2 = 45.0f;
 constexpr int kYear = 2008, kDay0 = 183;  // 1 July 2008
 constexpr int kItzon = -5;
@@ -60,23 +70,45 @@ struct Station {
   float ri = 0, rj = 0;
 };
 
+std::string station_id(int n) {
+  if (g_size.stations <= 99) return "DM" + fmt_int(n, 2, 2);
+  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string id = "D";
+  for (int p = 36 * 36; p >= 1; p /= 36) id.push_back(digits[(n / p) % 36]);
+  return id;
+}
+
+// Stations on a lattice over the inner part of the grid.
 std::vector<Station> stations() {
   std::vector<Station> s;
-  const float lats[3] = {39.72f, 39.97f, 40.23f};
-  const float lons[4] = {-97.58f, -97.19f, -96.81f, -96.43f};
-  int n = 0;
-  for (float la : lats)
-    for (float lo : lons) {
-      ++n;
-      s.push_back({"DM" + fmt_int(n, 2, 2), la, lo});
-    }
+  int ncol = 1;
+  while (ncol * ncol * 3 < g_size.stations * 4) ++ncol;  // about 4 columns for 3 rows
+  int nrow = (g_size.stations + ncol - 1) / ncol;
+  float lat_span = 0.6f * float(g_size.ny) * 4.0f / 111.0f;
+  float lon_span = 0.6f * float(g_size.nx) * 4.0f / 85.0f;
+  for (int n = 1; n <= g_size.stations; ++n) {
+    int r = (n - 1) / ncol, c = (n - 1) % ncol;
+    float la = kClat - lat_span / 2 + lat_span * (float(r) + 0.5f) / float(nrow);
+    float lo = kClon - lon_span / 2 + lon_span * (float(c) + 0.5f) / float(ncol);
+    s.push_back({station_id(n), std::round(la * 100.0f) / 100.0f,
+                 std::round(lo * 100.0f) / 100.0f});
+  }
   for (Station& st : s) {
     float x, y;
     vz::lcpgeo(0, kClat, kClon, kT1, kT2, x, y, st.lon, st.lat);
-    st.ri = (x - kX0 * 0.001f) / (kDx * 0.001f) + 1.0f;
-    st.rj = (y - kY0 * 0.001f) / (kDx * 0.001f) + 1.0f;
+    st.ri = (x - x0_m() * 0.001f) / (kDx * 0.001f) + 1.0f;
+    st.rj = (y - y0_m() * 0.001f) / (kDx * 0.001f) + 1.0f;
   }
   return s;
+}
+
+// The local hours written: one before the period to one after it.
+int first_hour() { return -1; }
+int last_hour() { return 24 * g_size.days; }
+void day_hour(int n, int& day, int& hr) {
+  int k = n + 24;  // n may be -1
+  day = kDay0 + k / 24 - 1;
+  hr = k % 24;
 }
 
 void write_model(const std::string& path) {
@@ -85,13 +117,13 @@ void write_model(const std::string& path) {
   h.ibmo = 6;
   h.ibdy = 30;
   h.ibhr = 22;
-  h.irlg = 51;
-  h.nx = kNx;
-  h.ny = kNy;
-  h.nz = kNz;
+  h.irlg = 24 * g_size.days + 3;
+  h.nx = g_size.nx;
+  h.ny = g_size.ny;
+  h.nz = g_size.nz;
   h.dgrid = kDx;
-  h.xorgr = kX0;
-  h.yorgr = kY0;
+  h.xorgr = x0_m();
+  h.yorgr = y0_m();
   h.nssta = 12;
   h.nusta = 1;
   h.clat = kClat;
@@ -99,7 +131,8 @@ void write_model(const std::string& path) {
   h.tlat1 = kT1;
   h.tlat2 = kT2;
   h.comments = {"Demonstration case for VUZAduda: analytic fields, two July days"};
-  h.zface = {0.0f, 20.0f, 100.0f, 500.0f};
+  h.zface.clear();
+  for (int k = 0; k <= g_size.nz; ++k) h.zface.push_back(k == 0 ? 0.0f : 20.0f * float(k * k));
   cw::Writer w;
   if (!w.open(path)) {
     std::fprintf(stderr, "cannot create %s\n", path.c_str());
@@ -108,20 +141,21 @@ void write_model(const std::string& path) {
   w.header(h);
   // Two hours before the period and one after it, as model runs usually have.
   int32_t stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
-  for (int n = 0; n < 51; ++n, stamp = cw::next_hour(stamp)) {
+  for (int n = 0; n < 24 * g_size.days + 3; ++n, stamp = cw::next_hour(stamp)) {
     int day = vz::stamp_day(stamp), hr = vz::stamp_hour(stamp);
     int dd = day - kDay0;
     cw::Hour hour;
     hour.stamp = stamp;
-    std::size_t n2 = std::size_t(kNx) * kNy;
-    hour.u.resize(n2 * kNz);
-    hour.v.resize(n2 * kNz);
-    hour.t.resize(n2 * kNz);
+    const int nx = g_size.nx, ny = g_size.ny, nz = g_size.nz;
+    std::size_t n2 = std::size_t(nx) * std::size_t(ny);
+    hour.u.resize(n2 * nz);
+    hour.v.resize(n2 * nz);
+    hour.t.resize(n2 * nz);
     hour.irh.resize(n2);
-    for (int k = 1; k <= kNz; ++k)
-      for (int j = 1; j <= kNy; ++j)
-        for (int i = 1; i <= kNx; ++i) {
-          std::size_t p = std::size_t(i - 1) + std::size_t(kNx) * (j - 1) + n2 * (k - 1);
+    for (int k = 1; k <= nz; ++k)
+      for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+          std::size_t p = std::size_t(i - 1) + std::size_t(nx) * (j - 1) + n2 * (k - 1);
           float d = wind_dir(float(i), float(j), hr) / 57.29578f;
           float s = wind_speed(float(i), float(j), hr, k);
           hour.u[p] = -s * std::sin(d);
@@ -190,8 +224,9 @@ void write_tarne(const std::string& path, const std::vector<Station>& st) {
   f << tarne_section(true);
   bool metric = true;
   // One hour before the period to one after it, in time order.
-  for (int n = -1; n <= 48; ++n) {
-    int day = kDay0 + (n < 0 ? -1 : n / 24), hr = n < 0 ? 23 : n % 24;
+  for (int n = first_hour(); n <= last_hour(); ++n) {
+    int day, hr;
+    day_hour(n, day, hr);
     if (metric && day == kDay0 + 1) {
       metric = false;
       f << tarne_section(false);
@@ -225,6 +260,10 @@ void write_tarne(const std::string& path, const std::vector<Station>& st) {
   }
 }
 
+std::string ds472_name(int month, int day) {
+  return "ds472_" + fmt_int(month, 2, 2) + fmt_int(day, 2, 2) + ".txt";
+}
+
 std::string ds472_station_line(const Station& s) {
   std::string l(80, ' ');
   auto put = [&](int col, const std::string& t) { l.replace(std::size_t(col - 1), t.size(), t); };
@@ -256,12 +295,19 @@ void write_ds472(const std::string& dir, const std::vector<Station>& st) {
   lib << ds472_station_line({"XOUT", 45.5f, -93.0f}) << "\n";
   lib << ds472_station_line({"DM99", 40.0f, -97.0f}) << "\n";
 
-  std::ofstream rep[2] = {std::ofstream(dir + "/ds472_jul01.txt", std::ios::binary),
-                          std::ofstream(dir + "/ds472_jul02.txt", std::ios::binary)};
-  for (int n = -1; n <= 48; ++n) {
-    int day = kDay0 + (n < 0 ? -1 : n / 24), hr = n < 0 ? 23 : n % 24;
+  // One report file per UTC day.
+  std::ofstream f;
+  std::string open_name;
+  for (int n = first_hour(); n <= last_hour(); ++n) {
+    int day, hr;
+    day_hour(n, day, hr);
     UtcTime u = to_utc(day, hr);
-    std::ofstream& f = rep[u.day <= 1 || u.month < 7 ? 0 : 1];
+    std::string name = ds472_name(u.month, u.day);
+    if (name != open_name) {
+      f.close();
+      f.open(dir + "/" + name, std::ios::binary);
+      open_name = name;
+    }
     for (std::size_t k = 0; k < st.size(); ++k) {
       int sn = int(k) + 1;
       Obs o = observe(st[k], sn, day, hr);
@@ -295,33 +341,86 @@ std::string cline(const std::string& label, const std::string& value) {
 }
 
 void write_controls(const std::string& dir) {
+  // The demonstration names its stations; larger cases take the whole grid.
+  const bool listed = g_size.stations <= 12;
+  std::vector<Station> st = stations();
+  std::string period = cline("Begin (local)", "2008 7 1 0");
+  int end_md = vz::caldate(kYear, kDay0 + g_size.days - 1);
+  period += cline("End (local)", "2008 " + std::to_string(end_md / 100) + " " +
+                                     std::to_string(end_md % 100) + " 23");
+  period += cline("Time zone", std::to_string(kItzon));
+
   std::ofstream t(dir + "/demo_tarne.inp", std::ios::binary);
   t << cline("Run note", "VUZAduda demo, TARNE observations") << cline("Hourly stats", "out/tarne_hourly.csv")
     << cline("Daily summary", "out/tarne_daily.csv") << cline("Station stats", "out/tarne_station.csv")
     << cline("Pairs file", "out/tarne_pairs.csv") << cline("Obs format", "TARNE")
-    << cline("Obs file", "obs_tarne.txt") << cline("Begin (local)", "2008 7 1 0")
-    << cline("End (local)", "2008 7 2 23") << cline("Time zone", "-5")
-    << cline("Stations", "0") << "calmet_demo.dat\n";
+    << cline("Obs file", "obs_tarne.txt") << period << cline("Stations", "0") << "calmet_demo.dat\n";
+
+  std::vector<std::string> reports;
+  for (int n = first_hour(); n <= last_hour(); ++n) {
+    int day, hr;
+    day_hour(n, day, hr);
+    UtcTime u = to_utc(day, hr);
+    std::string name = ds472_name(u.month, u.day);
+    if (reports.empty() || reports.back() != name) reports.push_back(name);
+  }
   std::ofstream d(dir + "/demo_ds472.inp", std::ios::binary);
   d << cline("Run note", "VUZAduda demo, DS472 reports") << cline("Hourly stats", "out/ds472_hourly.csv")
     << cline("Daily summary", "out/ds472_daily.csv") << cline("Station stats", "out/ds472_station.csv")
     << cline("Pairs file", "None") << cline("Obs format", "DS472")
-    << cline("Station file", "stations.txt") << cline("DS472 files", "2")
-    << cline("DS472 file", "ds472_jul01.txt") << cline("DS472 file", "ds472_jul02.txt")
-    << cline("Begin (local)", "2008 7 1 0") << cline("End (local)", "2008 7 2 23")
-    << cline("Time zone", "-5") << cline("Stations", "13");
-  for (int n = 1; n <= 12; ++n) d << cline("Station", "DM" + fmt_int(n, 2, 2));
-  d << cline("Station", "XOUT") << "calmet_demo.dat\n";
+    << cline("Station file", "stations.txt") << cline("DS472 files", std::to_string(reports.size()));
+  for (const std::string& r : reports) d << cline("DS472 file", r);
+  d << period;
+  if (listed) {
+    d << cline("Stations", std::to_string(st.size() + 1));
+    for (const Station& s : st) d << cline("Station", s.id);
+    d << cline("Station", "XOUT");
+  } else {
+    d << cline("Stations", "0");
+  }
+  d << "calmet_demo.dat\n";
+}
+
+int arg_int(const char* s) {
+  char* end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!end || *end || v <= 0 || v > 100000) {
+    std::fprintf(stderr, "not a positive count: %s\n", s);
+    std::exit(2);
+  }
+  return int(v);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vz_demo <folder>\n");
+  const char* usage =
+      "usage: vz_demo <folder> [--days N] [--stations N] [--grid NX NY NZ]\n"
+      "  without options: the demonstration case (2 days, 12 stations, 40 x 30 x 3 cells)\n";
+  if (argc < 2) {
+    std::fputs(usage, stderr);
     return 2;
   }
   std::string dir = argv[1];
+  for (int a = 2; a < argc; ++a) {
+    std::string opt = argv[a];
+    if (opt == "--days" && a + 1 < argc) {
+      g_size.days = arg_int(argv[++a]);
+    } else if (opt == "--stations" && a + 1 < argc) {
+      g_size.stations = arg_int(argv[++a]);
+    } else if (opt == "--grid" && a + 3 < argc) {
+      g_size.nx = arg_int(argv[++a]);
+      g_size.ny = arg_int(argv[++a]);
+      g_size.nz = arg_int(argv[++a]);
+    } else {
+      std::fputs(usage, stderr);
+      return 2;
+    }
+  }
+  if (g_size.days > 150 || g_size.nx < 8 || g_size.ny < 8) {
+    std::fprintf(stderr, "at most 150 days (the period stays in one year), grids of 8 x 8 or more\n");
+    return 2;
+  }
   std::filesystem::create_directories(dir + "/out");
   std::vector<Station> st = stations();
   write_model(dir + "/calmet_demo.dat");
