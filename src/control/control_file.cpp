@@ -139,6 +139,7 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   }
   TextFile& f = setup.control;
   f.open_or_fail(file_name_of(path));
+  setup.named.push_back({f.name(), false, "control file"});
 
   // Line 1: the note. A line that cannot be read at all means this is not a
   // control file: say how the program is used.

@@ -243,6 +243,7 @@ TEST(ControlFile, ReportThatWouldOverwriteAnotherFileIsRefused) {
       {"daily.csv", "hourly.csv"},      // two reports
       {"station.csv", "./hourly.csv"},  // the same file under another name
       {"obs.txt", "hourly.csv"},        // the observation file named as a report
+      {"daily.csv", "VUZAduda.inp"},    // the control file itself
   };
   for (const auto& c : cases) {
     ScratchDir d("cf_same");
@@ -259,6 +260,7 @@ TEST(ControlFile, ReportThatWouldOverwriteAnotherFileIsRefused) {
     EXPECT_EQ(o.status, 1) << c.from;
     EXPECT_NE(o.message.find("same file"), std::string::npos) << o.message;
     EXPECT_EQ(d.read("hourly.csv"), "earlier report\n");
+    EXPECT_EQ(d.read("VUZAduda.inp"), ctl);
     EXPECT_EQ(d.files(), (std::vector<std::string>{"VUZAduda.inp", "hourly.csv", "obs.txt"}));
   }
 }
