@@ -1,0 +1,432 @@
+// The run driver: the model file loop, the first file's grid and
+// observations, the coverage checks and the end of a run, each on a small
+// generated case run in-process.
+#include "control/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "calmet_writer/calmet_writer.h"
+#include "run_helpers.h"
+
+namespace cw = vz::calmet_writer;
+using vztest::cline;
+using vztest::Outcome;
+using vztest::run_program;
+using vztest::ScratchDir;
+
+namespace {
+
+// An integer item of a console line: right-justified in 12 columns.
+std::string i12(long v) {
+  std::string s = std::to_string(v);
+  return std::string(12 - s.size(), ' ') + s;
+}
+
+int32_t stamp(int day, int hour) { return 2008 * 100000 + day * 100 + hour; }
+
+// Every hour from (day1, hour1) to (day2, hour2), 2008.
+std::vector<int32_t> hours(int day1, int hour1, int day2, int hour2) {
+  std::vector<int32_t> v;
+  for (int32_t s = stamp(day1, hour1); s <= stamp(day2, hour2); s = cw::next_hour(s)) v.push_back(s);
+  return v;
+}
+
+struct Model {
+  std::string name;
+  std::vector<int32_t> stamps;
+  int nx = 4, ny = 4, nz = 1;
+  float temperature = 290.0f;  // every cell, every hour: tells the files apart in the pairs file
+};
+
+// A small run: the default writer grid (4 x 4 cells of 4 km, corner at
+// -8 km, -8 km, origin 40 N 97 W), one station STA1 at the origin (grid
+// position 3, 3), TARNE observations every hour of the period in UTC with
+// time zone 0.
+struct Case {
+  std::string format = "TARNE";
+  std::string begin = "2008 7 1 0", end = "2008 7 1 23";
+  std::string stations = cline("Stations", "0");
+  std::string pairs = "pairs.csv";
+  std::string hourly = "hourly.csv", daily = "daily.csv", station = "station.csv";
+  std::vector<Model> models = {{"m1.dat", hours(183, 0, 183, 23)}};
+  std::string model_list;  // empty: the models' names, one a line
+  bool list_models = true;
+  int first_day = 183, last_day = 183;  // days with observations
+  std::string ds472_stations = "AAAA" + std::string(51, ' ') + "N40.0000 W 97.0000\n";
+  float xorgr = -8000.0f, yorgr = -8000.0f;
+
+  std::string tarne_obs() const {
+    std::string t = "999999\n4\nWINDSPEED m/s\nWIND_DIRECTION deg\nTEMPERATURE C\nREL_HUMIDITY %\n";
+    for (int day = first_day; day <= last_day; ++day)
+      for (int h = 0; h < 24; ++h)
+        t += "2008 7 " + std::to_string(day - 182) + " " + std::to_string(h * 100) +
+             " STA1 40.0 -97.0 10.0 3.0 0 270.0 0 15.0 0 50.0 0\n";
+    return t;
+  }
+
+  std::string control() const {
+    std::string c = cline("Run note", "Driver test") + cline("Hourly stats", hourly) +
+                    cline("Daily summary", daily) + cline("Station stats", station) +
+                    cline("Pairs file", pairs) + cline("Obs format", format);
+    if (format == "TARNE") {
+      c += cline("Obs file", "obs.txt");
+    } else {
+      c += cline("Station file", "stations.txt") + cline("DS472 files", "1") +
+           cline("DS472 file", "reports.txt");
+    }
+    c += cline("Begin", begin) + cline("End", end) + cline("Time zone", "0") + stations;
+    if (!model_list.empty()) return c + model_list;
+    if (list_models)
+      for (const Model& m : models) c += m.name + "\n";
+    return c;
+  }
+
+  void write_model(const Model& m) const {
+    cw::Header h;
+    h.nx = m.nx;
+    h.ny = m.ny;
+    h.nz = m.nz;
+    h.xorgr = xorgr;
+    h.yorgr = yorgr;
+    cw::Writer w;
+    ASSERT_TRUE(w.open(m.name));
+    w.header(h);
+    for (int32_t s : m.stamps) {
+      cw::Hour hr;
+      hr.stamp = s;
+      hr.t.assign(std::size_t(m.nx * m.ny * m.nz), m.temperature);
+      w.hour(hr);
+    }
+    ASSERT_TRUE(w.close());
+  }
+
+  // Writes the inputs and, when asked, earlier reports that a failed run must
+  // leave alone.
+  void write(ScratchDir& d, bool earlier_reports = true) const {
+    for (const Model& m : models) write_model(m);
+    d.write("obs.txt", tarne_obs());
+    d.write("stations.txt", ds472_stations);
+    d.write("reports.txt", "");
+    d.write("run.inp", control());
+    if (earlier_reports)
+      for (const std::string& r : outputs()) d.write(r, "earlier report\n");
+  }
+
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> v{hourly, daily, station};
+    if (pairs != "None") v.push_back(pairs);
+    return v;
+  }
+};
+
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// The separating blank before the file name still fits on the first line;
+// the 256-character name goes on the next.
+const std::string kOpened = " Opened CALMET file:" + std::string(" ") + i12(20) + " \n";
+
+// A failed run: the earlier reports as they were, and nothing new in the folder.
+void expect_untouched(const ScratchDir& d, const Case& c, const std::vector<std::string>& before,
+                      const std::string& label) {
+  EXPECT_EQ(d.files(), before) << label << ": files added or removed";
+  for (const std::string& r : c.outputs())
+    EXPECT_EQ(d.read(r), "earlier report\n") << label << ": " << r;
+}
+
+// The lines of a data report after its headings.
+std::vector<std::string> data_lines(const std::string& text, std::size_t headings) {
+  std::vector<std::string> v;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    v.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  v.erase(v.begin(), v.begin() + std::min(headings, v.size()));
+  return v;
+}
+
+}  // namespace
+
+TEST(Driver, ModelFileThatCannotBeOpenedIsAReadFailure) {
+  struct Row {
+    const char* label;
+    std::string list;       // the model file lines of the control file
+    const char* diagnostic;  // must appear in the one-line diagnostic
+  } rows[] = {
+      {"first file absent", "absent.dat\n", "absent.dat"},
+      {"later file absent", "m1.dat\nabsent.dat\n", "absent.dat"},
+      {"empty line after the last file", "m1.dat\n\n", "CALMET file"},
+      {"line of blanks", "m1.dat\n      \n", "CALMET file"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_open");
+    Case c;
+    c.model_list = r.list;
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 127) << r.label;
+    EXPECT_NE(o.message.find(r.diagnostic), std::string::npos) << r.label << ": " << o.message;
+    EXPECT_EQ(o.message.find('\n'), std::string::npos) << r.label;
+    expect_untouched(d, c, before, r.label);
+  }
+}
+
+TEST(Driver, NoStationKeptStopsAfterTheGrid) {
+  struct Row {
+    const char* label;
+    std::string format, stations;
+    std::string tail;     // the console must end with this
+    const char* message;  // stop message
+  } rows[] = {
+      // Station library: the requested name is not in the station file.
+      {"DS472 list", "DS472", cline("Stations", "1") + cline("Station", "BBBB"),
+       " Station Scan found " + std::string(" ") + i12(0) + "  stations \n"
+       " Error no valid stations on list or in region \n"
+       " Check subregion definition or station list\n",
+       "  445"},
+      // Station library: a sub-region far from the grid.
+      {"DS472 sub-region", "DS472",
+       cline("Stations", "-1") + cline("X range", "500 600") + cline("Y range", "500 600"),
+       " Error no valid stations on list or in region \n"
+       " Check subregion definition or station list\n",
+       "  445"},
+      // The ASCII reader stops by itself when its scan finds no site, before
+      // the driver's own check.
+      {"TARNE list", "TARNE", cline("Stations", "1") + cline("Station", "NOSUCH"),
+       " No OBS sites found, STOPPING\n", ""},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_nosite");
+    Case c;
+    c.format = r.format;
+    c.stations = r.stations;
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_EQ(o.message, r.message) << r.label;
+    ASSERT_GE(o.console.size(), r.tail.size()) << r.label;
+    EXPECT_EQ(o.console.substr(o.console.size() - r.tail.size()), r.tail) << r.label << "\n"
+                                                                           << o.console;
+    const std::size_t grid = o.console.find(" Grid parameters for the input CALMET domain\n");
+    EXPECT_NE(grid, std::string::npos) << r.label;
+    EXPECT_LT(grid, o.console.size() - r.tail.size()) << r.label;
+    EXPECT_EQ(count(o.console, kOpened), 1) << r.label;
+    expect_untouched(d, c, before, r.label);
+  }
+}
+
+TEST(Driver, PeriodNotCoveredListsEveryHourStamp) {
+  // Two days, 07/01 0 to 07/02 23; the model hours leave out the first hour,
+  // the last hour or both.
+  struct Row {
+    const char* label;
+    std::vector<int32_t> stamps;
+    const char* requested;
+    int32_t stamp;
+    const char* message;
+  } rows[] = {
+      {"files start one hour late", hours(183, 1, 184, 23),
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478"},
+      {"files end one hour early", hours(183, 0, 184, 22),
+       "Requested ending time (Local,YYYYJJJHH) ", 200818423, " 4479"},
+      {"both ends missing: the begin is reported", hours(183, 1, 184, 22),
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_cover");
+    Case c;
+    c.end = "2008 7 2 23";
+    c.last_day = 184;
+    c.models = {{"m1.dat", r.stamps}};
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_EQ(o.message, r.message) << r.label;
+
+    std::string listing = " CALMET input files does not cover requested time period \n " +
+                          std::string(r.requested) + " " + i12(r.stamp) + "\n" +
+                          " Time in CALMET files (Local) \n";
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 24; ++j) {
+        const int32_t s = stamp(182 + i, j - 1);
+        const bool present = std::find(r.stamps.begin(), r.stamps.end(), s) != r.stamps.end();
+        listing += " " + i12(i) + " " + i12(j) + " " + i12(present ? s : -999) + "\n";
+      }
+    ASSERT_GE(o.console.size(), listing.size()) << r.label;
+    EXPECT_EQ(o.console.substr(o.console.size() - listing.size()), listing) << r.label;
+    expect_untouched(d, c, before, r.label);
+  }
+}
+
+TEST(Driver, ControlFileWithoutModelFiles) {
+  ScratchDir d("drv_nomodel");
+  Case c;
+  c.list_models = false;
+  c.write(d);
+  const std::vector<std::string> before = d.files();
+  Outcome o = run_program({"run.inp"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.message, " 4478");
+  // The last console line says that no model file was listed; nothing of the
+  // observations was read.
+  const std::string last = o.console.substr(o.console.rfind('\n', o.console.size() - 2) + 1);
+  EXPECT_NE(last.find("No CALMET file is listed"), std::string::npos) << last;
+  EXPECT_EQ(o.console.find("Opened CALMET file:"), std::string::npos);
+  EXPECT_EQ(o.console.find("OBS"), std::string::npos);
+  expect_untouched(d, c, before, "no model file");
+}
+
+TEST(Driver, OutputNamingAModelFileIsRefused) {
+  struct Row {
+    const char* label;
+    std::string Case::*field;
+    std::string name;
+  } rows[] = {
+      {"hourly report", &Case::hourly, "m1.dat"},
+      {"daily summary, other spelling", &Case::daily, "./m1.dat"},
+      {"station report", &Case::station, "m1.dat"},
+      {"pairs file", &Case::pairs, "m1.dat"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_outmodel");
+    Case c;
+    c.*r.field = r.name;
+    c.write(d, false);
+    const std::string model = d.read("m1.dat");
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_NE(o.message.find("m1.dat"), std::string::npos) << r.label << ": " << o.message;
+    EXPECT_EQ(d.read("m1.dat"), model) << r.label;
+    EXPECT_EQ(d.files(), before) << r.label;
+    EXPECT_EQ(o.console.find("Grid parameters"), std::string::npos) << r.label;
+  }
+}
+
+TEST(Driver, ModelFilesThatCompleteTheRun) {
+  struct Row {
+    const char* label;
+    std::string end;
+    int last_day;
+    std::vector<Model> models;
+    int opened;                       // "Opened CALMET file:" lines
+    int found;                        // "Found CALMET day/hour:" lines (hours sampled)
+    std::vector<std::string> hours;   // " mo/dy,hr" of the hourly report lines, in order
+    std::vector<std::string> t_prd;   // predicted temperature column of the pairs file
+  };
+  auto day_hours = [](const std::string& date, int from, int to) {
+    std::vector<std::string> v;
+    for (int h = from; h <= to; ++h) v.push_back(" " + date + "," + (h < 10 ? "0" : "") + std::to_string(h));
+    return v;
+  };
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  auto repeat = [](const std::string& s, int n) { return std::vector<std::string>(std::size_t(n), s); };
+  const std::vector<Row> rows = {
+      {"one file for the whole period", "2008 7 1 23", 183,
+       {{"m1.dat", hours(183, 0, 183, 23)}}, 1, 24, day_hours("07/01", 0, 23), repeat("    290.00", 24)},
+      // The second file starts at the first file's last hour and replaces it.
+      {"second file starts where the first ends", "2008 7 1 23", 183,
+       {{"m1.dat", hours(183, 0, 183, 12), 4, 4, 1, 280.0f},
+        {"m2.dat", hours(183, 12, 183, 23), 4, 4, 1, 290.0f}},
+       2, 25, day_hours("07/01", 0, 23), join(repeat("    280.00", 12), repeat("    290.00", 12))},
+      {"third file only after the period", "2008 7 1 23", 183,
+       {{"m1.dat", hours(183, 0, 183, 11), 4, 4, 1, 280.0f},
+        {"m2.dat", hours(183, 12, 183, 23), 4, 4, 1, 290.0f},
+        {"m3.dat", hours(184, 0, 184, 5), 4, 4, 1, 300.0f}},
+       3, 24, day_hours("07/01", 0, 23), join(repeat("    280.00", 12), repeat("    290.00", 12))},
+      {"a day missing in the middle", "2008 7 3 23", 185,
+       {{"m1.dat", hours(183, 0, 183, 23)}, {"m3.dat", hours(185, 0, 185, 23)}}, 2, 48,
+       join(day_hours("07/01", 0, 23), day_hours("07/03", 0, 23)), repeat("    290.00", 48)},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_ok");
+    Case c;
+    c.end = r.end;
+    c.last_day = r.last_day;
+    c.models = r.models;
+    c.write(d);
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 0) << r.label << ": " << o.message;
+    EXPECT_EQ(o.message, "VUZADUDA finished normally") << r.label;
+    EXPECT_EQ(count(o.console, kOpened), r.opened) << r.label;
+    // The grid and the observations are read once, with the first file.
+    EXPECT_EQ(count(o.console, " Grid parameters for the input CALMET domain\n"), 1) << r.label;
+    EXPECT_EQ(count(o.console, " Station Scan found "), 1) << r.label;
+    EXPECT_EQ(count(o.console, " Found CALMET day/hour:"), r.found) << r.label;
+
+    std::vector<std::string> hourly = data_lines(d.read("hourly.csv"), 4);
+    ASSERT_EQ(hourly.size(), r.hours.size()) << r.label;
+    for (std::size_t k = 0; k < hourly.size(); ++k) EXPECT_EQ(hourly[k].substr(0, 9), r.hours[k]) << r.label;
+    std::vector<std::string> pairs = data_lines(d.read("pairs.csv"), 2);
+    ASSERT_EQ(pairs.size(), r.t_prd.size()) << r.label;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      EXPECT_EQ(pairs[k].substr(0, 9), r.hours[k]) << r.label;
+      EXPECT_EQ(pairs[k].substr(103, 10), r.t_prd[k]) << r.label << " " << pairs[k];
+    }
+    // A complete run replaces the earlier reports and leaves nothing else behind.
+    for (const std::string& f : c.outputs()) EXPECT_NE(d.read(f), "earlier report\n") << r.label << f;
+    std::vector<std::string> expected{"daily.csv", "hourly.csv", "obs.txt", "pairs.csv",
+                                      "reports.txt", "run.inp", "station.csv", "stations.txt"};
+    for (const Model& m : r.models) expected.push_back(m.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(d.files(), expected) << r.label;
+  }
+}
+
+TEST(Driver, LaterModelFileWithOtherGridSizesIsRefused) {
+  struct Row {
+    const char* label;
+    int nx, ny, nz;
+  } rows[] = {{"nx", 5, 4, 1}, {"ny", 4, 5, 1}, {"nz", 4, 4, 2}};
+  for (const Row& r : rows) {
+    ScratchDir d("drv_grid");
+    Case c;
+    c.models = {{"m1.dat", hours(183, 0, 183, 11)}, {"m2.dat", hours(183, 12, 183, 23), r.nx, r.ny, r.nz}};
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_NE(o.message.find("m2.dat"), std::string::npos) << r.label << ": " << o.message;
+    EXPECT_EQ(count(o.console, kOpened), 2) << r.label;
+    // Nothing of the second file was sampled.
+    EXPECT_EQ(count(o.console, " Found CALMET day/hour:"), 12) << r.label;
+    expect_untouched(d, c, before, r.label);
+  }
+}
+
+TEST(Driver, WholeDomainTakesTheGridCornersAsItsRange) {
+  // 5 x 4 cells of 4 km with the south-west corner at (-16 km, -8 km): the
+  // north-east corner as printed is (-16 + 4 * 4, -8 + 3 * 4) = (0, 4).
+  ScratchDir d("drv_whole");
+  Case c;
+  c.xorgr = -16000.0f;
+  c.models = {{"m1.dat", hours(183, 0, 183, 23), 5, 4, 1}};
+  c.write(d);
+  Outcome o = run_program({"run.inp"});
+  EXPECT_EQ(o.status, 0) << o.message;
+  const std::string ranges =
+      " X coordinate range:   -16.00000        0.000000    \n"
+      " Y coordinate range:   -8.000000        4.000000    \n";
+  const std::size_t at = o.console.find(ranges);
+  ASSERT_NE(at, std::string::npos) << o.console;
+  // After the first file's grid and index box, before the observations.
+  EXPECT_LT(o.console.find(kOpened), at);
+  EXPECT_LT(o.console.find(" J-index range: "), at);
+  EXPECT_GT(o.console.find(" Station Scan found "), at);
+  EXPECT_EQ(count(o.console, " X coordinate range:"), 1);
+}
