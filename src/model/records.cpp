@@ -4,6 +4,8 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "control/stop.h"
 #include "model/calmet_layout.h"
@@ -32,6 +34,10 @@ bool CalmetFile::open(const std::string& path) {
   close();
   name_ = path;
   layout_ = &calmet_layout_v20();
+  // A directory opens for reading on some systems and then fails every read;
+  // only a regular file has the size that every length word is checked against.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   // All buffering is our own, so large reads and seeks go straight to the system.

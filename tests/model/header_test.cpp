@@ -405,6 +405,31 @@ TEST(Grid, IndexBox) {
   }
 }
 
+// Exact halves (origin 0, spacing exactly 4 km) round away from zero on both
+// sides: 2.5 -> 3, -2.5 -> -3, 0.5 -> 1, -0.5 -> -1, each plus 1.
+TEST(Grid, IndexBoxHalvesRoundAwayFromZero) {
+  mtest::Scratch dir;
+  const std::string path = dir.file("g.dat");
+  cw::Header h = example_header();
+  h.xorgr = 0.0f;
+  h.yorgr = 0.0f;
+  mtest::write_calmet(path, h, {});
+  mtest::TestRun t;
+  vz::General& gen = t.run.general;
+  gen.ninsite = -1;
+  gen.xbeg = 10.0f;
+  gen.xend = -10.0f;
+  gen.ybeg = 2.0f;
+  gen.yend = -2.0f;
+  ASSERT_FALSE(set_up(t, path).outcome.stopped);
+  ASSERT_EQ(t.run.domain.deltax, 4.0f);
+  ASSERT_EQ(t.run.domain.x0mm5, 0.0f);
+  EXPECT_EQ(gen.ibeg, 4);
+  EXPECT_EQ(gen.iend, -2);
+  EXPECT_EQ(gen.jbeg, 2);
+  EXPECT_EQ(gen.jend, 0);
+}
+
 TEST(Grid, ProjectionCodeCheck) {
   mtest::Scratch dir;
   const std::string path = dir.file("g.dat");

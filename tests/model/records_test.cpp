@@ -187,6 +187,10 @@ TEST(Records, FailedReadEndsTheRunNamingTheFile) {
 
   CalmetFile missing;
   EXPECT_FALSE(missing.open(dir.file("absent.dat")));
+  // A directory is not a file of records: refused at the open, not read as one.
+  std::filesystem::create_directory(dir.file("folder.dat"));
+  EXPECT_FALSE(missing.open(dir.file("folder.dat")));
+  EXPECT_FALSE(missing.is_open());
 }
 
 }  // namespace
