@@ -81,8 +81,11 @@ DateLine read_date_line(TextFile& f, const char* what) {
   return d;
 }
 
+// Years beyond four digits would not fit the stamps' nine digits.
+constexpr int32_t kLastYear = 9999;
+
 void check_date(const TextFile& f, const DateLine& d, const char* what) {
-  if (!valid_monthday(d.year, d.month, d.day)) {
+  if (d.year < 0 || d.year > kLastYear || !valid_monthday(d.year, d.month, d.day)) {
     stop(std::string("The ") + what + " of the period is not a valid date: year " +
          std::to_string(d.year) + " month " + std::to_string(d.month) + " day " +
          std::to_string(d.day) + " (line " + std::to_string(d.lineno) + " of " + f.name() + ")");
@@ -197,13 +200,15 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   }
 
   // The period.
+  // Month and day as month*100+day; held wide until the dates are checked, so
+  // that absurd values compare as written instead of overflowing.
   DateLine b = read_date_line(f, "the begin of the period");
   g.iyear = b.year;
-  g.ibegday = b.month * 100 + b.day;
+  const int64_t begmd = int64_t(b.month) * 100 + b.day;
   DateLine e = read_date_line(f, "the end of the period");
   g.iyear = e.year;
-  int32_t iendday = e.month * 100 + e.day;
-  if (iendday < g.ibegday) {
+  const int64_t endmd = int64_t(e.month) * 100 + e.day;
+  if (endmd < begmd) {
     run.con.write({"Ending day before beginning day "});
     stop("  333");
   }
@@ -215,7 +220,7 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
     run.con.write({"Ending hour must be between 0 and 23"});
     stop("  335");
   }
-  if (iendday == g.ibegday && e.hour < b.hour) {
+  if (endmd == begmd && e.hour < b.hour) {
     run.con.write({"Ending hour less than starting hour "});
     stop("  336");
   }
@@ -225,8 +230,8 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
     stop("The period may not cross a year end: the begin line gives the year " +
          std::to_string(b.year) + ", the end line " + std::to_string(e.year));
   }
-  g.ibegday = juldate(g.iyear, g.ibegday);
-  iendday = juldate(g.iyear, iendday);
+  g.ibegday = juldate(g.iyear, int32_t(begmd));
+  const int32_t iendday = juldate(g.iyear, int32_t(endmd));
   g.ibegdat = make_stamp(g.iyear, g.ibegday, b.hour);
   g.ienddat = make_stamp(g.iyear, iendday, e.hour);
   run.con.write({"Starting date/time JJJHH:", g.ibegdat});

@@ -98,6 +98,9 @@ void run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
   check_coverage(run, run.general.ibegdat, "Requested begin time (Local,YYYYJJJHH) ", " 4478");
   check_coverage(run, run.general.ienddat, "Requested ending time (Local,YYYYJJJHH) ", " 4479");
 
+  // The console so far goes out before any report text, for a report
+  // written to the console's own stream (/dev/stdout).
+  run.con.flush();
   stats(run, setup.outvector, setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver,
         kProglev);
   wrtfils(run, setup.hourly, setup.daily, setup.station, setup.note, kProgver, kProglev);

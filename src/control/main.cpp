@@ -1,3 +1,4 @@
+#include <exception>
 #include <iostream>
 #include <new>
 
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << "VUZAduda: not enough memory for this run\n";
+    status = vz::kExitFailure;
+  } catch (const std::exception& e) {
+    // Caught here so that the run unwinds: its temporary report files go.
+    std::cout.flush();
+    std::cerr << "VUZAduda: " << e.what() << '\n';
     status = vz::kExitFailure;
   }
   std::cout.flush();

@@ -24,19 +24,40 @@ void OutputFile::create(const std::string& path) {
     if (!f_) fail_io(path, "cannot open output file");
     return;
   }
+  target_ = path;
+  const bool existing = !ec && fs::is_regular_file(st);
+  if (existing) {
+    // Replacing is no licence to write what could not be written in place: a
+    // read-only report stays as it is and the run fails at once.
+    std::FILE* probe = std::fopen(path.c_str(), "r+");
+    if (!probe) fail_io(path, "cannot open output file");
+    std::fclose(probe);
+    // A link is written through, as writing in place would: the file it
+    // names is replaced, and the link stays.
+    std::error_code lec;
+    if (fs::is_symlink(fs::symlink_status(path, lec))) {
+      fs::path real = fs::canonical(path, lec);
+      if (!lec) target_ = real.string();
+    }
+  }
   std::random_device rd;
   std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd());
   for (int attempt = 0; attempt < 50 && !f_; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
                   static_cast<unsigned long long>(gen() & 0xffffffffULL));
-    tmp_ = path + suffix;
+    tmp_ = target_ + suffix;
     f_ = std::fopen(tmp_.c_str(), "wx");  // never reuses an existing file
     if (!f_ && errno != EEXIST) break;
   }
   if (!f_) {
     tmp_.clear();
     fail_io(path, "cannot create output file");
+  }
+  if (existing) {
+    // The replacement keeps the permissions of the file it replaces.
+    std::error_code pec;
+    fs::permissions(tmp_, st.permissions(), fs::perm_options::replace, pec);
   }
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
 }
@@ -61,7 +82,7 @@ void OutputFile::commit() {
     tmp_.clear();
     fail_io(path_, "cannot write output file");
   }
-  if (std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+  if (std::rename(tmp_.c_str(), target_.c_str()) != 0) {
     std::remove(tmp_.c_str());
     tmp_.clear();
     fail_io(path_, "cannot replace output file");

@@ -29,7 +29,8 @@ class OutputFile : public TextSink {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Creates the temporary file beside `path` (or opens a pipe or device
-  // directly); ends the run with an open failure when that is not possible.
+  // directly); ends the run with an open failure when that is not possible,
+  // including an existing file that could not be written in place.
   void create(const std::string& path);
   void write(std::string_view text) override;
   // Flushes, closes and renames the temporary file over the target.
@@ -42,7 +43,8 @@ class OutputFile : public TextSink {
  private:
   std::FILE* f_ = nullptr;
   std::string path_;
-  std::string tmp_;  // empty when writing directly
+  std::string target_;  // what the temporary file replaces: path_, or the file a link names
+  std::string tmp_;     // empty when writing directly
 };
 
 }  // namespace vz

@@ -127,10 +127,23 @@ bool parse_real(std::string_view t, int implied, float& out) {
   float v = 0.0f;
   auto r = std::from_chars(buf, buf + n, v);
   if (r.ec == std::errc::result_out_of_range) {
-    // Overflow gives an infinity, underflow zero.
-    double dv = 0.0;
-    std::from_chars(buf, buf + n, dv);
-    v = static_cast<float>(dv);
+    // Overflow gives an infinity, underflow zero. The decimal exponent of the
+    // leading digit tells which, however far out of range the text is.
+    int64_t before = 0, lead = -1, k = 0;
+    bool seen_point = false;
+    for (char c : mant) {
+      if (c == '.') {
+        seen_point = true;
+        continue;
+      }
+      if (!seen_point) ++before;
+      if (lead < 0 && c != '0') lead = k;
+      ++k;
+    }
+    if (!point && implied > 0) before -= implied;
+    const bool huge = lead >= 0 && before - lead + int64_t(expo) > 0;
+    v = huge ? std::numeric_limits<float>::infinity() : 0.0f;
+    if (neg) v = -v;
   } else if (r.ec != std::errc() || r.ptr != buf + n) {
     return false;
   }
@@ -635,7 +648,8 @@ bool TextFile::open(const std::string& path) {
   name_ = path;
   f_ = std::fopen(path.c_str(), "rb");
   if (!f_) return false;
-  buf_.resize(kBufSize);
+  // The buffer comes with the first read: a run may hold many files open
+  // (one a day of reports) before it reads any of them.
   beg_ = end_ = 0;
   eof_ = err_ = false;
   lineno_ = 0;
@@ -649,6 +663,9 @@ void TextFile::open_or_fail(const std::string& path) {
 void TextFile::close() {
   if (f_) std::fclose(f_);
   f_ = nullptr;
+  std::vector<char>().swap(buf_);
+  std::string().swap(carry_);
+  beg_ = end_ = 0;
 }
 
 bool TextFile::fill() {
@@ -671,6 +688,7 @@ bool TextFile::fill() {
 
 TextFile::Status TextFile::next(std::string_view& line) {
   if (!f_) return Status::error;
+  if (buf_.empty()) buf_.resize(kBufSize);
   std::size_t scan = beg_;
   for (;;) {
     const char* b = buf_.data();

@@ -109,6 +109,13 @@ TEST(ControlFile, PeriodChecksAndStamps) {
       {"2007 2 29 0", "2007 3 1 0", 1, "", "line 8"},
       {"2008 2 29 0", "2008 3 1 0", 0, " Starting date/time JJJHH:    200806000\n", ""},
       {"2008 1 1 0", "2009 1 1 0", 1, "", "may not cross a year end"},
+      // Months far out of range compare as written, without overflowing.
+      {"2008 2000000000 1 0", "2008 7 1 0", 1, " Ending day before beginning day \n", "  333"},
+      {"2008 7 1 0", "2008 2000000000 1 0", 1, "", "not a valid date"},
+      {"2008 7 2147483647 0", "2008 7 1 0", 1, " Ending day before beginning day \n", "  333"},
+      // A year whose stamps would not have nine digits.
+      {"99999 7 1 0", "99999 7 1 0", 1, "", "not a valid date: year 99999"},
+      {"-1 7 1 0", "-1 7 1 0", 1, "", "not a valid date: year -1"},
   };
   for (const auto& c : cases) {
     ScratchDir d("cf_period");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,15 +51,30 @@ TEST(TextFixedColumns, RealFields) {
       {"1.5E2", 0, true, 150.0f},     {"1.5d2", 0, true, 150.0f}, {"1.5-2", 0, true, 0.015f},
       {"15E1", 1, true, 15.0f},       {"- 2.5", 0, true, -2.5f}, {"2,5", 0, false, 0},
       {"1.5E", 0, false, 0},          {"E5", 0, false, 0},      {"1..5", 0, false, 0},
+      // Beyond the float range: an infinity on overflow, zero on underflow,
+      // however far out the exponent is.
+      {"1e39", 0, true, std::numeric_limits<float>::infinity()},
+      {"1e400", 0, true, std::numeric_limits<float>::infinity()},
+      {"-1+400", 0, true, -std::numeric_limits<float>::infinity()},
+      {"000.0012e400", 0, true, std::numeric_limits<float>::infinity()},
+      {"12345e-400", 0, true, 0.0f}, {"1e-50", 0, true, 0.0f},
+      {"1234E36", 4, true, 1.234e35f},  // implied decimals count before the exponent
+      {"1234E36", 0, true, std::numeric_limits<float>::infinity()},
   };
   for (const auto& c : cases) {
     float v = -1;
     bool ok = read_real_field(c.field, 1, static_cast<int>(std::strlen(c.field)), c.d, v);
     EXPECT_EQ(ok, c.ok) << c.field;
-    if (c.ok) {
+    if (c.ok && std::isinf(c.value)) {
+      EXPECT_EQ(v, c.value) << c.field;
+    } else if (c.ok) {
       EXPECT_FLOAT_EQ(v, c.value) << c.field;
     }
   }
+  float big = 0;
+  FreeReader r("1e400");
+  EXPECT_TRUE(r.read(big));
+  EXPECT_EQ(big, std::numeric_limits<float>::infinity());
 }
 
 TEST(TextFreeForm, ValuesNullsSlashAndRepeats) {
