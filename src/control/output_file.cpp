@@ -13,14 +13,35 @@ namespace fs = std::filesystem;
 
 OutputFile::~OutputFile() { discard(); }
 
+namespace {
+
+// Devices and descriptors (/dev/stdout, /dev/null, /proc/self/fd/N), named
+// directly or through links. /dev/stdout names a regular file when the
+// console goes to one: that file is the console log, not a report to replace.
+bool system_node(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec).lexically_normal();
+  for (int hop = 0; hop < 40 && !ec; ++hop) {
+    auto it = p.begin();
+    if (it != p.end() && ++it != p.end() && (*it == "dev" || *it == "proc")) return true;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return false;
+    fs::path t = fs::read_symlink(p, ec);
+    p = (t.is_absolute() ? t : p.parent_path() / t).lexically_normal();
+  }
+  return false;
+}
+
+}  // namespace
+
 void OutputFile::create(const std::string& path) {
   discard();
   path_ = path;
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
-  if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
-    // A pipe or device (such as /dev/stdout) cannot be replaced: write to it.
-    f_ = std::fopen(path.c_str(), "w");
+  if (system_node(path) || (!ec && fs::exists(st) && !fs::is_regular_file(st))) {
+    // A pipe or device cannot be replaced: write to it. Appending keeps what
+    // a descriptor already holds (the console lines before the reports).
+    f_ = std::fopen(path.c_str(), "a");
     if (!f_) fail_io(path, "cannot open output file");
     return;
   }

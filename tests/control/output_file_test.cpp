@@ -71,3 +71,25 @@ TEST(OutputFile, ReadOnlyTargetFailsAtOnce) {
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
   fs::permissions("r.csv", fs::perms::owner_write, fs::perm_options::add);
 }
+
+TEST(OutputFile, DescriptorsAreWrittenDirectly) {
+  // A report named /dev/fd/N (as /dev/stdout is, with the console going to a
+  // file) goes after what the descriptor's file holds; the file is neither
+  // truncated nor replaced, and no temporary file appears anywhere.
+  ScratchDir d("of_fd");
+  std::FILE* log = std::fopen("console.log", "w");
+  ASSERT_NE(log, nullptr);
+  std::fputs("console line\n", log);
+  std::fflush(log);
+  const std::string fd_name = "/dev/fd/" + std::to_string(fileno(log));
+  {
+    vz::OutputFile f;
+    f.create(fd_name);
+    f.write("report line\n");
+    f.commit();
+  }
+  std::fclose(log);
+  EXPECT_EQ(d.read("console.log"), "console line\nreport line\n");
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"console.log"}));
+  EXPECT_FALSE(fs::exists(fd_name + ".tmp"));
+}
