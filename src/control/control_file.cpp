@@ -41,6 +41,10 @@ void open_output(Run& run, ControlSetup& setup, OutputFile& out, std::string_vie
                  const char* message, const char* role) {
   std::string field = name_field(line);
   std::string path = file_name_of(field);
+  if (path.empty())
+    fail_io(setup.control.name(), std::string("cannot create output file: blank name for the ") +
+                                      role + " at line " +
+                                      std::to_string(setup.control.line_number()));
   check_distinct(setup, path, true, role);
   out.create(path);
   run.con.write({message, field});

@@ -36,6 +36,7 @@ bool system_node(const std::string& path) {
 void OutputFile::create(const std::string& path) {
   discard();
   path_ = path;
+  if (path.empty()) fail_io("(a blank name)", "cannot create output file");
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
   if (system_node(path) || (!ec && fs::exists(st) && !fs::is_regular_file(st))) {

@@ -231,6 +231,7 @@ TEST(ControlFile, ReadAndOpenFailuresExit127) {
       {tarne_control().replace(tarne_control().find("obs.txt"), 7, "nope.txt"), "no obs file"},
       {tarne_control().replace(tarne_control().find("hourly.csv"), 10, "no/dir/h.csv"),
        "output in a missing folder"},
+      {tarne_control().replace(tarne_control().find("daily.csv"), 9, ""), "blank report name"},
   };
   for (const auto& c : cases) {
     ScratchDir d("cf_fail");
