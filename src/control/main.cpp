@@ -3,10 +3,12 @@
 #include <new>
 
 #include "control/driver.h"
+#include "control/output_file.h"
 #include "control/stop.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  vz::remove_temporaries_on_signals();
   int status = vz::kExitOk;
   try {
     vz::run_vuzaduda(std::cout, argc, argv);

@@ -1,6 +1,8 @@
 #include "control/output_file.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -14,6 +16,37 @@ namespace fs = std::filesystem;
 OutputFile::~OutputFile() { discard(); }
 
 namespace {
+
+// The temporary files not yet renamed or removed, for a signal handler to
+// remove: process-wide by nature, fixed in size, written before a slot is
+// marked in use and unmarked only once the file is gone or renamed.
+constexpr int kPendingSlots = 16;
+constexpr std::size_t kPendingPath = 4096;
+char g_pending_path[kPendingSlots][kPendingPath];
+volatile std::sig_atomic_t g_pending_used[kPendingSlots];
+
+int add_pending(const std::string& tmp) {
+  if (tmp.size() >= kPendingPath) return -1;
+  for (int k = 0; k < kPendingSlots; ++k) {
+    if (g_pending_used[k]) continue;
+    std::memcpy(g_pending_path[k], tmp.c_str(), tmp.size() + 1);
+    g_pending_used[k] = 1;
+    return k;
+  }
+  return -1;
+}
+
+void drop_pending(int& slot) {
+  if (slot >= 0) g_pending_used[slot] = 0;
+  slot = -1;
+}
+
+extern "C" void remove_pending_and_reraise(int sig) {
+  for (int k = 0; k < kPendingSlots; ++k)
+    if (g_pending_used[k]) std::remove(g_pending_path[k]);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
 
 // Devices and descriptors (/dev/stdout, /dev/null, /proc/self/fd/N), named
 // directly or through links. /dev/stdout names a regular file when the
@@ -32,6 +65,18 @@ bool system_node(const std::string& path) {
 }
 
 }  // namespace
+
+void remove_temporaries_on_signals() {
+  for (int sig : {SIGINT, SIGTERM
+#ifdef SIGHUP
+                  , SIGHUP
+#endif
+#ifdef SIGPIPE
+                  , SIGPIPE
+#endif
+       })
+    std::signal(sig, remove_pending_and_reraise);
+}
 
 void OutputFile::create(const std::string& path) {
   discard();
@@ -76,6 +121,7 @@ void OutputFile::create(const std::string& path) {
     tmp_.clear();
     fail_io(path, "cannot create output file");
   }
+  pending_ = add_pending(tmp_);
   if (existing) {
     // The replacement keeps the permissions of the file it replaces.
     std::error_code pec;
@@ -101,14 +147,17 @@ void OutputFile::commit() {
   }
   if (!ok) {
     std::remove(tmp_.c_str());
+    drop_pending(pending_);
     tmp_.clear();
     fail_io(path_, "cannot write output file");
   }
   if (std::rename(tmp_.c_str(), target_.c_str()) != 0) {
     std::remove(tmp_.c_str());
+    drop_pending(pending_);
     tmp_.clear();
     fail_io(path_, "cannot replace output file");
   }
+  drop_pending(pending_);
   tmp_.clear();
 }
 
@@ -119,6 +168,7 @@ void OutputFile::discard() {
   }
   if (!tmp_.empty()) {
     std::remove(tmp_.c_str());
+    drop_pending(pending_);
     tmp_.clear();
   }
 }

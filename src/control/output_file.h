@@ -21,6 +21,10 @@ class StringSink : public TextSink {
   std::string text;
 };
 
+// Makes an interrupted run (Ctrl-C, a closed pipe on the console, a kill)
+// remove its temporary report files before it ends as the signal ends it.
+void remove_temporaries_on_signals();
+
 class OutputFile : public TextSink {
  public:
   OutputFile() = default;
@@ -45,6 +49,7 @@ class OutputFile : public TextSink {
   std::string path_;
   std::string target_;  // what the temporary file replaces: path_, or the file a link names
   std::string tmp_;     // empty when writing directly
+  int pending_ = -1;    // slot in the table of temporary files a signal removes
 };
 
 }  // namespace vz

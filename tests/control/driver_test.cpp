@@ -4,8 +4,11 @@
 #include "control/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -429,4 +432,31 @@ TEST(Driver, WholeDomainTakesTheGridCornersAsItsRange) {
   EXPECT_LT(o.console.find(" J-index range: "), at);
   EXPECT_GT(o.console.find(" Station Scan found "), at);
   EXPECT_EQ(count(o.console, " X coordinate range:"), 1);
+}
+
+TEST(Driver, RunEndedByASignalLeavesNoTemporaryFiles) {
+  // The program itself, its console into a pipe that nobody reads (as with
+  // "| head" once head has gone): the first console write ends the run by
+  // SIGPIPE after the reports were begun. The earlier reports stay as they
+  // were and no temporary file is left beside them.
+  ScratchDir d("drv_signal");
+  Case c;
+  c.write(d);
+  const std::vector<std::string> before = d.files();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int p[2];
+    if (pipe(p) != 0) _exit(100);
+    close(p[0]);
+    dup2(p[1], 1);
+    std::signal(SIGPIPE, SIG_DFL);
+    execl(VZ_EXE, "VUZAduda", "run.inp", static_cast<char*>(nullptr));
+    _exit(101);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  expect_untouched(d, c, before, "ended by SIGPIPE");
 }
