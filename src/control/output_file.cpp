@@ -48,15 +48,18 @@ extern "C" void remove_pending_and_reraise(int sig) {
   std::raise(sig);
 }
 
-// Devices and descriptors (/dev/stdout, /dev/null, /proc/self/fd/N), named
-// directly or through links. /dev/stdout names a regular file when the
-// console goes to one: that file is the console log, not a report to replace.
-bool system_node(const std::string& path) {
+// Descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): paths that lead
+// into /proc through their folders or links. /dev/stdout names a regular
+// file when the console goes to one: that file is the console log, not a
+// report to replace.
+bool descriptor_path(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(path, ec).lexically_normal();
   for (int hop = 0; hop < 40 && !ec; ++hop) {
+    p = fs::weakly_canonical(p.parent_path(), ec) / p.filename();
+    if (ec) return false;
     auto it = p.begin();
-    if (it != p.end() && ++it != p.end() && (*it == "dev" || *it == "proc")) return true;
+    if (it != p.end() && ++it != p.end() && *it == "proc") return true;
     if (!fs::is_symlink(fs::symlink_status(p, ec))) return false;
     fs::path t = fs::read_symlink(p, ec);
     p = (t.is_absolute() ? t : p.parent_path() / t).lexically_normal();
@@ -84,7 +87,7 @@ void OutputFile::create(const std::string& path) {
   if (path.empty()) fail_io("(a blank name)", "cannot create output file");
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
-  if (system_node(path) || (!ec && fs::exists(st) && !fs::is_regular_file(st))) {
+  if (descriptor_path(path) || (!ec && fs::exists(st) && !fs::is_regular_file(st))) {
     // A pipe or device cannot be replaced: write to it. Appending keeps what
     // a descriptor already holds (the console lines before the reports).
     f_ = std::fopen(path.c_str(), "a");

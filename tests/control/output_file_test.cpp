@@ -92,4 +92,21 @@ TEST(OutputFile, DescriptorsAreWrittenDirectly) {
   EXPECT_EQ(d.read("console.log"), "console line\nreport line\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"console.log"}));
   EXPECT_FALSE(fs::exists(fd_name + ".tmp"));
+  // An ordinary file in a memory file system under /dev is replaced as any report is.
+  const fs::path shm = fs::path("/dev/shm") / ("vz_of_" + std::to_string(::getpid()) + ".csv");
+  if (std::FILE* g = std::fopen(shm.c_str(), "w")) {
+    std::fputs("old\n", g);
+    std::fclose(g);
+    vz::OutputFile f;
+    f.create(shm.string());
+    f.write("new\n");
+    f.commit();
+    std::FILE* r = std::fopen(shm.c_str(), "r");
+    char buf[16] = {};
+    ASSERT_NE(r, nullptr);
+    std::fread(buf, 1, sizeof buf - 1, r);
+    std::fclose(r);
+    EXPECT_STREQ(buf, "new\n");
+    fs::remove(shm);
+  }
 }
