@@ -168,6 +168,47 @@ TEST(AsciiReader, UnitConversions) {
   }
 }
 
+// Stored values whose last bit depends on the order of the float operations.
+// 69 F was worked out operation by operation in 32-bit floats: (T - 32) * 5 *
+// 0.11111111 + 273.15 is one unit of the last place below what
+// (T - 32) * 0.5555556 or 5 / 9 give. The winds take sine and cosine from the
+// platform's float functions, as the reader does, with the angle from the
+// grid direction (worked out by hand) over 180 / arccos(-1); each case is one
+// where converting the speed after the sine would change the last bit.
+TEST(AsciiReader, ConversionsInFloatOrder) {
+  TestRun t0;
+  Input t_in("obs.txt", section({"TEMPERATURE F"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 69.0 0\n");
+  vz::readasc(t0.run, t_in.tf);
+  EXPECT_EQ(t0.run.stat.tobs(1, 10, 2), 0x1.25b49ep+8f);
+
+  struct Case {
+    const char* lon;
+    float knots, dir;
+    float grid_dir;  // dir turned by 0.7 x the longitude difference
+  };
+  const Case cases[] = {{"-97.0", 7.0f, 26.0f, 26.0f},
+                        {"-97.0", 13.0f, 348.0f, 348.0f},
+                        {"-87.0", 13.0f, 236.0f, 229.0f},  // 10 degrees east of clon
+                        {"-87.0", 13.0f, 5.0f, 358.0f},    // turned below 0 and wrapped
+                        {"-107.0", 13.0f, 355.0f, 2.0f}};  // turned above 360 and wrapped
+  for (const Case& c : cases) {
+    TestRun t;
+    t.run.domain.cone_factor = 0.7f;
+    const std::string values = vz::fmt_fixed(c.knots, 5, 1) + " 0 " + vz::fmt_fixed(c.dir, 6, 1);
+    Input in("obs.txt", section({"WINDSPEED knots", "WIND_DIRECTION deg"}) +
+                            "2008 7 2 1400 BOS 40.0 " + c.lon + " 1.0 " + values + " 0\n");
+    vz::readasc(t.run, in.tf);
+    const float angle = c.grid_dir / 0x1.ca5dc0p+5f;
+    const float s = std::sin(angle), co = std::cos(angle);
+    const float speed = c.knots * 0.5144444f;
+    const float u = -speed * s, v = -speed * co;
+    EXPECT_TRUE(u != -(s * c.knots * 0.5144444f) || v != -(co * c.knots * 0.5144444f))
+        << "case does not tell the orders apart: " << c.dir;
+    EXPECT_EQ(t.run.stat.uobs(1, 10, 2), u) << c.dir << " at " << c.lon;
+    EXPECT_EQ(t.run.stat.vobs(1, 10, 2), v) << c.dir << " at " << c.lon;
+  }
+}
+
 TEST(AsciiReader, UnitsNotAllowedStops) {
   struct Case {
     const char* line;

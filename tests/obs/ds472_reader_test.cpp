@@ -135,6 +135,96 @@ TEST(Ds472Reader, WindTurnedAtTheSitesLongitude) {
   EXPECT_NEAR(t.run.stat.vobs(1, 13, 1), -std::cos(g) * 5.144, 1e-4);
 }
 
+// Stored values whose last bit depends on the order of the float operations.
+// -28 F was worked out operation by operation in 32-bit floats:
+// (F - 32) * 0.5555556 + 273.15 is one unit of the last place below 5 / 9 or
+// the ASCII reader's 5 * 0.11111111. Winds and humidity take sine, cosine and
+// powers from the platform's float functions, as the reader does; each wind
+// case is one where speed * 0.5144 taken first would change the last bit, and
+// the humidity cases are ones where the double result, or 100 / e(T) taken
+// first, differs.
+TEST(Ds472Reader, ConversionsInFloatOrder) {
+  {
+    TestRun t(2008, 61, 61, 0);
+    set_sites(t, {{"KBOS", -97.0f}});
+    Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", -28}));
+    vz::readtdl(t.run, in.tf);
+    EXPECT_EQ(t.run.stat.tobs(1, 13, 1), 0x1.dfa220p+7f);
+  }
+  struct Wind {
+    float lon;
+    int dir, spd;
+    float grid_dir;  // dir turned by 0.7 x the longitude difference
+  };
+  const Wind winds[] = {{-97.0f, 61, 7, 61.0f},
+                        {-97.0f, 306, 13, 306.0f},
+                        {-87.0f, 187, 7, 180.0f},  // 10 degrees east of clon
+                        {-87.0f, 166, 13, 159.0f}};
+  for (const Wind& c : winds) {
+    TestRun t(2008, 61, 61, 0);
+    t.run.domain.cone_factor = 0.7f;
+    set_sites(t, {{"KBOS", c.lon}});
+    Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 999, 999, c.dir, c.spd}));
+    vz::readtdl(t.run, in.tf);
+    const float angle = c.grid_dir / 0x1.ca5dc0p+5f;
+    const float s = std::sin(angle), co = std::cos(angle), spd = float(c.spd);
+    const float u = -(s * spd * 0.5144f), v = -(co * spd * 0.5144f);
+    EXPECT_TRUE(u != -(s * (spd * 0.5144f)) || v != -(co * (spd * 0.5144f)))
+        << "case does not tell the orders apart: " << c.dir;
+    EXPECT_EQ(t.run.stat.uobs(1, 13, 1), u) << c.dir << " " << c.spd;
+    EXPECT_EQ(t.run.stat.vobs(1, 13, 1), v) << c.dir << " " << c.spd;
+  }
+  // What each humidity case tells apart from the right result.
+  enum Tells { kDouble, kDivisionFirst, kNothing };
+  struct Humidity {
+    int t, td;
+    Tells tells;
+  };
+  auto e = [](float c) { return 6.1078f * std::pow(10.0f, 7.5f * c / (c + 237.5f)); };
+  const Humidity humidities[] = {{90, 70, kDouble}, {100, 30, kDivisionFirst}, {68, 50, kNothing}};
+  for (const Humidity& c : humidities) {
+    TestRun t(2008, 61, 61, 0);
+    set_sites(t, {{"KBOS", -97.0f}});
+    Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", c.t, c.td}));
+    vz::readtdl(t.run, in.tf);
+    const float et = e(float(c.t - 32) * 0.5555556f), ed = e(float(c.td - 32) * 0.5555556f);
+    const float q = ed * 100.0f / et;
+    EXPECT_EQ(t.run.stat.qobs(1, 13, 1), q) << c.t << " " << c.td;
+    EXPECT_NEAR(q, rh_percent(c.t, c.td), 1e-4);
+    if (c.tells == kDouble) {
+      EXPECT_NE(q, float(rh_percent(c.t, c.td)));
+    }
+    if (c.tells == kDivisionFirst) {
+      EXPECT_NE(q, ed * (100.0f / et));
+    }
+  }
+}
+
+// A record written out by hand rather than from the width table: every field
+// not used starts with a sign, so a field read one column off would take a
+// sign in its middle and fail.
+TEST(Ds472Reader, HandWrittenRecordColumns) {
+  const std::string line =
+      "2008 3 112KBOS"                 // 1-14
+      "-1-123456-1234567-123"          // tdlval 1-4, columns 15-35
+      " 68 50"                         // temperature and dew point, 36-41
+      "-12-12-12-12345"                // 7-10, 42-56
+      "270 10"                         // direction and speed, 57-62
+      "-12-1234-123-1-12-1-12-1-12-1-12-1-12-1-12"  // 13-27, 63-104
+      "-1234-1234-1234-1234"           // 28-31, 105-124
+      "-12-12-12-12-1234-123-1234";    // 32-38, 125-150
+  ASSERT_EQ(line.size(), 150u);
+  TestRun t(2008, 61, 61, 0);
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input in("tdl.txt", line + "\n");
+  vz::readtdl(t.run, in.tf);
+  const vz::StatFields& st = t.run.stat;
+  EXPECT_EQ(t.console(), "");
+  EXPECT_FLOAT_EQ(st.tobs(1, 13, 1), 293.15f);
+  EXPECT_NEAR(st.qobs(1, 13, 1), rh_percent(68, 50), 1e-3);
+  EXPECT_NEAR(st.uobs(1, 13, 1), 5.144f, 1e-5);
+}
+
 TEST(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
   struct Case {
     int column;  // where a letter goes

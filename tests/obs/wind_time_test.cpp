@@ -29,7 +29,10 @@ TEST(Wind, GridDirection) {
     EXPECT_NEAR(vz::grid_direction(c.dir, c.lon, d), c.expected, 2e-5)
         << c.dir << " at " << c.lon;
   }
-  EXPECT_NEAR(vz::deg_per_rad(), 57.29578f, 1e-4);
+  // 180 / arccos(-1) in floats is one unit of the last place below 180 / pi
+  // rounded to a float.
+  EXPECT_EQ(vz::deg_per_rad(), 0x1.ca5dc0p+5f);
+  EXPECT_NE(vz::deg_per_rad(), float(180.0 / M_PI));
 }
 
 TEST(LocalTime, ShiftAndStamp) {
