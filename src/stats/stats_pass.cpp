@@ -124,6 +124,12 @@ void check_extents(const StatFields& st, int nsite, int mxhr, int nday) {
   if (!ok) stop("Statistics store does not match the station, hour and day counts");
 }
 
+// The pairs file names every station and gives its grid position.
+void check_sites(const SiteFields& sites, int nsite) {
+  if (sites.namsit.size() < nsite || sites.ri.size() < nsite || sites.rj.size() < nsite)
+    stop("Site tables do not match the station count");
+}
+
 }  // namespace
 
 void stats(Run& run, bool outvector, TextSink* pairs, std::string_view note, float progver,
@@ -133,6 +139,7 @@ void stats(Run& run, bool outvector, TextSink* pairs, std::string_view note, flo
   const int mxhr = run.general.mxhr;
   const int nday = run.general.nday;
   check_extents(st, nsite, mxhr, nday);
+  if (outvector && pairs != nullptr) check_sites(run.sites, nsite);
   const int64_t pool_max = int64_t(nsite) * int64_t(mxhr);
   if (pool_max > std::numeric_limits<int>::max()) stop("Too many samples in a daily pool");
   const int nmax = static_cast<int>(pool_max);

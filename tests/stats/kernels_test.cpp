@@ -198,6 +198,27 @@ TEST(Getrmse, Cases) {
   }
 }
 
+TEST(Getrmse, SinglePrecisionInTheGivenOrder) {
+  // Five temperatures where the order of the float operations shows in the
+  // results. Expected values from a separate float evaluation of the steps as
+  // written (sums in index order, centred x, a = (sy - sx*b)/n). Other forms
+  // give other floats: all in double, rmse 10.10386; one-pass
+  // (sum xy - sx*sy/n)/(sum xx - sx*sx/n), 10.10437; y centred as well,
+  // 10.10387; a = sy/n - b*(sx/n), 10.10449.
+  const std::vector<float> x = {298.2f, 284.2f, 289.0f, 298.7f, 280.5f};
+  const std::vector<float> y = {293.9f, 286.9f, 298.6f, 285.2f, 295.0f};
+  std::vector<float> z(5);
+  regress(x.data(), y.data(), z.data(), 5);
+  EXPECT_EQ(z, (std::vector<float>{290.438965f, 293.005188f, 292.125336f, 290.347321f,
+                                   293.683411f}));
+  KernelScratch ws;
+  float rmse, rmses, rmseu;
+  getrmse(x.data(), y.data(), rmse, rmses, rmseu, 5, ws);
+  EXPECT_EQ(rmse, 10.104496f);
+  EXPECT_EQ(rmses, 8.84423542f);
+  EXPECT_EQ(rmseu, 4.8867507f);
+}
+
 TEST(Getrmse, ScratchGrowsAndIsReused) {
   KernelScratch ws;
   std::vector<float> x(1000), y(1000);
@@ -231,6 +252,9 @@ TEST(Getioa, Cases) {
       // the mean observation is taken as given, a missing pair is skipped:
       // sum = (1+1)^2 + (1+1)^2 + (3+1)^2 = 24 with omean 0
       {{1.0f, M, -1.0f, 3.0f}, {1.0f, 7.0f, 1.0f, 1.0f}, 0.0f, 2.0f, 0.5f},
+      // sum 8, rmse 0.48: (3*0.48)*0.48 first gives 0.913600028; grouped as
+      // 3*(0.48*0.48) it would be 0.913599968
+      {{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, 2.0f, 0.48f, 0.913600028f},
   };
   for (const Case& c : cases) {
     float ioa = 7;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/run.h"
+#include "control/stop.h"
 #include "stats/pool.h"
 
 namespace vz {
@@ -283,6 +284,22 @@ TEST_F(StatsRun, PairsFileOnlyWhenRequested) {
   EXPECT_TRUE(off.text.empty());
   EXPECT_EQ(std::count(on.text.begin(), on.text.end(), '\n'), 3);
   EXPECT_EQ(run.stat.tbiasd(1), bias_off);
+}
+
+TEST_F(StatsRun, TablesOfOtherSizesStopInsteadOfReadingPastThem) {
+  make(2, 3);
+  StringSink pairs;
+  run.general.nday = 4;
+  EXPECT_THROW(pass(), Stop);
+  run.general.nday = 3;
+  run.general.nsite = 3;
+  EXPECT_THROW(pass(), Stop);
+  // The pairs file reads the site tables: a short one is refused too.
+  run.general.nsite = 2;
+  run.sites.rj.resize(1, 0.0f);
+  EXPECT_NO_THROW(pass());
+  EXPECT_THROW(stats(run, true, &pairs, "", 1.1f, 20100226), Stop);
+  EXPECT_TRUE(pairs.text.empty());
 }
 
 TEST_F(StatsRun, NoStations) {
