@@ -261,16 +261,18 @@ TEST_F(StatsRun, MissingVIsNoSpeedButPredictedSpeedCounts) {
   // speed enters the mean predicted speed and its u the direction mean.
   make(2, 1);
   put(1, 1, 1, {3.0f, 4.0f, 280.0f, 50.0f, 0.0f, 2.0f, 280.0f, 50.0f});
-  put(2, 1, 1, {-1.0f, M, 280.0f, 50.0f, 0.0f, 4.0f, 280.0f, 50.0f});
+  put(2, 1, 1, {-1.0f, M, 280.0f, 50.0f, 2.0f, 0.0f, 280.0f, 50.0f});
   pass();
   const StatFields& st = run.stat;
   EXPECT_EQ(st.smobs(1, 1), 5.0f);
-  EXPECT_EQ(st.smprd(1, 1), 3.0f);  // (2 + 4) / 2
+  EXPECT_EQ(st.smprd(1, 1), 2.0f);  // (2 + 2) / 2
   EXPECT_EQ(st.sbias(1, 1), -3.0f); // only station 1 pairs
   // u mean (3 - 1)/2 = 1, v mean 4: 270 - atan(4) degrees.
   EXPECT_NEAR(st.dmobs(1, 1), 270.0f - 75.963757f, 1e-4f);
-  // Predicted u mean over stations with observed u: 0; v over observed v: 2.
-  EXPECT_EQ(st.dmprd(1, 1), 180.0f);
+  // Predicted u mean over stations with observed u: (0 + 2)/2 = 1; v over
+  // observed v: 2. Each component has its own companion: with v's for u it
+  // would be 180, with u's for v 225.
+  EXPECT_NEAR(st.dmprd(1, 1), 270.0f - 63.434948f, 1e-4f);
 }
 
 TEST_F(StatsRun, PairsFileOnlyWhenRequested) {
