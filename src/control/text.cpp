@@ -750,7 +750,10 @@ std::string_view TextFile::require(std::string_view what) {
 
 void TextFile::rewind() {
   if (!f_) return;
-  std::rewind(f_);
+  // Readers go over their file twice: a pipe cannot be read again.
+  if (std::fseek(f_, 0L, SEEK_SET) != 0)
+    fail_io(name_, "cannot read the file a second time (it must be a regular file)");
+  std::clearerr(f_);
   beg_ = end_ = 0;
   eof_ = err_ = false;
   lineno_ = 0;

@@ -8,6 +8,12 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "control/stop.h"
 
 using namespace vz;
 
@@ -268,5 +274,29 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
   ASSERT_EQ(tf.next(line), TextFile::Status::ok);
   EXPECT_EQ(line, "last");
   EXPECT_EQ(tf.next(line), TextFile::Status::eof);
+  std::remove(path.c_str());
+}
+
+TEST(TextFiles, APipeCannotBeReadASecondTime) {
+  std::string path = testing::TempDir() + "vz_textfile_fifo_" + std::to_string(::getpid());
+  std::remove(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream f(path, std::ios::binary);
+    f << "one\ntwo\n";
+  });
+  TextFile tf;
+  ASSERT_TRUE(tf.open(path));
+  std::string_view line;
+  while (tf.next(line) == TextFile::Status::ok) {
+  }
+  writer.join();
+  try {
+    tf.rewind();
+    ADD_FAILURE() << "rewind of a pipe went through";
+  } catch (const vz::Stop& s) {
+    EXPECT_EQ(s.status, vz::kExitReadError);
+    EXPECT_NE(s.message.find(path), std::string::npos);
+  }
   std::remove(path.c_str());
 }
