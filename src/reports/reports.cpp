@@ -217,14 +217,14 @@ void write_daily(const Run& run, TextSink& sink, const std::string& header,
       b.push_back(',');
       ++on_line;
     };
-    // The row mean is over the days that have a value; a missing day must not
-    // drag the mean towards the missing code.
+    // The row mean is over the days that have a value; a missing day (or one
+    // that is not a number) must not drag the mean with it.
     float sum = 0.0f;
     int32_t count = 0;
     for (int i = 1; i <= nday; ++i) {
       float v = a(i);
       value(v);
-      if (v != kMissing) {
+      if (v != kMissing && !std::isnan(v)) {
         sum += v;
         ++count;
       }

@@ -265,6 +265,7 @@ TEST(DailySummary, RowMeanLeavesOutMissingDays) {
       {{1.0f, 2.0f, -999.0f, 4.0f}, "      2.33,"},
       {{-999.0f, 0.25f}, "      0.25,"},
       {{-999.0001f, 1.0f}, "   -499.00,"},  // only the exact missing code is left out
+      {{std::numeric_limits<float>::quiet_NaN(), 3.0f}, "      3.00,"},
   };
   for (const Case& c : cases) {
     vz::Run run = make_run(1, int(c.days.size()), 1);
