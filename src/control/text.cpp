@@ -344,30 +344,36 @@ void put_right(std::string& out, std::string_view s, int w) {
 // Digits of |v| rounded to d decimals, ties away from zero, from the exact
 // value of the float: integer part in ip, d fraction digits in fp.
 // Returns false when the rounded value is zero.
+const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// |v| * 10^d rounded to an integer, ties away from zero, when that is exact
+// in a double (d <= 9: a float times 10^d needs at most 53 bits); false otherwise.
+bool scaled_round(float v, int d, uint64_t& r) {
+  if (d < 0 || d > 9) return false;
+  double p = std::fabs(static_cast<double>(v)) * kPow10[d];
+  if (!(p < 4503599627370496.0)) return false;  // 2^52
+  double fl = std::floor(p);
+  r = static_cast<uint64_t>(fl);
+  if (p - fl >= 0.5) ++r;
+  return true;
+}
+
 bool round_fixed(float v, int d, std::string& ip, std::string& fp) {
-  static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   double a = std::fabs(static_cast<double>(v));
   ip.clear();
   fp.clear();
-  if (d >= 0 && d <= 9) {
-    // A float times 10^d (d <= 9) is exact in a double.
-    double p = a * kPow10[d];
-    if (p < 4503599627370496.0) {  // 2^52
-      double fl = std::floor(p);
-      uint64_t r = static_cast<uint64_t>(fl);
-      if (p - fl >= 0.5) ++r;
-      uint64_t scale = static_cast<uint64_t>(kPow10[d]);
-      uint64_t ipart = r / scale, fpart = r % scale;
-      char b[32];
-      auto e = std::to_chars(b, b + sizeof b, ipart).ptr;
-      ip.assign(b, e);
-      if (d > 0) {
-        e = std::to_chars(b, b + sizeof b, fpart).ptr;
-        fp.assign(static_cast<std::size_t>(d) - static_cast<std::size_t>(e - b), '0');
-        fp.append(b, e);
-      }
-      return r != 0;
+  uint64_t r;
+  if (scaled_round(v, d, r)) {
+    uint64_t scale = static_cast<uint64_t>(kPow10[d]);
+    char b[32];
+    auto e = std::to_chars(b, b + sizeof b, r / scale).ptr;
+    ip.assign(b, e);
+    if (d > 0) {
+      e = std::to_chars(b, b + sizeof b, r % scale).ptr;
+      fp.assign(static_cast<std::size_t>(d) - static_cast<std::size_t>(e - b), '0');
+      fp.append(b, e);
     }
+    return r != 0;
   }
   // Exact decimal expansion (every float has at most 149 fraction digits).
   static thread_local char buf[512];
@@ -417,6 +423,40 @@ void put_fixed(std::string& out, float v, int w, int d) {
   }
   if (std::isinf(v)) {
     put_right(out, v < 0 ? "-Inf" : "Inf", w);
+    return;
+  }
+  uint64_t r;
+  if (scaled_round(v, d, r)) {
+    // The common case, without building intermediate strings.
+    char digits[24];
+    int nd = static_cast<int>(std::to_chars(digits, digits + sizeof digits, r).ptr - digits);
+    const bool neg = r != 0 && std::signbit(v);
+    const int lead = std::max(0, d + 1 - nd);  // zeros before the digits: 0.05 -> "005"
+    const int total = nd + lead;
+    int len = (neg ? 1 : 0) + total + 1;
+    bool drop_zero = false;
+    if (len > w) {
+      // The leading zero of 0.xx is the first thing to give up.
+      if (!neg && total - d == 1 && (lead > 0 || digits[0] == '0') && len - 1 <= w) {
+        drop_zero = true;
+        --len;
+      } else {
+        put_stars(out, w);
+        return;
+      }
+    }
+    char buf[48];
+    int n = 0;
+    if (neg) buf[n++] = '-';
+    int k = 0;  // position in the zero-padded digit string
+    for (; k < total - d; ++k) {
+      char c = k < lead ? '0' : digits[k - lead];
+      if (!(drop_zero && k == 0)) buf[n++] = c;
+    }
+    buf[n++] = '.';
+    for (; k < total; ++k) buf[n++] = k < lead ? '0' : digits[k - lead];
+    out.append(static_cast<std::size_t>(w - len), ' ');
+    out.append(buf, static_cast<std::size_t>(n));
     return;
   }
   std::string ip, fp;

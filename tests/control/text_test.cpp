@@ -300,3 +300,43 @@ TEST(TextFiles, APipeCannotBeReadASecondTime) {
   }
   std::remove(path.c_str());
 }
+
+// An independent rounding of the exact decimal expansion, ties away from zero.
+static std::string oracle_fixed(float v, int w, int d) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.200f", std::fabs(double(v)));
+  std::string s(buf);
+  std::size_t dot = s.find('.');
+  std::string digits = s.substr(0, dot) + s.substr(dot + 1, std::size_t(d));
+  if (s[dot + 1 + std::size_t(d)] >= '5') {
+    int k = int(digits.size()) - 1;
+    while (k >= 0 && digits[std::size_t(k)] == '9') digits[std::size_t(k--)] = '0';
+    if (k < 0) digits.insert(digits.begin(), '1');
+    else ++digits[std::size_t(k)];
+  }
+  std::string ip = digits.substr(0, digits.size() - std::size_t(d));
+  ip.erase(0, std::min(ip.find_first_not_of('0'), ip.size() - 1));
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string t = (std::signbit(v) && !zero ? "-" : "") + ip + "." + digits.substr(digits.size() - std::size_t(d));
+  if (int(t.size()) > w) return std::string(std::size_t(w), '*');
+  return std::string(std::size_t(w) - t.size(), ' ') + t;
+}
+
+TEST(TextFormat, FixedPointAgreesWithTheExactExpansion) {
+  uint32_t x = 12345u;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    // Any sign and mantissa, magnitudes from 2^-27 to 2^12.
+    uint32_t bits = (x & 0x807fffffu) | (((x >> 7) % 40u + 100u) << 23);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    int d = int(x % 5u);
+    ASSERT_EQ(fmt_fixed(v, 24, d), oracle_fixed(v, 24, d)) << v << " d=" << d;
+  }
+  // Exact ties: multiples of 1/8 with fewer decimals than they need.
+  for (int i = -20000; i <= 20000; ++i)
+    for (int d = 0; d <= 2; ++d) {
+      float v = float(i) / 8.0f;
+      ASSERT_EQ(fmt_fixed(v, 12, d), oracle_fixed(v, 12, d)) << v << " d=" << d;
+    }
+}
