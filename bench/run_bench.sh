@@ -17,6 +17,6 @@ seconds() { { time "$@" >/dev/null 2>>out/stop.txt; } 2>&1; }
 : >out/stop.txt
 cat_s=$(seconds cat calmet_demo.dat)
 for fmt in tarne ds472; do
-  run_s=$(seconds "$exe" demo_$fmt.inp)
+  run_s=$(seconds "$exe" demo_$fmt.inp) || { echo "$fmt: the run failed: $(tail -n 1 out/stop.txt)"; exit 1; }
   echo "$fmt: run ${run_s} s (cat of the model file ${cat_s} s): $(tail -n 1 out/stop.txt)"
 done

@@ -69,6 +69,20 @@ bool parse_int(std::string_view t, int32_t& out) {
 // A real: [sign] digits [. digits] [(E|e|D|d)[sign]digits | sign digits].
 // Without a point the last `implied` digits are decimals.
 bool parse_real(std::string_view t, int implied, float& out) {
+  // The common free-form forms ("-12.5", "3", "1.5e3") read as they stand;
+  // a leading plus, D or sign-only exponents and implied decimals take the
+  // general path below, which reads to the same float.
+  if (implied <= 0 && !t.empty()) {
+    std::size_t k = t[0] == '-' ? 1 : 0;
+    if (k < t.size() && (is_digit(t[k]) || t[k] == '.')) {
+      float v;
+      auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+        out = v;
+        return true;
+      }
+    }
+  }
   char buf[96];
   std::size_t n = 0, i = 0;
   bool neg = false;

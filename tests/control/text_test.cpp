@@ -340,3 +340,18 @@ TEST(TextFormat, FixedPointAgreesWithTheExactExpansion) {
       ASSERT_EQ(fmt_fixed(v, 12, d), oracle_fixed(v, 12, d)) << v << " d=" << d;
     }
 }
+
+TEST(TextFreeForm, EveryWayOfWritingARealReadsTheSameFloat) {
+  for (const char* t : {"0.1", "+0.1", "0.1e0", "0.1d0", "1e-1", "1.-1", ".1", "+.1E+0",
+                        "0.100000001490116119384765625"}) {
+    float v = 0;
+    FreeReader r(t);
+    ASSERT_TRUE(r.read(v)) << t;
+    EXPECT_EQ(v, 0.1f) << t;
+  }
+  for (const char* t : {"-inf", "nan", "1.5e", ".", "-", "0x1p3"}) {
+    float v = 0;
+    FreeReader r(t);
+    EXPECT_FALSE(r.read(v)) << t;
+  }
+}

@@ -239,7 +239,7 @@ void write_tarne(const std::string& path, const std::vector<Station>& st) {
       std::string line = fmt_int(u.year, 4) + " " + fmt_int(u.month, 2) + " " + fmt_int(u.day, 2) +
                          " " + fmt_int(u.hour * 100, 4, 4) + " " + st[k].id + " " +
                          fmt_fixed(st[k].lat, 8, 4) + " " + fmt_fixed(st[k].lon, 9, 4) + " " +
-                         fmt_fixed(300.0f + 10.0f * sn, 6, 1);
+                         fmt_fixed(300.0f + 10.0f * float(sn % 50), 6, 1);
       auto value = [&](float v, int w, int d) {
         line += " " + (v == -999.0f ? std::string("-999") : fmt_fixed(v, w, d)) + " 0";
       };
