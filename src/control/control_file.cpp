@@ -50,10 +50,17 @@ void open_output(Run& run, ControlSetup& setup, OutputFile& out, std::string_vie
   run.con.write({message, field});
 }
 
+// Files read twice (a counting pass, then a filling pass) must be regular
+// files: a pipe cannot be read again, and an unopened one would wait forever.
+enum class Passes { one, two };
+
 void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view line,
-                const char* message, const char* role) {
+                const char* message, const char* role, Passes passes) {
   std::string field = name_field(line);
   std::string path = file_name_of(field);
+  std::error_code ec;
+  if (passes == Passes::two && fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+    fail_io(path, "cannot read the file twice (it must be a regular file)");
   in.open_or_fail(path);
   check_distinct(setup, path, false, role);
   run.con.write({message, field});
@@ -184,17 +191,17 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   setup.obsfmt = char_field(line, 21, 5);
   if (same_text(setup.obsfmt, "TARNE")) {
     open_input(run, setup, setup.ascii_obs, f.require("the ASCII observation file line"),
-               "Opened ASCII observation file:", "ASCII observation file");
+               "Opened ASCII observation file:", "ASCII observation file", Passes::two);
   } else if (same_text(setup.obsfmt, "DS472")) {
     open_input(run, setup, setup.station_file, f.require("the DS472 station file line"),
-               "Opened DS472 station file:", "DS472 station file");
+               "Opened DS472 station file:", "DS472 station file", Passes::two);
     line = f.require("the number of DS472 files");
     setup.nds472 = int_field(f, line, 21, 5, "the number of DS472 files");
     run.con.write({"Number of DS472 files to process:", setup.nds472});
     for (int32_t k = 1; k <= setup.nds472; ++k) {
       auto tf = std::make_unique<TextFile>();
       open_input(run, setup, *tf, f.require("a DS472 observation file line"),
-                 "Opened DS472 observation file:", "DS472 observation file");
+                 "Opened DS472 observation file:", "DS472 observation file", Passes::one);
       setup.ds472.push_back(std::move(tf));
     }
   } else {

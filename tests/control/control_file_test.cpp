@@ -1,6 +1,7 @@
 #include "control/control_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "run_helpers.h"
 
@@ -293,4 +294,22 @@ TEST(ControlFile, WindowsLineEndings) {
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.console.find(" Site:            2  JFK            \n"), std::string::npos);
   EXPECT_NE(o.console.find(name_line("obs.txt")), std::string::npos);
+}
+
+TEST(ControlFile, ObservationFilesThatCannotBeReadTwiceAreRefused) {
+  for (const char* kind : {"fifo", "folder"}) {
+    ScratchDir d("cf_twice");
+    std::string ctl = tarne_control();
+    ctl.replace(ctl.find("obs.txt"), 7, "obs.in");
+    d.write("VUZAduda.inp", ctl);
+    std::string path = (d.path() / "obs.in").string();
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // no writer: opening it would wait
+    } else {
+      std::filesystem::create_directory(path);
+    }
+    Outcome o = run_program({});
+    EXPECT_EQ(o.status, 127) << kind;
+    EXPECT_NE(o.message.find("obs.in"), std::string::npos) << kind << ": " << o.message;
+  }
 }
