@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/run.h"
+#include "small_run.h"
 
 namespace vz {
 namespace {
@@ -17,21 +18,10 @@ const char kTitles[] =
     " mo/dy,hr,Station        ,x(Grid)   ,y(Grid)   ,U-obs(mps),V-obs(mps),U-prd(mps),"
     "V-prd(mps),T-obs(K)  ,T-prd(K)  ,RH-obs(%) ,RH-prd(%),";
 
-class PairsFile : public ::testing::Test {
+class PairsFile : public vztest::SmallRun {
  protected:
-  std::ostringstream log;
-  vz::Run run{log};
   StringSink sink;
 
-  void make(int nsite, int nday) {
-    run.general.nsite = nsite;
-    run.general.nday = nday;
-    run.general.mxhr = 24;
-    alloc_stat(run.stat, nsite, 24, nday, M);
-    run.sites.namsit.resize(nsite, std::string(15, ' '));
-    run.sites.ri.resize(nsite, 0.0f);
-    run.sites.rj.resize(nsite, 0.0f);
-  }
   void slot(int n, int h, int d, std::vector<float> v) {  // uo vo up vp to tp qo qp
     StatFields& s = run.stat;
     s.uobs(n, h, d) = v[0];

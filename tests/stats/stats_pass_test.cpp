@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/run.h"
+#include "small_run.h"
 #include "control/stop.h"
 #include "stats/pool.h"
 
@@ -20,20 +21,8 @@ struct Sample {
   float uo, vo, to, qo, up, vp, tp, qp;
 };
 
-class StatsRun : public ::testing::Test {
+class StatsRun : public vztest::SmallRun {
  protected:
-  std::ostringstream log;
-  vz::Run run{log};
-
-  void make(int nsite, int nday) {
-    run.general.nsite = nsite;
-    run.general.nday = nday;
-    run.general.mxhr = 24;
-    alloc_stat(run.stat, nsite, 24, nday, M);
-    run.sites.namsit.resize(nsite, std::string(15, ' '));
-    run.sites.ri.resize(nsite, 1.0f);
-    run.sites.rj.resize(nsite, 1.0f);
-  }
   // Observations only (no model record at the slot).
   void observe(int n, int h, int d, float uo, float vo, float to, float qo) {
     StatFields& st = run.stat;
