@@ -181,12 +181,25 @@ std::size_t squeeze_field(std::string_view line, int first, int width, char* buf
 
 }  // namespace
 
+namespace {
+// A field without its blanks; false when it is longer than the buffer. A
+// field of blanks, or of a sign alone, reads as zero.
+bool field_text(std::string_view line, int first, int width, char* buf, std::size_t cap,
+                std::string_view& t, bool& zero) {
+  std::size_t n = squeeze_field(line, first, width, buf, cap);
+  if (n > cap) return false;
+  t = std::string_view(buf, n);
+  zero = t.empty() || t == "+" || t == "-";
+  return true;
+}
+}  // namespace
+
 bool read_int_field(std::string_view line, int first, int width, int32_t& out) {
   char buf[64];
-  std::size_t n = squeeze_field(line, first, width, buf, sizeof buf);
-  if (n > sizeof buf) return false;
-  std::string_view t(buf, n);
-  if (t.empty() || t == "+" || t == "-") {
+  std::string_view t;
+  bool zero;
+  if (!field_text(line, first, width, buf, sizeof buf, t, zero)) return false;
+  if (zero) {
     out = 0;
     return true;
   }
@@ -195,10 +208,10 @@ bool read_int_field(std::string_view line, int first, int width, int32_t& out) {
 
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out) {
   char buf[80];
-  std::size_t n = squeeze_field(line, first, width, buf, sizeof buf);
-  if (n > sizeof buf) return false;
-  std::string_view t(buf, n);
-  if (t.empty() || t == "+" || t == "-") {
+  std::string_view t;
+  bool zero;
+  if (!field_text(line, first, width, buf, sizeof buf, t, zero)) return false;
+  if (zero) {
     out = 0.0f;
     return true;
   }
