@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "control/run.h"
-#include "control/stop.h"
-#include "control/text.h"
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/format.h"
 #include "model/calmet_layout.h"
 #include "model/projection.h"
 #include "model/records.h"
@@ -27,12 +27,12 @@ int32_t read_ncom(CalmetFile& f) {
 void check_grid_sizes(Run& run, const CalmetFile& f, const GridRecord& g) {
   if (g.nx <= 0 || g.ny <= 0 || g.nz <= 0) {
     run.con.write({"CALMET grid sizes must be positive; NX,NY,NZ:", g.nx, g.ny, g.nz});
-    stop("CALMET grid with a size of 0 or less in file: " + f.name(), kExitFailure);
+    refuse("CALMET grid with a size of 0 or less in file: " + f.name());
   }
   if (int64_t(g.nx) * int64_t(g.ny) > kMaxGridCells ||
       int64_t(g.nx) * int64_t(g.ny) * int64_t(g.nz) > kMaxGridCells) {
     run.con.write({"CALMET grid too large; NX,NY,NZ:", g.nx, g.ny, g.nz});
-    stop("CALMET grid too large in file: " + f.name(), kExitFailure);
+    refuse("CALMET grid too large in file: " + f.name());
   }
 }
 
@@ -44,7 +44,7 @@ void check_same_grid(Run& run, const CalmetFile& f, const GridRecord& g) {
   if (g.nx == d.nx && g.ny == d.ny && g.nz == d.nz) return;
   run.con.write({"CALMET grid NX,NY,NZ:", g.nx, g.ny, g.nz});
   run.con.write({"differs from the run's grid:", d.nx, d.ny, d.nz});
-  stop("CALMET file grid differs from the first file's: " + f.name(), kExitFailure);
+  refuse("CALMET file grid differs from the first file's: " + f.name());
 }
 
 // Label, then (with_int) one int32 that is not used.

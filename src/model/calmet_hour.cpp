@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "control/run.h"
-#include "control/stop.h"
+#include "app/run.h"
+#include "core/failure.h"
 #include "model/calmet_layout.h"
 #include "model/records.h"
 #include "stats/store.h"
+#include "core/console.h"
 
 namespace vz {
 
@@ -61,7 +62,7 @@ void ok_or_fail(const CalmetFile& f, CalmetFile::Status st, const char* want) {
                                   std::initializer_list<Item> stamps) {
   run.con.write({message});
   run.con.write(stamps);
-  stop_plain(kExitFailure);
+  stop_plain();
 }
 
 bool sized_for(const Array3<float>& a, int nx, int ny, int nz) {
@@ -75,10 +76,10 @@ void readcalmet(Run& run, CalmetFile& f, int32_t& calyr, int32_t& calday, int32_
   const int nx = run.domain.nx, ny = run.domain.ny, nz = run.domain.nz;
   MetFields& m = run.met;
   if (nx <= 0 || ny <= 0 || nz <= 0)
-    stop("CALMET grid with a size of 0 or less in file: " + f.name(), kExitFailure);
+    refuse("CALMET grid with a size of 0 or less in file: " + f.name());
   if (!sized_for(m.uwind, nx, ny, nz) || !sized_for(m.vwind, nx, ny, nz) ||
       !sized_for(m.tempk, nx, ny, nz) || !sized_for(m.wvap, nx, ny, nz))
-    stop("Model fields not created for the grid of CALMET file: " + f.name(), kExitFailure);
+    refuse("Model fields not created for the grid of CALMET file: " + f.name());
 
   const CalmetLayout& l = f.layout();
   const std::size_t nxy = std::size_t(nx) * std::size_t(ny);

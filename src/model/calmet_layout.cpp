@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "control/run.h"
-#include "control/stop.h"
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/format.h"
 #include "model/records.h"
+#include "core/console.h"
 
 namespace vz {
 
@@ -122,7 +124,7 @@ std::vector<Item> grid_echo_items(const CalmetLayout& l, const unsigned char* ra
 void check_label(Run& run, const char* got, std::string_view want) {
   if (want.size() == 8 && std::memcmp(got, want.data(), 8) == 0) return;
   run.con.write({"CALMET file out of sync.  Read ", std::string_view(got, 8), " expecting ", want});
-  stop_plain(kExitFailure);
+  stop_plain();
 }
 
 void level_label(char out[8], std::string_view name5, int k) {

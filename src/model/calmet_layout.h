@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/text.h"
+#include "core/console.h"
 
 namespace vz {
 

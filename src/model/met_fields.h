@@ -1,6 +1,6 @@
 #pragma once
 // One model hour: level fields with i fastest, then j, then k.
-#include "stats/array.h"
+#include "core/array.h"
 
 namespace vz {
 

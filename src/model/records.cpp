@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "control/stop.h"
+#include "core/failure.h"
 #include "model/calmet_layout.h"
 
 namespace vz {

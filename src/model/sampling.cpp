@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "control/run.h"
-#include "control/stop.h"
-#include "control/text.h"
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/format.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
 #include "model/records.h"
@@ -22,8 +22,7 @@ std::string int_text(int32_t v) {
 // A stamp inside the period must address a slot of the store.
 [[noreturn]] void refuse_stamp(Run& run, const CalmetFile& f, int32_t stamp, const char* why) {
   run.con.write({"CALMET hour stamp", stamp, why});
-  stop(std::string("CALMET hour stamp ") + int_text(stamp) + " " + why + " in file: " + f.name(),
-       kExitFailure);
+  refuse(std::string("CALMET hour stamp ") + int_text(stamp) + " " + why + " in file: " + f.name());
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ void getcalmet(Run& run, CalmetFile& f, bool& lmm5eof) {
   const SiteFields& s = run.sites;
   if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
       st.uprd.size1() < g.nsite)
-    stop("Site tables or store smaller than the number of sites", kExitFailure);
+    refuse("Site tables or store smaller than the number of sites");
   bool lcaleof = false;
   int32_t calyr = 0, calday = 0, calhr = 0;
   for (;;) {

@@ -6,12 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "control/stop.h"
+#include "core/failure.h"
 #include "obs/grid_position.h"
 #include "obs/local_time.h"
 #include "obs/sites.h"
 #include "obs/wind.h"
 #include "stats/store.h"
+#include "core/fields.h"
+#include "core/free_reader.h"
+#include "core/format.h"
+#include "core/console.h"
+#include "core/text_file.h"
 
 namespace vz {
 
@@ -174,7 +179,7 @@ struct Reader {
       if (!have_section) {
         run.con.write({"Data line before the first section header, line",
                        int32_t(f.line_number())});
-        stop_plain(kExitFailure);
+        stop_plain();
       }
       read_data(line);
 
@@ -266,7 +271,7 @@ void header(Run& run, TextFile& obsfile, ObsSection& sec) {
       run.con.write({"Units not allowed"});
       run.con.write({"Parameter: ", name});
       run.con.write({"    Units: ", units});
-      stop_plain(kExitFailure);
+      stop_plain();
     }
     sec.vunits[std::size_t(k)] = code;
     run.con.write({"Found Parameter: ", name});
@@ -301,7 +306,7 @@ void readasc(Run& run, TextFile& obsfile, int initial_capacity) {
       run.con.write({"Increasing internal site list sizes ", int32_t(capacity)});
       if (capacity > kScanListBound) {
         run.con.write({"Internal site list exceeded bounds "});
-        stop_plain(kExitFailure);
+        stop_plain();
       }
       obsfile.rewind();
       again = true;
@@ -311,7 +316,7 @@ void readasc(Run& run, TextFile& obsfile, int initial_capacity) {
 
   if (count == 0) {
     run.con.write({"No OBS sites found, STOPPING"});
-    stop_plain(kExitFailure);
+    stop_plain();
   }
   run.con.write({"Station Scan found ", count, " stations "});
   alloc_site(run.sites, count);
@@ -333,7 +338,7 @@ void readasc(Run& run, TextFile& obsfile, int initial_capacity) {
         run.con.write({"Number of sites exceeds internal dimensions"});
         run.con.write({"Sites read: ", g.nsite});
         run.con.write({"Dimension: ", dimension});
-        stop_plain(kExitFailure);
+        stop_plain();
       }
       site = g.nsite;
       s.namsit(site) = fixed_text(rd.name, 15);
@@ -349,7 +354,7 @@ void readasc(Run& run, TextFile& obsfile, int initial_capacity) {
   }
   if (g.nsite == 0) {
     run.con.write({"No OBS sites found, STOPPING"});
-    stop_plain(kExitFailure);
+    stop_plain();
   }
 }
 

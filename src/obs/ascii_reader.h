@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "control/run.h"
-#include "control/text.h"
+#include "app/run.h"
+#include "core/text_file.h"
 
 namespace vz {
 

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "control/stop.h"
+#include "core/failure.h"
 #include "obs/local_time.h"
 #include "obs/sites.h"
 #include "obs/wind.h"
 #include "stats/store.h"
+#include "core/fields.h"
+#include "core/text_file.h"
 
 namespace vz {
 
@@ -67,7 +69,7 @@ void readtdl(Run& run, TextFile& reportfile) {
       run.con.write({"Error Reading DS472 File "});
       run.con.write({" At record number ", int32_t(recno)});
       run.con.write({fixed_text(line, kLineWidth)});
-      stop_plain(kExitFailure);
+      stop_plain();
     }
 
     const ObsTime t = obs_local_time(r.year, r.month, r.day, r.hour, g.itzon);

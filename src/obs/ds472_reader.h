@@ -1,7 +1,7 @@
 #pragma once
 // DS472 TDL hourly surface reports, fixed columns 1-150.
-#include "control/run.h"
-#include "control/text.h"
+#include "app/run.h"
+#include "core/text_file.h"
 
 namespace vz {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "control/run.h"
+#include "app/run.h"
 #include "model/projection.h"
 
 namespace vz {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "control/calendar.h"
+#include "core/calendar.h"
 
 namespace vz {
 

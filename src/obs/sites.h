@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "stats/array.h"
+#include "core/array.h"
 
 namespace vz {
 

@@ -3,10 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "control/stop.h"
+#include "core/failure.h"
 #include "obs/grid_position.h"
 #include "obs/sites.h"
 #include "stats/store.h"
+#include "core/fields.h"
+#include "core/console.h"
+#include "core/text_file.h"
 
 namespace vz {
 
@@ -41,7 +44,7 @@ void append_station(Run& run, const StationRecord& rec, const GridPos& p) {
     run.con.write({"Number of sites exceeds internal dimensions"});
     run.con.write({"Sites read: ", int32_t(g.nsite + 1)});
     run.con.write({"Dimension: ", int32_t(s.namsit.size())});
-    stop_plain(kExitFailure);
+    stop_plain();
   }
   g.nsite += 1;
   const int n = g.nsite;

@@ -1,7 +1,7 @@
 #pragma once
 // The DS472 station file: which stations the run keeps, and where they are.
-#include "control/run.h"
-#include "control/text.h"
+#include "app/run.h"
+#include "core/text_file.h"
 
 namespace vz {
 

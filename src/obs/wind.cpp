@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/run.h"
+#include "app/run.h"
 
 namespace vz {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "control/calendar.h"
-#include "control/output_file.h"
-#include "control/run.h"
-#include "control/stop.h"
-#include "control/text.h"
+#include "core/calendar.h"
+#include "core/output_file.h"
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/format.h"
 
 namespace vz {
 
@@ -339,7 +339,7 @@ void check_extents(const Run& run) {
   for (const DailyRow& r : kDaily) ok = ok && (st.*r.values).size() == g.nday;
   for (const StationRow& r : kStation)
     ok = ok && (st.*r.values).size1() == g.nsite && (st.*r.values).size2() == g.nday;
-  if (!ok) stop("Reports: the statistics store does not match the run's days and sites");
+  if (!ok) refuse("Reports: the statistics store does not match the run's days and sites");
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include "stats/kernels.h"
 
+#include "core/missing.h"
 #include <cmath>
 #include <cstddef>
 
 namespace vz {
 
 namespace {
-constexpr float kMiss = -999.0f;
 
 // Missing observations and predictions are marked -999.0; the upper bound
 // keeps out the 999 marker that some inputs use.
-inline bool valid(float v) { return v != kMiss && v < 999.0f; }
-inline bool present(float a, float b) { return a != kMiss && b != kMiss; }
+inline bool valid(float v) { return v != kMissing && v < 999.0f; }
+inline bool present(float a, float b) { return a != kMissing && b != kMissing; }
 
 // Derived series (differences and their squares) are real values whatever
 // their size, so they are averaged without the valid-value rule.
@@ -36,7 +36,7 @@ void averag(const float* x, float& avg, int ndata) {
       sum = sum + x[i];
     }
   }
-  avg = ncnt == 0 ? kMiss : sum / static_cast<float>(ncnt);
+  avg = ncnt == 0 ? kMissing : sum / static_cast<float>(ncnt);
 }
 
 void averag_0(const float* x, const float* x_obs, float& avg, int ndata) {
@@ -48,7 +48,7 @@ void averag_0(const float* x, const float* x_obs, float& avg, int ndata) {
       sum = sum + x[i];
     }
   }
-  avg = ncnt == 0 ? kMiss : sum / static_cast<float>(ncnt);
+  avg = ncnt == 0 ? kMissing : sum / static_cast<float>(ncnt);
 }
 
 void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata) {
@@ -63,7 +63,7 @@ void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata
     }
   }
   if (ncnt == 0) {
-    bias = gerr = kMiss;
+    bias = gerr = kMissing;
     return;
   }
   bias = plain_mean(sd, ncnt);
@@ -91,7 +91,7 @@ void biaserrw(const float* so, const float* sp, const float* dob, const float* d
     }
   }
   if (ncntd == 0) {
-    dbias = dgerr = kMiss;
+    dbias = dgerr = kMissing;
     return;
   }
   dbias = plain_mean(sd, ncntd);
@@ -135,7 +135,7 @@ void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& r
     }
   }
   if (isame || ncnt < 3) {
-    rmse = rmses = rmseu = kMiss;
+    rmse = rmses = rmseu = kMissing;
     return;
   }
   float* z = scratch.z.data();
@@ -166,16 +166,16 @@ void getioa(const float* x, const float* y, float omean, float rmse, float& ioa,
       sum = sum + s * s;
     }
   }
-  if (rmse == kMiss || ncnt < 3) {
-    ioa = kMiss;
+  if (rmse == kMissing || ncnt < 3) {
+    ioa = kMissing;
     return;
   }
   ioa = 1.0f - ((static_cast<float>(ncnt) * rmse) * rmse) / sum;
 }
 
 void uv2spdr(float uu, float vv, float& ws, float& wd) {
-  if (uu == kMiss || vv == kMiss) {
-    ws = wd = kMiss;
+  if (uu == kMissing || vv == kMissing) {
+    ws = wd = kMissing;
     return;
   }
   ws = std::sqrt(vv * vv + uu * uu);
@@ -188,7 +188,7 @@ void uv2spdr(float uu, float vv, float& ws, float& wd) {
   } else if (vv < 0.0f) {
     wd = 0.0f;
   } else {
-    wd = kMiss;
+    wd = kMissing;
   }
 }
 

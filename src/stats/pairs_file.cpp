@@ -1,15 +1,15 @@
 #include "stats/pairs_file.h"
 
+#include "core/missing.h"
 #include <string>
 
-#include "control/calendar.h"
-#include "control/run.h"
-#include "control/text.h"
+#include "core/calendar.h"
+#include "app/run.h"
+#include "core/format.h"
 
 namespace vz {
 
 namespace {
-constexpr float kMiss = -999.0f;
 
 constexpr std::string_view kTitles =
     " mo/dy,hr,Station        ,"
@@ -51,7 +51,7 @@ void write_pairs(const Run& run, TextSink& out, std::string_view note, float pro
         const float uo = st.uobs(n, h, d), vo = st.vobs(n, h, d);
         const float to = st.tobs(n, h, d), qo = st.qobs(n, h, d);
         // Only the observations decide; a missing prediction is listed as such.
-        if (uo == kMiss || vo == kMiss || to == kMiss || qo == kMiss) continue;
+        if (uo == kMissing || vo == kMissing || to == kMissing || qo == kMissing) continue;
         rec.clear();
         rec.push_back(' ');
         put_int(rec, mmdd / 100, 2, 2);

@@ -1,12 +1,9 @@
 #include "stats/pool.h"
 
+#include "core/missing.h"
 #include <cstddef>
 
 namespace vz {
-
-namespace {
-constexpr float kMiss = -999.0f;
-}
 
 void PoolWork::reserve(int n) {
   const std::size_t k = n < 0 ? 0 : static_cast<std::size_t>(n);
@@ -28,7 +25,7 @@ PoolStats evaluate_pool(const Pool& p, PoolWork& w) {
   float* dprd = w.dprd.data();
   PoolStats r;
   // Direction has no RMSE or index of agreement.
-  r.d.rmse = r.d.rmses = r.d.rmseu = r.d.ioa = kMiss;
+  r.d.rmse = r.d.rmses = r.d.rmseu = r.d.ioa = kMissing;
 
   for (int k = 0; k < n; ++k) uv2spdr(p.uo[k], p.vo[k], sobs[k], dobs[k]);
   averag(sobs, r.s.mobs, n);

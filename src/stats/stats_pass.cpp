@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "control/run.h"
-#include "control/stop.h"
+#include "app/run.h"
+#include "core/failure.h"
 #include "stats/pairs_file.h"
 #include "stats/pool.h"
 
@@ -121,13 +121,13 @@ void check_extents(const StatFields& st, int nsite, int mxhr, int nday) {
                   st.uobs.size3() == nday && st.idatime.size1() == mxhr &&
                   st.idatime.size2() == nday && st.smobsds.size1() == nsite &&
                   st.smobsds.size2() == nday && st.smobsd.size() == nday;
-  if (!ok) stop("Statistics store does not match the station, hour and day counts");
+  if (!ok) refuse("Statistics store does not match the station, hour and day counts");
 }
 
 // The pairs file names every station and gives its grid position.
 void check_sites(const SiteFields& sites, int nsite) {
   if (sites.namsit.size() < nsite || sites.ri.size() < nsite || sites.rj.size() < nsite)
-    stop("Site tables do not match the station count");
+    refuse("Site tables do not match the station count");
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void stats(Run& run, bool outvector, TextSink* pairs, std::string_view note, flo
   check_extents(st, nsite, mxhr, nday);
   if (outvector && pairs != nullptr) check_sites(run.sites, nsite);
   const int64_t pool_max = int64_t(nsite) * int64_t(mxhr);
-  if (pool_max > std::numeric_limits<int>::max()) stop("Too many samples in a daily pool");
+  if (pool_max > std::numeric_limits<int>::max()) refuse("Too many samples in a daily pool");
   const int nmax = static_cast<int>(pool_max);
 
   // Working series for the largest pool, reused by every pool of the pass.

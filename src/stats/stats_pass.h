@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/output_file.h"
+#include "core/output_file.h"
 
 namespace vz {
 

@@ -5,7 +5,7 @@ namespace vz {
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
   // The paired arrays are the largest: refuse before anything is created.
   checked_extent({mxsite, mxhr, mxday}, "paired values");
-  st.idatime.resize(mxhr, mxday, -999, "hour stamps");
+  st.idatime.resize(mxhr, mxday, kMissingStamp, "hour stamps");
   for (Array3<float>* a : {&st.uprd, &st.vprd, &st.tprd, &st.qprd, &st.uobs, &st.vobs,
                            &st.tobs, &st.qobs})
     a->resize(mxsite, mxhr, mxday, missing, "paired values");

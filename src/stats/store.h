@@ -3,11 +3,10 @@
 // statistic: site fastest, then hour, then day.
 #include <cstdint>
 
-#include "stats/array.h"
+#include "core/array.h"
+#include "core/missing.h"
 
 namespace vz {
-
-inline constexpr float kMissing = -999.0f;
 
 struct StatFields {
   Array2<int32_t> idatime;  // (hour, day)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/text.h"
+#include "core/console.h"
 #include "model/calmet_header.h"
 #include "model/records.h"
 #include "model_util.h"

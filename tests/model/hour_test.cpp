@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/text.h"
+#include "core/console.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
 #include "model/records.h"

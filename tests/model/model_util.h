@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
-#include "control/run.h"
-#include "control/stop.h"
+#include "app/run.h"
+#include "core/failure.h"
 #include "model/met_fields.h"
 #include "model/records.h"
 
@@ -110,10 +110,10 @@ inline Outcome run_stage(const std::function<void()>& f) {
   Outcome o;
   try {
     f();
-  } catch (const vz::Stop& s) {
+  } catch (const vz::Failure& s) {
     o.stopped = true;
-    o.status = s.status;
-    o.message = s.message;
+    o.status = s.status();
+    o.message = s.message();
   }
   return o;
 }

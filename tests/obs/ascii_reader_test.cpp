@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "obs_fixture.h"
+#include "core/fields.h"
+#include "core/format.h"
+#include "core/console.h"
 
 namespace {
 

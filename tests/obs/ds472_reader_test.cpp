@@ -10,6 +10,8 @@
 #include "obs/station_library.h"
 #include "obs_fixture.h"
 #include "stats/store.h"
+#include "core/fields.h"
+#include "core/format.h"
 
 namespace {
 

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "control/calendar.h"
-#include "control/run.h"
-#include "control/stop.h"
-#include "control/text.h"
+#include "core/calendar.h"
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/fields.h"
+#include "core/console.h"
+#include "core/text_file.h"
 #include "model/projection.h"
 
 namespace obstest {
@@ -106,8 +108,8 @@ template <class F>
 int stop_status(F&& f) {
   try {
     f();
-  } catch (const vz::Stop& s) {
-    return s.status;
+  } catch (const vz::Failure& s) {
+    return s.status();
   }
   return -1;
 }

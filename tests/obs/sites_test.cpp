@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/text.h"
+#include "core/fields.h"
 
 namespace {
 

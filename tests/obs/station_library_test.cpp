@@ -5,6 +5,8 @@
 #include <string>
 
 #include "obs_fixture.h"
+#include "core/fields.h"
+#include "core/console.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/run.h"
+#include "app/run.h"
 #include "obs/local_time.h"
 #include "obs/wind.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "control/calendar.h"
-#include "control/output_file.h"
-#include "control/run.h"
-#include "control/stop.h"
+#include "core/calendar.h"
+#include "core/output_file.h"
+#include "app/run.h"
+#include "core/failure.h"
 #include "stats/store.h"
 
 namespace vz {
@@ -405,10 +405,10 @@ TEST(Reports, StoreOfOtherSizesStopsInsteadOfReadingPastIt) {
   vz::Run run = make_run(2, 3, 1);
   run.general.nday = 4;
   StringSink h, d, s;
-  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Stop);
+  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Failure);
   run.general.nday = 3;
   run.sites.namsit.resize(1, "");
-  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Stop);
+  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Failure);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run.h"
+#include "app/run.h"
 #include "small_run.h"
 
 namespace vz {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "control/run.h"
+#include "app/run.h"
 #include "stats/store.h"
 
 namespace vztest {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/run.h"
+#include "app/run.h"
 #include "small_run.h"
-#include "control/stop.h"
+#include "core/failure.h"
 #include "stats/pool.h"
 
 namespace vz {
@@ -281,15 +281,15 @@ TEST_F(StatsRun, TablesOfOtherSizesStopInsteadOfReadingPastThem) {
   make(2, 3);
   StringSink pairs;
   run.general.nday = 4;
-  EXPECT_THROW(pass(), Stop);
+  EXPECT_THROW(pass(), Failure);
   run.general.nday = 3;
   run.general.nsite = 3;
-  EXPECT_THROW(pass(), Stop);
+  EXPECT_THROW(pass(), Failure);
   // The pairs file reads the site tables: a short one is refused too.
   run.general.nsite = 2;
   run.sites.rj.resize(1, 0.0f);
   EXPECT_NO_THROW(pass());
-  EXPECT_THROW(stats(run, true, &pairs, "", 1.1f, 20100226), Stop);
+  EXPECT_THROW(stats(run, true, &pairs, "", 1.1f, 20100226), Failure);
   EXPECT_TRUE(pairs.text.empty());
 }
 

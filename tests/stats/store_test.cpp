@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "control/stop.h"
+#include "core/failure.h"
 
 namespace vz {
 namespace {
@@ -72,15 +72,15 @@ TEST(Store, OversizedIsAClearStop) {
   try {
     alloc_stat(st, INT_MAX, 24, 366, -999.0f);
     FAIL() << "no stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(s.status, kExitFailure);
-    EXPECT_TRUE(s.has_message);
-    EXPECT_NE(s.message.find("paired values"), std::string::npos) << s.message;
+  } catch (const Failure& s) {
+    EXPECT_EQ(s.status(), kExitFailure);
+    EXPECT_TRUE(s.has_message());
+    EXPECT_NE(s.message().find("paired values"), std::string::npos) << s.message();
   }
   // Nothing was created before the refusal.
   EXPECT_EQ(st.idatime.size1(), 0);
   // A product that wraps 64 bits is refused too, an empty one is not.
-  EXPECT_THROW((Array3<float>(INT_MAX, INT_MAX, INT_MAX, 0.0f)), Stop);
+  EXPECT_THROW((Array3<float>(INT_MAX, INT_MAX, INT_MAX, 0.0f)), Failure);
   Array3<float> empty(INT_MAX, INT_MAX, 0, 0.0f);
   EXPECT_EQ(empty.size1(), INT_MAX);
   EXPECT_EQ(empty.size3(), 0);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/driver.h"
-#include "control/stop.h"
+#include "app/driver.h"
+#include "core/failure.h"
 
 namespace vztest {
 
@@ -59,8 +59,9 @@ struct Outcome {
   int status = -1;
 };
 
-// Runs body(console, argc, argv) as main runs the program: a Stop becomes the
-// outcome's message and status, a normal return status 0.
+// Runs body(console, argc, argv) as main runs the program: a Failure becomes
+// the outcome's message and status; a normal return is status 0, with the
+// completion line when body says the run finished.
 template <class Body>
 Outcome capture(const std::vector<std::string>& args, Body body) {
   std::vector<const char*> argv{"VUZAduda"};
@@ -68,11 +69,12 @@ Outcome capture(const std::vector<std::string>& args, Body body) {
   std::ostringstream con;
   Outcome o;
   try {
-    body(con, static_cast<int>(argv.size()), argv.data());
+    if (body(con, static_cast<int>(argv.size()), argv.data()))
+      o.message = std::string(vz::kFinishedNormally);
     o.status = 0;
-  } catch (const vz::Stop& s) {
-    o.message = s.has_message ? s.message : "";
-    o.status = s.status;
+  } catch (const vz::Failure& s) {
+    o.message = s.has_message() ? s.message() : "";
+    o.status = s.status();
   }
   o.console = con.str();
   return o;
@@ -81,7 +83,7 @@ Outcome capture(const std::vector<std::string>& args, Body body) {
 // The whole program, with the given arguments after the program name.
 inline Outcome run_program(const std::vector<std::string>& args) {
   return capture(args, [](std::ostream& con, int argc, const char* const* argv) {
-    vz::run_vuzaduda(con, argc, argv);
+    return vz::run_vuzaduda(con, argc, argv) == vz::RunEnd::finished;
   });
 }
 

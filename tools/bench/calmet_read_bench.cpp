@@ -17,9 +17,10 @@
 #include <string_view>
 
 #include "calmet_writer/calmet_writer.h"
-#include "control/run.h"
-#include "control/stop.h"
-#include "control/text.h"
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/free_reader.h"
+#include "core/format.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
 #include "model/met_fields.h"
@@ -165,8 +166,8 @@ int main(int argc, char** argv) {
       vz::getcalmet(run, g, lmm5eof);
       best_sample = std::min(best_sample, seconds_since(t0));
     }
-  } catch (const vz::Stop& s) {
-    std::cerr << "calmet_read_bench: " << s.message << '\n';
+  } catch (const vz::Failure& s) {
+    std::cerr << "calmet_read_bench: " << s.message() << '\n';
     return 1;
   }
   if (!keep) std::remove(path.c_str());

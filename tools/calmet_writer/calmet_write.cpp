@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "calmet_writer/calmet_writer.h"
-#include "control/calendar.h"
-#include "control/text.h"
+#include "core/calendar.h"
+#include "core/free_reader.h"
 
 namespace {
 

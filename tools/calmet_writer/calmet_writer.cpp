@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "control/calendar.h"
-#include "control/text.h"
+#include "core/calendar.h"
+#include "core/format.h"
 
 namespace vz::calmet_writer {
 

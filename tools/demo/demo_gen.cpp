@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
-#include "control/calendar.h"
-#include "control/text.h"
+#include "core/calendar.h"
+#include "core/format.h"
 #include "model/projection.h"
 
 namespace cw = vz::calmet_writer;

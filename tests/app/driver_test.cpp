@@ -1,7 +1,7 @@
 // The run driver: the model file loop, the first file's grid and
 // observations, the coverage checks and the end of a run, each on a small
 // generated case run in-process.
-#include "control/driver.h"
+#include "app/driver.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

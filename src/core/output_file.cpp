@@ -1,4 +1,4 @@
-#include "control/output_file.h"
+#include "core/output_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -7,7 +7,7 @@
 #include <random>
 #include <system_error>
 
-#include "control/stop.h"
+#include "core/failure.h"
 
 namespace vz {
 

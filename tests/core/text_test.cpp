@@ -1,4 +1,8 @@
-#include "control/text.h"
+#include "core/fields.h"
+#include "core/free_reader.h"
+#include "core/format.h"
+#include "core/console.h"
+#include "core/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "control/stop.h"
+#include "core/failure.h"
 
 using namespace vz;
 
@@ -294,9 +298,9 @@ TEST(TextFiles, APipeCannotBeReadASecondTime) {
   try {
     tf.rewind();
     ADD_FAILURE() << "rewind of a pipe went through";
-  } catch (const vz::Stop& s) {
-    EXPECT_EQ(s.status, vz::kExitReadError);
-    EXPECT_NE(s.message.find(path), std::string::npos);
+  } catch (const vz::Failure& s) {
+    EXPECT_EQ(s.status(), vz::kExitReadError);
+    EXPECT_NE(s.message().find(path), std::string::npos);
   }
   std::remove(path.c_str());
 }

@@ -1,4 +1,4 @@
-#include "control/control_file.h"
+#include "app/control_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@ Outcome run_program(const std::vector<std::string>& args) {
     vz::ControlSetup setup;
     vz::print_version(run);
     vz::read_control(run, setup, argc, argv);
+    return false;
   });
 }
 

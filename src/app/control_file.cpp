@@ -1,10 +1,14 @@
-#include "control/control_file.h"
+#include "app/control_file.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "control/calendar.h"
-#include "control/stop.h"
+#include "core/calendar.h"
+#include "core/failure.h"
+#include "core/fields.h"
+#include "core/free_reader.h"
+#include "core/format.h"
+#include "core/text_file.h"
 
 namespace vz {
 
@@ -97,7 +101,7 @@ constexpr int32_t kLastYear = 9999;
 
 void check_date(const TextFile& f, const DateLine& d, const char* what) {
   if (d.year < 0 || d.year > kLastYear || !valid_monthday(d.year, d.month, d.day)) {
-    stop(std::string("The ") + what + " of the period is not a valid date: year " +
+    refuse(std::string("The ") + what + " of the period is not a valid date: year " +
          std::to_string(d.year) + " month " + std::to_string(d.month) + " day " +
          std::to_string(d.day) + " (line " + std::to_string(d.lineno) + " of " + f.name() + ")");
   }
@@ -125,7 +129,7 @@ void check_distinct(ControlSetup& setup, const std::string& path, bool output,
   for (const auto& n : setup.named) {
     if (!output && !n.output) continue;  // two inputs may well be the same file
     if (same_path(n.path, path)) {
-      stop(std::string("The ") + std::string(role) + " " + path + " is the same file as the " +
+      refuse(std::string("The ") + std::string(role) + " " + path + " is the same file as the " +
            n.role + "; refusing to overwrite it");
     }
   }
@@ -137,17 +141,16 @@ void print_version(Run& run) {
   run.con.line("Program Level   " + fmt_int(kProglev, 8));
 }
 
-void read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv) {
+bool read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv) {
   General& g = run.general;
   g.mxhr = 24;
-  run.logicals = Logicals{};
 
   std::string path = "VUZAduda.inp";
   if (argc > 1) {
     std::string arg(argv[1]);
     if (arg.compare(0, 2, "-h") == 0 || arg.compare(0, 6, "--help") == 0) {
       usage(run);
-      stop_plain(kExitOk);
+      return false;
     }
     path = arg.substr(0, kNameWidth);
   }
@@ -161,7 +164,7 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   TextFile::Status st = f.next(line);
   if (st == TextFile::Status::error) {
     usage(run);
-    stop_plain(kExitFailure);
+    stop_plain();
   }
   if (st == TextFile::Status::eof) fail_io(f.name(), "unexpected end of file, expected the note line");
   setup.note = char_field(line, 21, 60);
@@ -207,7 +210,7 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   } else {
     run.con.write({"Unable to recognize observation format ", setup.obsfmt});
     run.con.write({"  Program supports TARNE and DS472 "});
-    stop_plain(kExitFailure);
+    stop_plain();
   }
 
   // The period.
@@ -238,7 +241,7 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   check_date(f, b, "begin");
   check_date(f, e, "end");
   if (b.year != e.year) {
-    stop("The period may not cross a year end: the begin line gives the year " +
+    refuse("The period may not cross a year end: the begin line gives the year " +
          std::to_string(b.year) + ", the end line " + std::to_string(e.year));
   }
   g.ibegday = juldate(g.iyear, int32_t(begmd));
@@ -259,7 +262,6 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   line = f.require("the time zone line");
   g.itzon = int_field(f, line, 21, 10, "the time zone");
   run.con.write({"Time zone (0=UTC,-5=EST,-6=CST,-7=MST,-8=PST):", g.itzon});
-  run.logicals.llcp = true;
 
   line = f.require("the number of sites line");
   g.ninsite = int_field(f, line, 21, 10, "the number of sites");
@@ -276,6 +278,7 @@ void read_control(Run& run, ControlSetup& setup, int argc, const char* const* ar
   } else {
     run.con.write({"Processing entire domain "});
   }
+  return true;
 }
 
 }  // namespace vz

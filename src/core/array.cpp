@@ -1,9 +1,9 @@
-#include "stats/array.h"
+#include "core/array.h"
 
 #include <limits>
 #include <string>
 
-#include "control/stop.h"
+#include "core/failure.h"
 
 namespace vz {
 
@@ -18,7 +18,7 @@ std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* w
   for (int64_t e : extents) {
     const std::size_t k = std::size_t(e);
     if (n > limit / k) {
-      stop(std::string("Array too large to create: ") + what, kExitFailure);
+      refuse(std::string("Array too large to create: ") + what);
     }
     n *= k;
   }
@@ -26,7 +26,7 @@ std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* w
 }
 
 void array_alloc_failed(const char* what) {
-  stop(std::string("Not enough memory to create: ") + what, kExitFailure);
+  refuse(std::string("Not enough memory to create: ") + what);
 }
 
 }  // namespace vz

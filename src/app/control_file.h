@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "control/output_file.h"
-#include "control/run.h"
-#include "control/text.h"
+#include "core/output_file.h"
+#include "app/run.h"
+#include "core/text_file.h"
 
 namespace vz {
 
@@ -36,8 +36,8 @@ struct ControlSetup {
 void print_version(Run& run);
 
 // Chooses the control file from the command line (or shows the usage text)
-// and reads it up to the model file list.
-void read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv);
+// and reads it up to the model file list; false when the usage text was shown.
+bool read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv);
 
 // The name a file-name field opens: trailing blanks dropped.
 std::string file_name_of(std::string_view field);

@@ -1,11 +1,11 @@
-#include "control/output_file.h"
+#include "core/output_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "control/stop.h"
+#include "core/failure.h"
 #include "run_helpers.h"
 
 namespace fs = std::filesystem;
@@ -63,9 +63,9 @@ TEST(OutputFile, ReadOnlyTargetFailsAtOnce) {
   try {
     f.create("r.csv");
     ADD_FAILURE() << "a read-only report was taken for replacement";
-  } catch (const vz::Stop& s) {
-    EXPECT_EQ(s.status, vz::kExitReadError);
-    EXPECT_NE(s.message.find("r.csv"), std::string::npos) << s.message;
+  } catch (const vz::Failure& s) {
+    EXPECT_EQ(s.status(), vz::kExitReadError);
+    EXPECT_NE(s.message().find("r.csv"), std::string::npos) << s.message();
   }
   EXPECT_EQ(d.read("r.csv"), "old\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));

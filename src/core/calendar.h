@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/missing.h"
+
 namespace vz {
 
 // Leap years are those divisible by 4 (no century rule).
@@ -15,7 +17,6 @@ int32_t caldate(int32_t year, int32_t dayofyear);
 bool valid_monthday(int32_t year, int32_t month, int32_t day);
 
 // YYYYJJJHH stamps.
-inline constexpr int32_t kMissingStamp = -999;
 inline int32_t make_stamp(int32_t year, int32_t day, int32_t hour) {
   return year * 100000 + day * 100 + hour;
 }

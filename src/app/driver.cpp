@@ -1,7 +1,7 @@
-#include "control/driver.h"
+#include "app/driver.h"
 
-#include "control/control_file.h"
-#include "control/stop.h"
+#include "app/control_file.h"
+#include "core/failure.h"
 #include "model/calmet_header.h"
 #include "model/met_fields.h"
 #include "model/records.h"
@@ -11,6 +11,8 @@
 #include "obs/station_library.h"
 #include "reports/reports.h"
 #include "stats/stats_pass.h"
+#include "core/fields.h"
+#include "core/text_file.h"
 
 namespace vz {
 
@@ -65,11 +67,11 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
 
 }  // namespace
 
-void run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
+RunEnd run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
   Run run(console);
   ControlSetup setup;
   print_version(run);
-  read_control(run, setup, argc, argv);
+  if (!read_control(run, setup, argc, argv)) return RunEnd::usage_shown;
 
   bool first = true;
   for (;;) {
@@ -116,7 +118,7 @@ void run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
   dealloc_stat(run.stat);
   dealloc_met(run.met);
   run.sites.insite.clear();
-  stop("VUZADUDA finished normally", kExitOk);
+  return RunEnd::finished;
 }
 
 }  // namespace vz

@@ -2,20 +2,21 @@
 #include <iostream>
 #include <new>
 
-#include "control/driver.h"
-#include "control/output_file.h"
-#include "control/stop.h"
+#include "app/driver.h"
+#include "core/failure.h"
+#include "core/output_file.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   vz::remove_temporaries_on_signals();
   int status = vz::kExitOk;
   try {
-    vz::run_vuzaduda(std::cout, argc, argv);
-  } catch (const vz::Stop& s) {
+    if (vz::run_vuzaduda(std::cout, argc, argv) == vz::RunEnd::finished)
+      std::cerr << vz::kFinishedNormally << '\n';
+  } catch (const vz::Failure& f) {
     std::cout.flush();
-    if (s.has_message) std::cerr << s.message << '\n';
-    status = s.status;
+    if (f.has_message()) std::cerr << f.what() << '\n';
+    status = f.status();
   } catch (const std::bad_alloc&) {
     std::cout.flush();
     std::cerr << "VUZAduda: not enough memory for this run\n";

@@ -1,0 +1,28 @@
+#pragma once
+// The run context: the records every stage reads and fills, passed by reference.
+#include <cstdint>
+#include <iostream>
+
+#include "core/console.h"
+#include "core/settings.h"
+#include "model/domain.h"
+#include "model/met_fields.h"
+#include "obs/sites.h"
+#include "stats/store.h"
+
+namespace vz {
+
+inline constexpr float kProgver = 1.1f;        // program version in the report header
+inline constexpr int32_t kProglev = 20100226;  // program level in the report header
+
+struct Run {
+  explicit Run(std::ostream& console = std::cout) : con(console) {}
+  Console con;         // the console log (standard output)
+  General general;     // settings, period and counts
+  Domain domain;       // the grid of the first model file
+  SiteFields sites;    // the kept stations
+  StatFields stat;     // paired values, hour stamps and statistics
+  MetFields met;       // the model fields of the current hour
+};
+
+}  // namespace vz

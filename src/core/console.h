@@ -1,0 +1,54 @@
+#pragma once
+// Free-form console lines: items written the way a list-directed write lays
+// them out, and the console stream they go to.
+#include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vz {
+
+struct Item {
+  enum class Kind { text, integer, real, logical };
+  Kind kind;
+  std::string_view text;
+  int32_t i = 0;
+  float r = 0.0f;
+  bool b = false;
+  Item(const char* s) : kind(Kind::text), text(s) {}
+  Item(std::string_view s) : kind(Kind::text), text(s) {}
+  Item(const std::string& s) : kind(Kind::text), text(s) {}
+  Item(int32_t v) : kind(Kind::integer), i(v) {}
+  Item(float v) : kind(Kind::real), r(v) {}
+  Item(double) = delete;  // say float or int explicitly
+  static Item logical(bool v) {
+    Item it(int32_t{0});
+    it.kind = Kind::logical;
+    it.b = v;
+    return it;
+  }
+};
+// The 15-character form of a real item.
+std::string free_real(float v);
+// The lines of one free-form write, each ended by a line feed.
+std::string free_form(std::initializer_list<Item> items);
+std::string free_form(const std::vector<Item>& items);
+
+// The console: free-form writes and fixed-layout lines on one stream.
+class Console {
+ public:
+  explicit Console(std::ostream& os) : os_(&os) {}
+  void write(std::initializer_list<Item> items);
+  void write(const std::vector<Item>& items);
+  void line(std::string_view fixed_layout_line);  // written as it stands
+  void flush();
+  std::ostream& stream() { return *os_; }
+
+ private:
+  std::ostream* os_;
+};
+
+
+}  // namespace vz

@@ -1,0 +1,24 @@
+#include "core/failure.h"
+
+namespace vz {
+
+Failure::Failure(Kind kind, std::string message)
+    : std::runtime_error(std::move(message)), kind_(kind) {}
+
+void stop(std::string_view message) { throw Failure(Failure::Kind::stop, std::string(message)); }
+
+void stop_plain() { throw Failure(Failure::Kind::plain, std::string()); }
+
+void fail_io(std::string_view file, std::string_view operation) {
+  std::string m = "VUZAduda: ";
+  m += operation;
+  m += ": ";
+  m += file;
+  throw Failure(Failure::Kind::io, m);
+}
+
+void refuse(std::string_view message) {
+  throw Failure(Failure::Kind::refused, std::string(message));
+}
+
+}  // namespace vz

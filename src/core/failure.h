@@ -1,0 +1,41 @@
+#pragma once
+// The one way a run ends early: a Failure is thrown where the run must end and
+// caught only in main, which writes its message and exits with its status.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vz {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;    // the run was refused or stopped
+inline constexpr int kExitReadError = 127;  // a file could not be opened or read
+
+class Failure : public std::runtime_error {
+ public:
+  enum class Kind {
+    stop,     // a numbered stop of the run ("  333", " 4478"): its message goes to standard error
+    plain,    // a stop whose explanation is already on the console: nothing more is written
+    io,       // a file that could not be opened or read: one line naming the file
+    refused,  // an input the run will not take: one line saying why
+  };
+  Failure(Kind kind, std::string message);
+  Kind kind() const { return kind_; }
+  // The process exit status of this kind.
+  int status() const { return kind_ == Kind::io ? kExitReadError : kExitFailure; }
+  // The text for standard error; empty for a plain stop.
+  std::string message() const { return what(); }
+  bool has_message() const { return kind_ != Kind::plain; }
+
+ private:
+  Kind kind_;
+};
+
+[[noreturn]] void stop(std::string_view message);
+[[noreturn]] void stop_plain();
+// A failed read or open: one-line diagnostic naming the file and the operation.
+[[noreturn]] void fail_io(std::string_view file, std::string_view operation);
+[[noreturn]] void refuse(std::string_view message);
+
+}  // namespace vz

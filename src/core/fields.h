@@ -1,0 +1,24 @@
+#pragma once
+// Fixed-column text: character values and the numeric field readers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vz {
+
+// ---- character values ----------------------------------------------------
+// Position of the last non-blank character (only code 32 is blank); 0 if none.
+int istrln(std::string_view s);
+// Equal when equal after padding the shorter with blanks.
+bool same_text(std::string_view a, std::string_view b);
+// A character value of declared length n: cut or blank-padded on the right.
+std::string fixed_text(std::string_view s, std::size_t n);
+// Columns first..first+width-1 (1-based) of a line; beyond its end counts as blanks.
+std::string char_field(std::string_view line, int first, int width);
+
+// ---- fixed-column numeric readers (false on a field that does not read) --
+bool read_int_field(std::string_view line, int first, int width, int32_t& out);
+bool read_real_field(std::string_view line, int first, int width, int decimals, float& out);
+
+
+}  // namespace vz
