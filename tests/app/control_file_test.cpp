@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "run_helpers.h"
+#include "test_support.h"
 
 using vztest::cline;
 using vztest::Outcome;

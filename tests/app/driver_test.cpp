@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
-#include "run_helpers.h"
+#include "test_support.h"
 
 namespace cw = vz::calmet_writer;
 using vztest::cline;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/failure.h"
-#include "run_helpers.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using vztest::ScratchDir;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "test_support.h"
 
-using vze2e::lines_of;
-using vze2e::run_exe;
-using vze2e::slurp;
+using vztest::lines_of;
+using vztest::run_exe;
+using vztest::slurp;
 
 namespace {
 
@@ -62,10 +62,10 @@ void check_shape(const ReportShape& r, const std::string& note) {
 
 TEST(Demo, BothFormatsRunToCompletion) {
   vztest::ScratchDir d("e2e_demo");
-  vze2e::ExeResult gen = run_exe(VZ_DEMO, ".");
+  vztest::ExeResult gen = run_exe(VZ_DEMO, ".");
   ASSERT_EQ(gen.status, 0) << gen.err;
 
-  vze2e::ExeResult tarne = vze2e::run_vuzaduda("demo_tarne.inp");
+  vztest::ExeResult tarne = vztest::run_vuzaduda("demo_tarne.inp");
   EXPECT_EQ(tarne.status, 0) << tarne.err;
   EXPECT_EQ(tarne.err, kFinished);
   EXPECT_NE(tarne.out.find(" Station Scan found " + std::string(" ") + std::string(10, ' ') +
@@ -79,7 +79,7 @@ TEST(Demo, BothFormatsRunToCompletion) {
   EXPECT_EQ(pairs.size(), 2u + 576u - 8u - 4u - 24u);
   for (std::size_t k = 2; k < pairs.size(); ++k) EXPECT_EQ(pairs[k].size(), 136u) << k;
 
-  vze2e::ExeResult ds472 = vze2e::run_vuzaduda("demo_ds472.inp");
+  vztest::ExeResult ds472 = vztest::run_vuzaduda("demo_ds472.inp");
   EXPECT_EQ(ds472.status, 0) << ds472.err;
   EXPECT_EQ(ds472.err, kFinished);
   EXPECT_NE(ds472.out.find(" User specified station XOUT"), std::string::npos);

@@ -35,12 +35,12 @@
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
-#include "e2e_support.h"
+#include "test_support.h"
 
 namespace cw = vz::calmet_writer;
-using vze2e::expect_same_file;
-using vze2e::fixture;
-using vze2e::run_vuzaduda;
+using vztest::expect_same_file;
+using vztest::fixture;
+using vztest::run_vuzaduda;
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(EndToEnd, TarneCaseReportsMatchHandValues) {
   fixture("tarne.inp");
   fixture("tarne_obs.txt");
   write_model("e2e_model.dat");
-  vze2e::ExeResult r = run_vuzaduda("tarne.inp");
+  vztest::ExeResult r = run_vuzaduda("tarne.inp");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "VUZADUDA finished normally\n");
   // FARX never enters the site table.
@@ -205,7 +205,7 @@ TEST(EndToEnd, Ds472CaseReportsMatchHandValues) {
   fixture("ds472_stations.txt");
   fixture("ds472_reports.txt");
   write_model("e2e_model.dat");
-  vze2e::ExeResult r = run_vuzaduda("ds472.inp");
+  vztest::ExeResult r = run_vuzaduda("ds472.inp");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "VUZADUDA finished normally\n");
   EXPECT_NE(r.out.find(" User specified station FARX"), std::string::npos);

@@ -1,0 +1,193 @@
+#pragma once
+// Shared by every test program: scratch folders, capturing a failure, running
+// the program in-process or as a built executable, and reading report files
+// line by line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "core/failure.h"
+
+namespace vztest {
+
+// ---- capturing a failure ---------------------------------------------------
+
+// How a piece of a run ended: normally, or by a Failure with its status and message.
+struct Stopped {
+  bool stopped = false;
+  int status = -1;
+  std::string message;
+};
+
+inline Stopped capture_failure(const std::function<void()>& f) {
+  Stopped o;
+  try {
+    f();
+  } catch (const vz::Failure& s) {
+    o.stopped = true;
+    o.status = s.status();
+    o.message = s.message();
+  }
+  return o;
+}
+
+// ---- scratch folders and files ----------------------------------------------
+
+
+// A fresh folder that the test works in; the previous working folder comes back after.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name) {
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("vz_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  const std::filesystem::path& path() const { return dir_; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream f(dir_ / name, std::ios::binary);
+    f << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream f(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> v;
+    for (auto& e : std::filesystem::directory_iterator(dir_)) v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+ private:
+  std::filesystem::path dir_, old_;
+};
+
+struct Outcome {
+  std::string console;  // standard output
+  std::string message;  // what would go to standard error
+  int status = -1;
+};
+
+// Runs body(console, argc, argv) as main runs the program: a Failure becomes
+// the outcome's message and status; a normal return is status 0, with the
+// completion line when body says the run finished.
+template <class Body>
+Outcome capture(const std::vector<std::string>& args, Body body) {
+  std::vector<const char*> argv{"VUZAduda"};
+  for (auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream con;
+  Outcome o;
+  try {
+    if (body(con, static_cast<int>(argv.size()), argv.data()))
+      o.message = std::string(vz::kFinishedNormally);
+    o.status = 0;
+  } catch (const vz::Failure& s) {
+    o.message = s.has_message() ? s.message() : "";
+    o.status = s.status();
+  }
+  o.console = con.str();
+  return o;
+}
+
+// The whole program, with the given arguments after the program name.
+inline Outcome run_program(const std::vector<std::string>& args) {
+  return capture(args, [](std::ostream& con, int argc, const char* const* argv) {
+    return vz::run_vuzaduda(con, argc, argv) == vz::RunEnd::finished;
+  });
+}
+
+// A control-file line: a 20-column label, then the value from column 21.
+inline std::string cline(const std::string& label, const std::string& value) {
+  std::string l = label;
+  l.resize(20, ' ');
+  return l + value + "\n";
+}
+
+
+// ---- reading files -----------------------------------------------------------
+
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    v.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  return v;
+}
+
+// Copies a fixture from the data folder into the current (scratch) folder.
+inline void fixture(const std::string& name) {
+  std::filesystem::copy_file(std::filesystem::path(VZ_TEST_DATA) / name, name,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+struct ExeResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a built program with its output captured in files of the current folder.
+inline ExeResult run_exe(const std::string& exe, const std::string& args) {
+  const std::string cmd = "'" + exe + "' " + args + " >exe_stdout.txt 2>exe_stderr.txt";
+  int raw = std::system(cmd.c_str());
+  ExeResult r;
+  r.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp("exe_stdout.txt");
+  r.err = slurp("exe_stderr.txt");
+  std::filesystem::remove("exe_stdout.txt");
+  std::filesystem::remove("exe_stderr.txt");
+  return r;
+}
+
+inline ExeResult run_vuzaduda(const std::string& control) { return run_exe(VZ_EXE, control); }
+
+// Byte-for-byte comparison of a written report with its expected file; on a
+// difference, names the first line that differs.
+inline void expect_same_file(const std::string& actual_path, const std::string& expected_name) {
+  const std::string expected = slurp(std::filesystem::path(VZ_TEST_DATA) / "expected" / expected_name);
+  ASSERT_FALSE(expected.empty()) << "missing expected file " << expected_name;
+  ASSERT_TRUE(std::filesystem::exists(actual_path)) << actual_path << " was not written";
+  const std::string actual = slurp(actual_path);
+  if (actual == expected) return;
+  std::vector<std::string> a = lines_of(actual), e = lines_of(expected);
+  std::size_t n = 0;
+  while (n < a.size() && n < e.size() && a[n] == e[n]) ++n;
+  ADD_FAILURE() << actual_path << " differs from expected/" << expected_name << " at line "
+                << n + 1 << " (" << a.size() << " lines written, " << e.size() << " expected)\n"
+                << "  written:  [" << (n < a.size() ? a[n] : "<none>") << "]\n"
+                << "  expected: [" << (n < e.size() ? e[n] : "<none>") << "]";
+}
+
+
+}  // namespace vztest
