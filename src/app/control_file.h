@@ -12,24 +12,27 @@ namespace vz {
 
 // What the control file hands to the rest of the run besides the shared records.
 struct ControlSetup {
-  std::string note;  // 60 characters
-  OutputFile hourly, daily, station, pairs;
-  bool outvector = false;
-  std::string obsfmt;  // 5 characters
-  TextFile ascii_obs;
-  TextFile station_file;
-  int32_t nds472 = 0;
-  std::vector<std::unique_ptr<TextFile>> ds472;
-  TextFile control;  // left at the first model file line
+  std::string note;        // line 1: the run's note, 60 characters; heads every report
+  OutputFile hourly;       // line 2: the hourly statistics report
+  OutputFile daily;        // line 3: the daily summary report
+  OutputFile station;      // line 4: the daily station report
+  OutputFile pairs;        // line 5: the pairs file, open only when outvector is true
+  bool outvector = false;  // a pairs file was asked for (line 5 not None/NONE/none)
+  std::string obsfmt;      // line 6: observation format, 5 characters: "TARNE" or "DS472"
+  TextFile ascii_obs;      // TARNE: the ASCII observation file
+  TextFile station_file;   // DS472: the station file
+  int32_t nds472 = 0;      // DS472: how many report files follow
+  std::vector<std::unique_ptr<TextFile>> ds472;  // DS472: the report files, in reading order
+  TextFile control;        // the control file, left at the first model file line
 
-  // Every file named so far, to refuse a report that would overwrite an input
-  // or another report.
+  // A file named so far, to refuse a report that would overwrite an input or
+  // another report.
   struct Named {
-    std::string path;
-    bool output;
-    std::string role;
+    std::string path;  // as named in the control file
+    bool output;       // a report rather than an input
+    std::string role;  // what the file is, for the refusal message
   };
-  std::vector<Named> named;
+  std::vector<Named> named;  // every file named so far, in order
 };
 
 // The two version lines.
