@@ -141,21 +141,17 @@ void print_version(Run& run) {
   run.con.line("Program Level   " + fmt_int(kProglev, 8));
 }
 
-bool read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv) {
+bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
   General& g = run.general;
   g.mxhr = 24;
 
-  std::string path = "VUZAduda.inp";
-  if (argc > 1) {
-    std::string arg(argv[1]);
-    if (arg.compare(0, 2, "-h") == 0 || arg.compare(0, 6, "--help") == 0) {
-      usage(run);
-      return false;
-    }
-    path = arg.substr(0, kNameWidth);
+  if (cl.help) {
+    for (const std::string& line : help_summary()) run.con.line(line);
+    usage(run);
+    return false;
   }
   TextFile& f = setup.control;
-  f.open_or_fail(file_name_of(path));
+  f.open_or_fail(file_name_of(cl.control));
   setup.named.push_back({f.name(), false, "control file"});
 
   // Line 1: the note. A line that cannot be read at all means this is not a

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/output_file.h"
+#include "app/command_line.h"
 #include "app/run.h"
 #include "core/text_file.h"
 
@@ -38,9 +39,9 @@ struct ControlSetup {
 // The two version lines.
 void print_version(Run& run);
 
-// Chooses the control file from the command line (or shows the usage text)
+// Opens the control file named on the command line (or shows the usage text)
 // and reads it up to the model file list; false when the usage text was shown.
-bool read_control(Run& run, ControlSetup& setup, int argc, const char* const* argv);
+bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl);
 
 // The name a file-name field opens: trailing blanks dropped.
 std::string file_name_of(std::string_view field);

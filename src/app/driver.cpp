@@ -68,10 +68,15 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
 }  // namespace
 
 RunEnd run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
+  const CommandLine cl = parse_command_line(argc, argv);
   Run run(console);
+  if (cl.version) {
+    run.con.line(version_line());
+    return RunEnd::usage_shown;
+  }
   ControlSetup setup;
   print_version(run);
-  if (!read_control(run, setup, argc, argv)) return RunEnd::usage_shown;
+  if (!read_control(run, setup, cl)) return RunEnd::usage_shown;
 
   bool first = true;
   for (;;) {

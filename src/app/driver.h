@@ -7,7 +7,7 @@ namespace vz {
 // How a run that did not fail ended.
 enum class RunEnd {
   finished,     // the reports are written
-  usage_shown,  // --help: the usage text went to the console
+  usage_shown,  // --help or --version: their text went to the console
 };
 
 // The line main writes to standard error when a run finished.

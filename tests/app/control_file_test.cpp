@@ -18,7 +18,7 @@ Outcome run_program(const std::vector<std::string>& args) {
     vz::Run run(con);
     vz::ControlSetup setup;
     vz::print_version(run);
-    vz::read_control(run, setup, argc, argv);
+    vz::read_control(run, setup, vz::parse_command_line(argc, argv));
     return false;
   });
 }

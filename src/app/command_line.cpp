@@ -1,0 +1,80 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+#include "app/run.h"
+#include "core/failure.h"
+#include "core/format.h"
+
+namespace vz {
+
+namespace {
+
+constexpr std::size_t kNameWidth = 256;  // a control file name is read as 256 characters
+
+bool starts_with(std::string_view s, std::string_view head) {
+  return s.compare(0, head.size(), head) == 0;
+}
+
+[[noreturn]] void refuse_arguments(const std::string& why) {
+  refuse("VUZAduda: " + why +
+         "\nUsage: VUZAduda [--help] [--version] [control-file]"
+         "\nTry 'VUZAduda --help' for the control file's lines and the options.");
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine cl;
+  bool have_control = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg(argv[k]);
+    if (starts_with(arg, "-h") || starts_with(arg, "--help")) {
+      cl.help = true;
+    } else if (arg == "--version") {
+      cl.version = true;
+    } else if (starts_with(arg, "-")) {
+      refuse_arguments("unknown option: " + arg);
+    } else if (have_control) {
+      refuse_arguments("more than one control file named: " + cl.control + " and " + arg);
+    } else {
+      cl.control = arg.substr(0, kNameWidth);
+      have_control = true;
+    }
+  }
+  return cl;
+}
+
+std::vector<std::string> help_summary() {
+  return {
+      "VUZAduda evaluates CALMET model output against hourly surface observations.",
+      "",
+      "Options:",
+      "  -h, --help     this text",
+      "  --version      the program's name, version and level",
+      "",
+      "The control file (default VUZAduda.inp): a 20-column label, the value from column 21.",
+      "  line 1        a note of up to 60 characters; it heads every report",
+      "  lines 2-4     the hourly, daily summary and daily station report files",
+      "  line 5        the pairs file, or None for none",
+      "  line 6        the observation format: TARNE or DS472",
+      "  TARNE         line 7: the ASCII observation file",
+      "  DS472         line 7: the station file; line 8: n; n lines: the report files",
+      "  then          begin and end of the period in local standard time: year month day hour",
+      "  then          the time zone: hours added to UTC (-5 EST), columns 21-30",
+      "  then          n > 0 and n station names, 0 for the whole grid, or a negative number",
+      "                and two lines: xbeg xend, ybeg yend in km of the projection plane",
+      "  the rest      one CALMET file name per line, from column 1",
+      "",
+  };
+}
+
+std::string version_line() {
+  std::string s = "VUZAduda version ";
+  put_fixed(s, kProgver, 3, 1);
+  s += " level ";
+  put_int(s, kProglev, 8);
+  return s;
+}
+
+}  // namespace vz

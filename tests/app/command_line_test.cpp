@@ -1,0 +1,71 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using vztest::run_program;
+
+const char* const kUsageLines =
+    " Usage: VUZAduda filename.inp\n"
+    " If you do not supply an input file as an argument\n"
+    " VUZAduda will attempt to read a file called \n"
+    " VUZAduda.inp \n";
+
+TEST(CommandLine, HelpPrintsTheSummaryThenTodaysUsageLinesLast) {
+  for (const char* arg : {"-h", "--help", "-hx"}) {
+    const vztest::Outcome o = run_program({arg});
+    EXPECT_EQ(o.status, 0) << arg;
+    EXPECT_EQ(o.message, "") << arg;
+    const std::string usage = kUsageLines;
+    ASSERT_GE(o.console.size(), usage.size()) << arg;
+    EXPECT_EQ(o.console.substr(o.console.size() - usage.size()), usage) << arg;
+    EXPECT_NE(o.console.find("--version"), std::string::npos) << arg;
+    EXPECT_NE(o.console.find("columns 21-30"), std::string::npos) << arg;
+    EXPECT_EQ(o.console.rfind("Program Version", 0), 0u) << arg;
+  }
+}
+
+TEST(CommandLine, VersionPrintsNameVersionAndLevel) {
+  const vztest::Outcome o = run_program({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.console, "VUZAduda version 1.1 level 20100226\n");
+}
+
+TEST(CommandLine, BadArgumentsAreRefusedNeverTakenAsFiles) {
+  vztest::ScratchDir d("cl_refused");
+  d.write("a.inp", "");
+  d.write("b.inp", "");
+  struct Case {
+    std::vector<std::string> args;
+    const char* names;
+  } cases[] = {
+      {{"a.inp", "b.inp"}, "more than one control file named: a.inp and b.inp"},
+      {{"--verbose"}, "unknown option: --verbose"},
+      {{"a.inp", "-x"}, "unknown option: -x"},
+      {{"-"}, "unknown option: -"},
+  };
+  for (const Case& c : cases) {
+    const vztest::Outcome o = run_program(c.args);
+    EXPECT_EQ(o.status, vz::kExitFailure) << c.names;
+    EXPECT_NE(o.message.find(c.names), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("Usage: VUZAduda"), std::string::npos) << o.message;
+    EXPECT_EQ(o.console, "") << c.names;  // refused before anything is read or printed
+  }
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"a.inp", "b.inp"}));
+}
+
+TEST(CommandLine, ControlFileBeforeOrAfterOptions) {
+  const char* argv1[] = {"VUZAduda", "--version", "run.inp"};
+  EXPECT_EQ(vz::parse_command_line(3, argv1).control, "run.inp");
+  const char* argv2[] = {"VUZAduda", "run.inp", "--version"};
+  const vz::CommandLine cl = vz::parse_command_line(3, argv2);
+  EXPECT_EQ(cl.control, "run.inp");
+  EXPECT_TRUE(cl.version);
+  const char* argv3[] = {"VUZAduda"};
+  EXPECT_EQ(vz::parse_command_line(1, argv3).control, "VUZAduda.inp");
+}
+
+}  // namespace
