@@ -67,9 +67,19 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
 
 }  // namespace
 
-RunEnd run_vuzaduda(std::ostream& console, int argc, const char* const* argv) {
+namespace {
+// The count lines of warnings not shown come at the end of the run, however it ends.
+struct FinishWarnings {
+  Warnings& warnings;
+  ~FinishWarnings() { warnings.finish(); }
+};
+}  // namespace
+
+RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
+                    const char* const* argv) {
   const CommandLine cl = parse_command_line(argc, argv);
-  Run run(console);
+  Run run(console, errors);
+  FinishWarnings finish_warnings{run.warnings};
   if (cl.version) {
     run.con.line(version_line());
     return RunEnd::usage_shown;

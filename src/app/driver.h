@@ -15,6 +15,8 @@ inline constexpr std::string_view kFinishedNormally = "VUZADUDA finished normall
 
 // The whole run, from the command line to the reports. A run that must end
 // early throws Failure.
-RunEnd run_vuzaduda(std::ostream& console, int argc, const char* const* argv);
+// Warnings go to `errors`.
+RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
+                    const char* const* argv);
 
 }  // namespace vz

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   vz::remove_temporaries_on_signals();
   int status = vz::kExitOk;
   try {
-    if (vz::run_vuzaduda(std::cout, argc, argv) == vz::RunEnd::finished)
+    if (vz::run_vuzaduda(std::cout, std::cerr, argc, argv) == vz::RunEnd::finished)
       std::cerr << vz::kFinishedNormally << '\n';
   } catch (const vz::Failure& f) {
     std::cout.flush();

@@ -181,6 +181,16 @@ std::string fmt_int(int64_t v, int w, int min_digits) {
   return s;
 }
 
+std::string int_text(int64_t v) {
+  std::string s;
+  char b[24];
+  const uint64_t a = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  char* e = std::to_chars(b, b + sizeof b, a).ptr;
+  if (v < 0) s.push_back('-');
+  s.append(b, e);
+  return s;
+}
+
 std::string fmt_fixed(float v, int w, int d) {
   std::string s;
   put_fixed(s, v, w, d);

@@ -13,6 +13,8 @@ void put_fixed(std::string& out, float v, int w, int d);
 void put_text(std::string& out, std::string_view s, int w);
 std::string fmt_int(int64_t v, int w, int min_digits = 1);
 std::string fmt_fixed(float v, int w, int d);
+// An integer in as many characters as it needs.
+std::string int_text(int64_t v);
 
 // Right-justified in w, or w stars when longer.
 void put_right(std::string& out, std::string_view s, int w);

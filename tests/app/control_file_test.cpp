@@ -14,8 +14,9 @@ namespace {
 // Start-up and the control file alone: status 0 when the control file has
 // been read up to the model file list.
 Outcome run_program(const std::vector<std::string>& args) {
-  return vztest::capture(args, [](std::ostream& con, int argc, const char* const* argv) {
-    vz::Run run(con);
+  return vztest::capture(args, [](std::ostream& con, std::ostream& err, int argc,
+                                  const char* const* argv) {
+    vz::Run run(con, err);
     vz::ControlSetup setup;
     vz::print_version(run);
     vz::read_control(run, setup, vz::parse_command_line(argc, argv));

@@ -85,20 +85,21 @@ class ScratchDir {
 struct Outcome {
   std::string console;  // standard output
   std::string message;  // what would go to standard error
+  std::string warnings;  // the warning lines, on standard error before the message
   int status = -1;
 };
 
-// Runs body(console, argc, argv) as main runs the program: a Failure becomes
+// Runs body(console, errors, argc, argv) as main runs the program: a Failure becomes
 // the outcome's message and status; a normal return is status 0, with the
 // completion line when body says the run finished.
 template <class Body>
 Outcome capture(const std::vector<std::string>& args, Body body) {
   std::vector<const char*> argv{"VUZAduda"};
   for (auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream con;
+  std::ostringstream con, err;
   Outcome o;
   try {
-    if (body(con, static_cast<int>(argv.size()), argv.data()))
+    if (body(con, err, static_cast<int>(argv.size()), argv.data()))
       o.message = std::string(vz::kFinishedNormally);
     o.status = 0;
   } catch (const vz::Failure& s) {
@@ -106,13 +107,15 @@ Outcome capture(const std::vector<std::string>& args, Body body) {
     o.status = s.status();
   }
   o.console = con.str();
+  o.warnings = err.str();
   return o;
 }
 
 // The whole program, with the given arguments after the program name.
 inline Outcome run_program(const std::vector<std::string>& args) {
-  return capture(args, [](std::ostream& con, int argc, const char* const* argv) {
-    return vz::run_vuzaduda(con, argc, argv) == vz::RunEnd::finished;
+  return capture(args, [](std::ostream& con, std::ostream& err, int argc,
+                          const char* const* argv) {
+    return vz::run_vuzaduda(con, err, argc, argv) == vz::RunEnd::finished;
   });
 }
 
