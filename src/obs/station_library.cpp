@@ -50,19 +50,21 @@ struct StationPass {
       general.nsite += 1;
   }
 
-  void run(TextFile& f) {
-    const float imax = float(domain.nx - 1), jmax = float(domain.ny - 1);
+  void read(TextFile& f) {
+    // A kept station lies no further out than column nx - 1 and row ny - 1.
+    const float last_column = float(domain.nx - 1), last_row = float(domain.ny - 1);
     StationRecord rec;
     while (next_station(f, rec)) {
       if (!stations_listed(general)) {
         const GridPos p = grid_position(domain, rec.lat, rec.lon);
-        if (inside_box(general, p) && p.ri <= imax && p.rj <= jmax) keep(rec, p);
+        if (inside_box(general, p) && p.ri <= last_column && p.rj <= last_row) keep(rec, p);
         continue;
       }
       const std::vector<int>& requests = requested.positions(rec.id);
       if (requests.empty()) continue;
       const GridPos p = grid_position(domain, rec.lat, rec.lon);
-      const bool on_grid = 1.0f <= p.ri && p.ri <= imax && 1.0f <= p.rj && p.rj <= jmax;
+      const bool on_grid =
+          1.0f <= p.ri && p.ri <= last_column && 1.0f <= p.rj && p.rj <= last_row;
       // A station requested several times is handled once per request.
       for (int n : requests) {
         if (on_grid) {
@@ -88,7 +90,7 @@ void readstatlib(Console& con, General& general, const Domain& domain, SiteField
   const NameIndex requested = requested_names(general, sites);
 
   general.nsite = 0;
-  StationPass{con, general, domain, sites, requested, false}.run(stationfile);
+  StationPass{con, general, domain, sites, requested, false}.read(stationfile);
   con.write({"Station Scan found ", general.nsite, " stations "});
 
   alloc_site(sites, general.nsite);
@@ -96,7 +98,7 @@ void readstatlib(Console& con, General& general, const Domain& domain, SiteField
 
   stationfile.rewind();
   general.nsite = 0;
-  StationPass{con, general, domain, sites, requested, true}.run(stationfile);
+  StationPass{con, general, domain, sites, requested, true}.read(stationfile);
 }
 
 }  // namespace vz
