@@ -21,10 +21,10 @@ namespace {
 // The observations are read once the first model file has shown the grid.
 void read_observations(Run& run, ControlSetup& setup) {
   if (same_text(setup.obsfmt, "TARNE")) {
-    readasc(run, setup.ascii_obs);
+    readasc(run.con, run.general, run.domain, run.sites, run.stat, setup.ascii_obs);
   } else {
-    readstatlib(run, setup.station_file);
-    for (auto& f : setup.ds472) readtdl(run, *f);
+    readstatlib(run.con, run.general, run.domain, run.sites, run.stat, setup.station_file);
+    for (auto& f : setup.ds472) readtdl(run.con, run.general, run.domain, run.sites, run.stat, *f);
   }
 }
 

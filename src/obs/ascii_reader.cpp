@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/fields.h"
+#include "core/format.h"
+#include "core/free_reader.h"
 #include "obs/grid_position.h"
 #include "obs/local_time.h"
-#include "obs/sites.h"
 #include "obs/wind.h"
-#include "stats/store.h"
-#include "core/fields.h"
-#include "core/free_reader.h"
-#include "core/format.h"
-#include "core/console.h"
-#include "core/text_file.h"
 
 namespace vz {
 
@@ -37,13 +33,14 @@ const char* const kUnitCells[kObsVarCount][4] = {
     {"g/g", "kg/kg", "g/kg", ""},     {"C", "F", "K", ""}, {"%", "fraction", "", ""},
     {"Pa", "mb", "in", ""}};
 
-std::string_view cut(std::string_view s, std::size_t n) { return s.substr(0, std::min(n, s.size())); }
-
-void empty_line(Run& run) { run.con.write(std::initializer_list<Item>{}); }
+// The first n characters of s (all of a shorter s).
+std::string_view cut(std::string_view s, std::size_t n) {
+  return s.substr(0, std::min(n, s.size()));
+}
 
 // "what at line N" for a read-failure diagnostic.
-std::string at_line(std::string_view what, long lineno) {
-  std::string n = fmt_int(lineno, 20);
+std::string at_line(std::string_view what, long line_number) {
+  std::string n = fmt_int(line_number, 20);
   std::string s(what);
   s += " at line ";
   s += n.substr(n.find_first_not_of(' '));
@@ -51,8 +48,8 @@ std::string at_line(std::string_view what, long lineno) {
 }
 
 // A list-directed read from the file goes on to the next lines.
-bool next_file_line(void* ctx, std::string_view& line) {
-  TextFile* f = static_cast<TextFile*>(ctx);
+bool next_file_line(void* file, std::string_view& line) {
+  TextFile* f = static_cast<TextFile*>(file);
   if (f->next(line) != TextFile::Status::ok) return false;
   line = cut(line, kLineWidth);
   return true;
@@ -67,38 +64,40 @@ std::string units_text(std::string_view line) {
   return fixed_text(line.substr(p), 20);
 }
 
-int var_of(std::string_view name) {
+// The variable a name stands for, -1 for a name the reader does not know.
+int variable_of(std::string_view name) {
   for (int k = 0; k < kObsVarCount; ++k)
     if (same_text(name, kVarNames[k])) return k;
   return -1;
 }
 
+// The unit code of a units text for a variable, 0 when it is not allowed.
 int unit_code(int var, std::string_view units) {
   for (int j = 0; j < 4; ++j)
     if (same_text(units, kUnitCells[var][j])) return j + 1;
   return 0;
 }
 
-void apply_dependencies(Run& run, ObsSection& sec) {
-  auto& f = sec.ifound;
-  if (f[kWindSpeed] == 0 && f[kWindDirection] == 0) run.con.write({"WINDS WILL NOT BE PROCESSED"});
+void apply_dependencies(Console& con, ObsSection& section) {
+  auto& f = section.ifound;
+  if (f[kWindSpeed] == 0 && f[kWindDirection] == 0) con.write({"WINDS WILL NOT BE PROCESSED"});
   if (f[kWindSpeed] != 0 && f[kWindDirection] == 0) {
     f[kWindSpeed] = 0;
-    run.con.write({"Wind speed requires direction"});
-    run.con.write({"WINDS WILL NOT BE PROCESSED"});
+    con.write({"Wind speed requires direction"});
+    con.write({"WINDS WILL NOT BE PROCESSED"});
   }
   if (f[kWindDirection] != 0 && f[kWindSpeed] == 0) {
     f[kWindDirection] = 0;
-    run.con.write({"Wind direction requires speed"});
-    run.con.write({"WINDS WILL NOT BE PROCESSED"});
+    con.write({"Wind direction requires speed"});
+    con.write({"WINDS WILL NOT BE PROCESSED"});
   }
-  if (f[kTemperature] == 0) run.con.write({"TEMPERATURE WILL NOT BE PROCESSED"});
+  if (f[kTemperature] == 0) con.write({"TEMPERATURE WILL NOT BE PROCESSED"});
   if (f[kMixRatio] == 0 && f[kDewpoint] == 0 && f[kRelHumidity] == 0)
-    run.con.write({"HUMIDITY WILL NOT BE PROCESSED"});
+    con.write({"HUMIDITY WILL NOT BE PROCESSED"});
   if (f[kRelHumidity] == 0 && f[kDewpoint] != 0 && f[kStnPres] == 0) {
     f[kDewpoint] = 0;
-    run.con.write({"Dewpoint requires station pressure"});
-    run.con.write({"HUMIDITY WILL NOT BE PROCESSED"});
+    con.write({"Dewpoint requires station pressure"});
+    con.write({"HUMIDITY WILL NOT BE PROCESSED"});
   }
 }
 
@@ -121,64 +120,75 @@ float temperature_k(float v, int32_t code) {
 
 float humidity_percent(float v, int32_t code) { return code == 2 ? v * 100.0f : v; }
 
-// Everything one pass keeps from line to line. The values of a data line
-// persist: a null value in the file keeps the one of the line before.
-struct Reader {
-  Reader(Run& r, TextFile& file) : run(r), f(file), cache(r.domain) {}
-  Run& run;
-  TextFile& f;
-  ObsSection sec;
-  bool have_section = false;
+[[noreturn]] void no_sites_found(Console& con) {
+  con.write({"No OBS sites found, STOPPING"});
+  stop_plain();
+}
 
-  int32_t itest = 0, year = 0, month = 0, day = 0, hhmm = 0;
+// The file read line by line, with everything both passes keep from line to
+// line. The values of a data line persist, even from one pass to the next: a
+// null value in the file keeps the one of the line before.
+struct ObsLines {
+  ObsLines(Console& c, const General& g, const Domain& d, StatFields& st, TextFile& f)
+      : con(c), general(g), domain(d), stat(st), file(f), positions(d) {}
+  Console& con;
+  const General& general;
+  const Domain& domain;
+  StatFields& stat;
+  TextFile& file;
+  ObsSection section;
+  bool have_section = false;  // a header has been met in this pass
+
+  int32_t first_value = 0;  // the marker or the year, read on its own first
+  int32_t year = 0, month = 0, day = 0, hhmm = 0;  // UTC date and time of the data line
   std::string name = std::string(15, ' ');
-  float lat = 0.0f, lon = 0.0f, elev = 0.0f;
-  std::vector<float> val;
-  std::vector<int32_t> flag;
+  float lat = 0.0f, lon = 0.0f;  // degrees north and east
+  std::vector<float> values;     // the section's values 1..nval at [0..nval-1]
 
-  int64_t prev_stamp = 0;
-  int32_t ihr = 0, iday = 0;  // hour and day index of prev_stamp
+  int64_t last_stamp = 0;                  // local stamp of the last line in the period
+  int32_t hour_index = 0, day_index = 0;   // store indices of last_stamp
 
-  NameIndex requested;
-  PositionCache cache;
-  GridPos pos{0.0f, 0.0f};
+  NameIndex requested;  // the listed stations, when general lists them
+  PositionCache positions;
+  GridPos pos{0.0f, 0.0f};  // where the current line's station lies on the grid
+  const float degrees_per_radian = deg_per_rad();
 
   void read_data(std::string_view line) {
+    float elevation = 0.0f;  // read past: nothing uses it
+    int32_t flag = 0;        // read past: nothing uses the flags
     FreeReader r(line);
     bool ok = r.read(year) && r.read(month) && r.read(day) && r.read(hhmm) &&
-              r.read_text(name, 15) && r.read(lat) && r.read(lon) && r.read(elev);
-    for (int32_t k = 0; ok && k < sec.nval; ++k)
-      ok = r.read(val[std::size_t(k)]) && r.read(flag[std::size_t(k)]);
-    if (!ok) fail_io(f.name(), at_line("read observation data line", f.line_number()));
+              r.read_text(name, 15) && r.read(lat) && r.read(lon) && r.read(elevation);
+    for (int32_t k = 0; ok && k < section.nval; ++k)
+      ok = r.read(values[std::size_t(k)]) && r.read(flag);
+    if (!ok) fail_io(file.name(), at_line("read observation data line", file.line_number()));
   }
 
   // Advances to the next line that the pass uses; false when the pass ends
   // (end of file, or a line after the period).
-  bool next_used(bool filling) {
-    const General& g = run.general;
+  bool next_line_in_use(bool filling) {
+    const General& g = general;
     std::string_view raw;
     for (;;) {
-      TextFile::Status st = f.next(raw);
-      if (st == TextFile::Status::eof) return false;
-      if (st != TextFile::Status::ok) fail_io(f.name(), "read observation line");
+      TextFile::Status status = file.next(raw);
+      if (status == TextFile::Status::eof) return false;
+      if (status != TextFile::Status::ok) fail_io(file.name(), "read observation line");
       const std::string_view line = cut(raw, kLineWidth);
       {
         FreeReader r(line);
-        if (!r.read(itest)) fail_io(f.name(), at_line("read first value", f.line_number()));
+        if (!r.read(first_value))
+          fail_io(file.name(), at_line("read first value", file.line_number()));
       }
-      if (itest == kMarker) {
-        header(run, f, sec);
+      if (first_value == kMarker) {
+        header(con, file, section);
         have_section = true;
-        const std::size_t n = std::size_t(std::max<int32_t>(sec.nval, 0));
-        if (val.size() < n) {
-          val.resize(n, 0.0f);
-          flag.resize(n, 0);
-        }
+        const std::size_t n = std::size_t(std::max<int32_t>(section.nval, 0));
+        if (values.size() < n) values.resize(n, 0.0f);
         continue;
       }
       if (!have_section) {
-        run.con.write({"Data line before the first section header, line",
-                       int32_t(f.line_number())});
+        con.write({"Data line before the first section header, line",
+                   int32_t(file.line_number())});
         stop_plain();
       }
       read_data(line);
@@ -186,176 +196,152 @@ struct Reader {
       const ObsTime t = obs_local_time(year, month, day, hhmm / 100, g.itzon);
       if (t.stamp < g.ibegdat) continue;
       if (t.stamp > g.ienddat) return false;
-      if (t.stamp != prev_stamp) {
-        prev_stamp = t.stamp;
-        iday = t.day - g.ibegday + 1;
-        ihr = t.hour + 1;
-        run.con.write({filling ? "Found OBS day/hour:" : "Prefound OBS day/hour:", t.day, t.hour,
-                       iday, ihr});
+      if (t.stamp != last_stamp) {
+        last_stamp = t.stamp;
+        day_index = t.day - g.ibegday + 1;
+        hour_index = t.hour + 1;
+        con.write({filling ? "Found OBS day/hour:" : "Prefound OBS day/hour:", t.day, t.hour,
+                   day_index, hour_index});
       }
 
-      if (g.ninsite > 0) {
-        if (requested.find(name) == 0) continue;
-        pos = cache.get(lat, lon);
-      } else {
-        pos = cache.get(lat, lon);
-        const bool inside = float(g.ibeg) <= pos.ri && pos.ri <= float(g.iend) &&
-                            float(g.jbeg) <= pos.rj && pos.rj <= float(g.jend);
-        if (!inside) continue;
-      }
+      if (stations_listed(g) && requested.find(name) == 0) continue;
+      pos = positions.get(lat, lon);
+      // A listed station is kept wherever it lies; without a list the box decides.
+      if (!stations_listed(g) && !inside_box(g, pos)) continue;
       return true;
     }
   }
 
-  void store(int site, float dpr) {
-    float spd = kMissing, dir = kMissing, tk = kMissing, rh = kMissing;
-    const auto& col = sec.ifound;
-    if (col[kWindSpeed] != 0 && col[kWindDirection] != 0) {
-      const float s = val[std::size_t(col[kWindSpeed] - 1)];
-      const float d = val[std::size_t(col[kWindDirection] - 1)];
+  // The current line's values, converted, at the site's hour of the store:
+  // all four are written, missing where the line lacks them.
+  void store_values(int site) {
+    float speed = kMissing, direction = kMissing, kelvin = kMissing, humidity = kMissing;
+    const auto& column = section.ifound;
+    if (column[kWindSpeed] != 0 && column[kWindDirection] != 0) {
+      const float s = values[std::size_t(column[kWindSpeed] - 1)];
+      const float d = values[std::size_t(column[kWindDirection] - 1)];
       if (s != kMissing && d != kMissing) {
-        spd = speed_ms(s, sec.vunits[kWindSpeed]);
-        dir = d;
+        speed = speed_ms(s, section.vunits[kWindSpeed]);
+        direction = d;
       }
     }
-    if (col[kTemperature] != 0) {
-      const float v = val[std::size_t(col[kTemperature] - 1)];
-      if (v != kMissing) tk = temperature_k(v, sec.vunits[kTemperature]);
+    if (column[kTemperature] != 0) {
+      const float v = values[std::size_t(column[kTemperature] - 1)];
+      if (v != kMissing) kelvin = temperature_k(v, section.vunits[kTemperature]);
     }
-    if (col[kRelHumidity] != 0) {
-      const float v = val[std::size_t(col[kRelHumidity] - 1)];
-      if (v != kMissing) rh = humidity_percent(v, sec.vunits[kRelHumidity]);
+    if (column[kRelHumidity] != 0) {
+      const float v = values[std::size_t(column[kRelHumidity] - 1)];
+      if (v != kMissing) humidity = humidity_percent(v, section.vunits[kRelHumidity]);
     }
     float u = kMissing, v = kMissing;
-    if (spd != kMissing && dir != kMissing) {
-      const float angle = grid_direction(dir, lon, run.domain) / dpr;
-      u = -spd * std::sin(angle);
-      v = -spd * std::cos(angle);
+    if (speed != kMissing && direction != kMissing) {
+      const float angle = grid_direction(direction, lon, domain) / degrees_per_radian;
+      u = -speed * std::sin(angle);
+      v = -speed * std::cos(angle);
     }
-    StatFields& st = run.stat;
-    // The period's stamps keep both indices in range; a Run whose records
-    // disagree with each other must still not write outside the store.
-    if (ihr < 1 || ihr > st.uobs.size2() || iday < 1 || iday > st.uobs.size3()) return;
-    st.uobs(site, ihr, iday) = u;
-    st.vobs(site, ihr, iday) = v;
-    st.tobs(site, ihr, iday) = tk;
-    st.qobs(site, ihr, iday) = rh;
+    if (!store_has(stat, site, hour_index, day_index)) return;
+    stat.uobs(site, hour_index, day_index) = u;
+    stat.vobs(site, hour_index, day_index) = v;
+    stat.tobs(site, hour_index, day_index) = kelvin;
+    stat.qobs(site, hour_index, day_index) = humidity;
   }
 };
 
-}  // namespace
-
-void header(Run& run, TextFile& obsfile, ObsSection& sec) {
-  sec.ifound.fill(0);
-  sec.vunits.fill(0);
-  const std::string_view count_line = cut(obsfile.require("section variable count"), kLineWidth);
-  FreeReader cr(count_line, next_file_line, &obsfile);
-  if (!cr.read(sec.nval))
-    fail_io(obsfile.name(), at_line("read section variable count", obsfile.line_number()));
-  empty_line(run);
-  run.con.write({"New OBS file section found"});
-  run.con.write({"Number of variables on file: ", sec.nval});
-
-  std::string name(20, ' ');
-  for (int32_t n = 1; n <= sec.nval; ++n) {
-    const std::string_view line = cut(obsfile.require("section variable line"), kVarLineWidth);
-    FreeReader vr(line);
-    if (!vr.read_text(name, 20))
-      fail_io(obsfile.name(), at_line("read variable name", obsfile.line_number()));
-    const std::string units = units_text(line);
-    const int k = var_of(name);
-    if (k < 0) continue;
-    sec.ifound[std::size_t(k)] = n;
-    const int code = unit_code(k, units);
-    if (code == 0) {
-      run.con.write({"Units not allowed"});
-      run.con.write({"Parameter: ", name});
-      run.con.write({"    Units: ", units});
+// The counting pass: the distinct names of the lines in use. Whenever they
+// outgrow the site list, the list doubles and the pass starts again from the
+// top of the file.
+int32_t count_sites(ObsLines& lines, int initial_capacity) {
+  int64_t capacity = std::clamp(initial_capacity, 1, 1 << 29);
+  for (;;) {
+    NameIndex seen;
+    int32_t count = 0;
+    bool overflowed = false;
+    lines.last_stamp = 0;
+    lines.have_section = false;
+    while (lines.next_line_in_use(false)) {
+      if (seen.find(lines.name) != 0) continue;
+      ++count;
+      if (count > capacity) {
+        overflowed = true;
+        break;
+      }
+      seen.add(lines.name, count);
+      lines.con.write({"****PREFOUND:", count, " ", lines.name});
+    }
+    if (!overflowed) return count;
+    capacity *= 2;
+    lines.con.write({"Increasing internal site list sizes ", int32_t(capacity)});
+    if (capacity > kScanListBound) {
+      lines.con.write({"Internal site list exceeded bounds "});
       stop_plain();
     }
-    sec.vunits[std::size_t(k)] = code;
-    run.con.write({"Found Parameter: ", name});
-    run.con.write({"          Units: ", units});
+    lines.file.rewind();
   }
-  apply_dependencies(run, sec);
 }
 
-void readasc(Run& run, TextFile& obsfile, int initial_capacity) {
-  General& g = run.general;
-  Reader rd(run, obsfile);
-  if (g.ninsite > 0) rd.requested = index_names(run.sites.insite, g.ninsite);
+}  // namespace
 
-  // Counting pass: distinct names of the used lines.
-  int64_t capacity = std::clamp(initial_capacity, 1, 1 << 29);
-  int32_t count = 0;
-  for (bool again = true; again;) {
-    again = false;
-    NameIndex scan;
-    count = 0;
-    rd.prev_stamp = 0;
-    rd.have_section = false;
-    while (rd.next_used(false)) {
-      if (scan.find(rd.name) != 0) continue;
-      ++count;
-      if (count <= capacity) {
-        scan.add(rd.name, count);
-        run.con.write({"****PREFOUND:", count, " ", rd.name});
-        continue;
-      }
-      capacity *= 2;
-      run.con.write({"Increasing internal site list sizes ", int32_t(capacity)});
-      if (capacity > kScanListBound) {
-        run.con.write({"Internal site list exceeded bounds "});
-        stop_plain();
-      }
-      obsfile.rewind();
-      again = true;
-      break;
+void header(Console& con, TextFile& obsfile, ObsSection& section) {
+  section.ifound.fill(0);
+  section.vunits.fill(0);
+  const std::string_view count_line = cut(obsfile.require("section variable count"), kLineWidth);
+  FreeReader count_reader(count_line, next_file_line, &obsfile);
+  if (!count_reader.read(section.nval))
+    fail_io(obsfile.name(), at_line("read section variable count", obsfile.line_number()));
+  con.write(std::initializer_list<Item>{});
+  con.write({"New OBS file section found"});
+  con.write({"Number of variables on file: ", section.nval});
+
+  std::string name(20, ' ');
+  for (int32_t n = 1; n <= section.nval; ++n) {
+    const std::string_view line = cut(obsfile.require("section variable line"), kVarLineWidth);
+    FreeReader r(line);
+    if (!r.read_text(name, 20))
+      fail_io(obsfile.name(), at_line("read variable name", obsfile.line_number()));
+    const std::string units = units_text(line);
+    const int var = variable_of(name);
+    if (var < 0) continue;
+    section.ifound[std::size_t(var)] = n;
+    const int code = unit_code(var, units);
+    if (code == 0) {
+      con.write({"Units not allowed"});
+      con.write({"Parameter: ", name});
+      con.write({"    Units: ", units});
+      stop_plain();
     }
+    section.vunits[std::size_t(var)] = code;
+    con.write({"Found Parameter: ", name});
+    con.write({"          Units: ", units});
   }
+  apply_dependencies(con, section);
+}
 
-  if (count == 0) {
-    run.con.write({"No OBS sites found, STOPPING"});
-    stop_plain();
-  }
-  run.con.write({"Station Scan found ", count, " stations "});
-  alloc_site(run.sites, count);
-  alloc_stat(run.stat, count, g.mxhr, g.nday, kMissing);
-  const int32_t dimension = count;
-  g.nsite = 0;
+void readasc(Console& con, General& general, const Domain& domain, SiteFields& sites,
+             StatFields& stat, TextFile& obsfile, int initial_capacity) {
+  ObsLines lines(con, general, domain, stat, obsfile);
+  lines.requested = requested_names(general, sites);
+
+  const int32_t count = count_sites(lines, initial_capacity);
+  if (count == 0) no_sites_found(con);
+  con.write({"Station Scan found ", count, " stations "});
+  alloc_site(sites, count);
+  alloc_stat(stat, count, general.mxhr, general.nday, kMissing);
+  general.nsite = 0;
   obsfile.rewind();
 
-  // Filling pass. The previous stamp carries over from the counting pass.
-  SiteFields& s = run.sites;
+  // The filling pass. The last stamp carries over from the counting pass.
   NameIndex known;
-  const float dpr = deg_per_rad();
-  rd.have_section = false;
-  while (rd.next_used(true)) {
-    int site = known.find(rd.name);
+  lines.have_section = false;
+  while (lines.next_line_in_use(true)) {
+    int site = known.find(lines.name);
     if (site == 0) {
-      g.nsite += 1;
-      if (g.nsite > dimension) {
-        run.con.write({"Number of sites exceeds internal dimensions"});
-        run.con.write({"Sites read: ", g.nsite});
-        run.con.write({"Dimension: ", dimension});
-        stop_plain();
-      }
-      site = g.nsite;
-      s.namsit(site) = fixed_text(rd.name, 15);
-      s.ri(site) = rd.pos.ri;
-      s.rj(site) = rd.pos.rj;
-      s.rk(site) = 1.0f;
-      s.xlatlist(site) = rd.lat;
-      s.ylonlist(site) = rd.lon;
-      known.add(rd.name, site);
-      run.con.write({"****FOUND:", site, " ", s.namsit(site)});
+      site = append_site(con, general, sites, lines.name, lines.pos, lines.lat, lines.lon);
+      known.add(lines.name, site);
+      con.write({"****FOUND:", site, " ", sites.namsit(site)});
     }
-    rd.store(site, dpr);
+    lines.store_values(site);
   }
-  if (g.nsite == 0) {
-    run.con.write({"No OBS sites found, STOPPING"});
-    stop_plain();
-  }
+  if (general.nsite == 0) no_sites_found(con);
 }
 
 }  // namespace vz

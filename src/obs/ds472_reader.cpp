@@ -6,12 +6,9 @@
 #include <string_view>
 
 #include "core/failure.h"
-#include "obs/local_time.h"
-#include "obs/sites.h"
-#include "obs/wind.h"
-#include "stats/store.h"
 #include "core/fields.h"
-#include "core/text_file.h"
+#include "obs/local_time.h"
+#include "obs/wind.h"
 
 namespace vz {
 
@@ -27,7 +24,7 @@ constexpr int kWidths[kNumValues] = {2, 7, 8, 4, 3, 3, 3, 3, 3, 6, 3, 3, 3, 5, 4
 struct Report {
   int32_t year = 0, month = 0, day = 0, hour = 0;
   char id[4] = {' ', ' ', ' ', ' '};
-  int32_t tdlval[kNumValues + 1] = {};  // 1-based
+  int32_t tdlval[kNumValues + 1] = {};  // the 38 values after the identifier, 1-based
   std::string_view ident() const { return std::string_view(id, 4); }
 };
 
@@ -54,52 +51,54 @@ float saturation_pressure(float c) {
 
 }  // namespace
 
-void readtdl(Run& run, TextFile& reportfile) {
-  const General& g = run.general;
-  StatFields& st = run.stat;
-  const NameIndex known = index_names(run.sites.namsit, g.nsite);
-  const float dpr = deg_per_rad();
-  long recno = 0;
-  Report r;
+void readtdl(Console& con, const General& general, const Domain& domain,
+             const SiteFields& sites, StatFields& stat, TextFile& reportfile) {
+  const NameIndex known = index_names(sites.namsit, general.nsite);
+  const float degrees_per_radian = deg_per_rad();
+  long record_number = 0;
+  Report report;
   std::string_view raw;
   while (reportfile.next(raw) == TextFile::Status::ok) {
-    ++recno;
+    ++record_number;
     const std::string_view line = raw.substr(0, std::min(kLineWidth, raw.size()));
-    if (!parse(line, r)) {
-      run.con.write({"Error Reading DS472 File "});
-      run.con.write({" At record number ", int32_t(recno)});
-      run.con.write({fixed_text(line, kLineWidth)});
+    if (!parse(line, report)) {
+      con.write({"Error Reading DS472 File "});
+      con.write({" At record number ", int32_t(record_number)});
+      con.write({fixed_text(line, kLineWidth)});
       stop_plain();
     }
 
-    const ObsTime t = obs_local_time(r.year, r.month, r.day, r.hour, g.itzon);
-    if (t.stamp < g.ibegdat || t.stamp > g.ienddat) continue;
-    const int site = known.find(r.ident());
+    const ObsTime t =
+        obs_local_time(report.year, report.month, report.day, report.hour, general.itzon);
+    if (t.stamp < general.ibegdat || t.stamp > general.ienddat) continue;
+    const int site = known.find(report.ident());
     if (site == 0) continue;
-    const int32_t ihr = t.hour + 1;
-    const int32_t iday = t.day - g.ibegday + 1;
-    if (t.stamp == g.ibegdat)
-      run.con.write({"Processing data for ", fixed_text(r.ident(), 15), int32_t(site), ihr, iday});
-    // The period's stamps keep both indices in range; a Run whose records
-    // disagree with each other must still not write outside the store.
-    if (site > st.tobs.size1() || ihr < 1 || ihr > st.tobs.size2() || iday < 1 ||
-        iday > st.tobs.size3())
-      continue;
+    const int32_t hour_index = t.hour + 1;
+    const int32_t day_index = t.day - general.ibegday + 1;
+    if (t.stamp == general.ibegdat)
+      con.write({"Processing data for ", fixed_text(report.ident(), 15), int32_t(site), hour_index,
+                 day_index});
+    if (!store_has(stat, site, hour_index, day_index)) continue;
 
-    const int32_t* v = r.tdlval;
-    if (v[5] != kMissingCode) st.tobs(site, ihr, iday) = fahrenheit_to_celsius(v[5]) + 273.15f;
-    if (v[5] != kMissingCode && v[6] != kMissingCode) {
-      const float tc = fahrenheit_to_celsius(v[5]);
-      const float td = fahrenheit_to_celsius(v[6]);
-      st.qobs(site, ihr, iday) = saturation_pressure(td) * 100.0f / saturation_pressure(tc);
+    // Temperature and dew point in whole degrees F, wind direction in degrees
+    // and speed in knots; 999 where the report lacks them.
+    const int32_t temperature = report.tdlval[5], dewpoint = report.tdlval[6];
+    const int32_t direction = report.tdlval[11], speed = report.tdlval[12];
+    if (temperature != kMissingCode)
+      stat.tobs(site, hour_index, day_index) = fahrenheit_to_celsius(temperature) + 273.15f;
+    if (temperature != kMissingCode && dewpoint != kMissingCode) {
+      const float tc = fahrenheit_to_celsius(temperature);
+      const float td = fahrenheit_to_celsius(dewpoint);
+      stat.qobs(site, hour_index, day_index) =
+          saturation_pressure(td) * 100.0f / saturation_pressure(tc);
     }
-    if (v[11] != kMissingCode && v[11] <= 360 && v[12] != kMissingCode && v[11] != 0 &&
-        v[12] != 0) {
-      const float dir = float(v[11]);
-      const float speed = float(v[12]);
-      const float angle = grid_direction(dir, run.sites.ylonlist(site), run.domain) / dpr;
-      st.uobs(site, ihr, iday) = -(std::sin(angle) * speed * 0.5144f);
-      st.vobs(site, ihr, iday) = -(std::cos(angle) * speed * 0.5144f);
+    if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
+        speed != 0) {
+      const float knots = float(speed);
+      const float angle =
+          grid_direction(float(direction), sites.ylonlist(site), domain) / degrees_per_radian;
+      stat.uobs(site, hour_index, day_index) = -(std::sin(angle) * knots * 0.5144f);
+      stat.vobs(site, hour_index, day_index) = -(std::cos(angle) * knots * 0.5144f);
     }
   }
   reportfile.close();

@@ -1,13 +1,19 @@
 #pragma once
 // DS472 TDL hourly surface reports, fixed columns 1-150.
-#include "app/run.h"
+#include "core/console.h"
+#include "core/settings.h"
 #include "core/text_file.h"
+#include "model/domain.h"
+#include "obs/sites.h"
+#include "stats/store.h"
 
 namespace vz {
 
 // Reads one report file to its end and closes it, writing the reports of the
-// period for sites of the table into the store. Called once per report file,
-// after readstatlib; a later file overwrites only the quantities it carries.
-void readtdl(Run& run, TextFile& reportfile);
+// period for sites 1..nsite of the table into the store. Called once per
+// report file, after readstatlib; a later file overwrites only the quantities
+// it carries.
+void readtdl(Console& con, const General& general, const Domain& domain,
+             const SiteFields& sites, StatFields& stat, TextFile& reportfile);
 
 }  // namespace vz

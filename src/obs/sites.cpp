@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/failure.h"
 #include "core/fields.h"
 
 namespace vz {
@@ -78,6 +79,39 @@ NameIndex index_names(const Array1<std::string>& list, int nlist) {
   const int n = std::min(nlist, list.size());
   for (int i = 1; i <= n; ++i) idx.add(list(i), i);
   return idx;
+}
+
+NameIndex requested_names(const General& g, const SiteFields& s) {
+  return index_names(s.insite, listed_count(g));
+}
+
+bool inside_box(const General& g, const GridPos& p) {
+  return float(g.ibeg) <= p.ri && p.ri <= float(g.iend) && float(g.jbeg) <= p.rj &&
+         p.rj <= float(g.jend);
+}
+
+int append_site(Console& con, General& g, SiteFields& s, std::string_view name,
+                const GridPos& p, float lat, float lon) {
+  if (g.nsite >= s.namsit.size()) {
+    con.write({"Number of sites exceeds internal dimensions"});
+    con.write({"Sites read: ", int32_t(g.nsite + 1)});
+    con.write({"Dimension: ", int32_t(s.namsit.size())});
+    stop_plain();
+  }
+  g.nsite += 1;
+  const int site = g.nsite;
+  s.namsit(site) = fixed_text(name, 15);
+  s.ri(site) = p.ri;
+  s.rj(site) = p.rj;
+  s.rk(site) = 1.0f;
+  s.xlatlist(site) = lat;
+  s.ylonlist(site) = lon;
+  return site;
+}
+
+bool store_has(const StatFields& st, int site, int hour, int day) {
+  return site >= 1 && site <= st.uobs.size1() && hour >= 1 && hour <= st.uobs.size2() &&
+         day >= 1 && day <= st.uobs.size3();
 }
 
 }  // namespace vz

@@ -1,21 +1,36 @@
 #pragma once
-// The run's list of observation sites.
+// The run's list of observation sites, and how a reader adds a station to it.
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/array.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "obs/grid_position.h"
+#include "stats/store.h"
 
 namespace vz {
 
+// The site table, sized by a reader's counting pass and filled by its second
+// pass: site n of 1..nsite has its values at (n) of every array.
 struct SiteFields {
-  std::vector<std::string> insite;  // requested names, 15 characters each
-  Array1<std::string> namsit;       // 15 characters each
-  Array1<float> ri, rj, rk, ylonlist, xlatlist;
+  // Station names the control file lists, 15 characters each; a 0-based
+  // vector (name i of 1..ninsite is insite[i - 1]). Set by the control file.
+  std::vector<std::string> insite;
+  Array1<std::string> namsit;  // name of site n, 15 characters; 1-based; set by the readers
+  Array1<float> ri;        // fractional grid column of site n (1 = first column); 1-based
+  Array1<float> rj;        // fractional grid row of site n (1 = first row); 1-based
+  Array1<float> rk;        // grid level of site n: always 1 (the surface); 1-based
+  Array1<float> ylonlist;  // longitude of site n, degrees east (despite the y); 1-based
+  Array1<float> xlatlist;  // latitude of site n, degrees north (despite the x); 1-based
 };
 
+// Sizes every per-site array of s to count sites (none when count <= 0):
+// names blank, numbers 0. insite is left as it is.
 void alloc_site(SiteFields& s, int count);
+// Empties every per-site array of s; insite is left as it is.
 void dealloc_site(SiteFields& s);
 
 // Smallest i in 1..nlist with list(i) equal to str (blank-padded), else 0.
@@ -48,5 +63,23 @@ class NameIndex {
 // The index of list(1..nlist).
 NameIndex index_names(const std::vector<std::string>& list, int nlist);
 NameIndex index_names(const Array1<std::string>& list, int nlist);
+
+// The index of the names the control file lists (empty without a list).
+NameIndex requested_names(const General& g, const SiteFields& s);
+
+// Whether p lies in the station box ibeg..iend by jbeg..jend of g, edges included.
+bool inside_box(const General& g, const GridPos& p);
+
+// Adds a kept station as site nsite + 1 of the table and returns its number:
+// the name padded to 15 characters, grid position p at level 1, latitude and
+// longitude in degrees. The counting pass sized the table, so a station beyond
+// it (a file that changed between the passes) stops the run.
+int append_site(Console& con, General& g, SiteFields& s, std::string_view name,
+                const GridPos& p, float lat, float lon);
+
+// Whether the store has a place for site, hour index and day index (all
+// 1-based). The period's stamps keep the indices in range; records that
+// disagree with each other must still not write outside the store.
+bool store_has(const StatFields& st, int site, int hour, int day);
 
 }  // namespace vz

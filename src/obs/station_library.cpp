@@ -2,14 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "core/failure.h"
-#include "obs/grid_position.h"
-#include "obs/sites.h"
-#include "stats/store.h"
 #include "core/fields.h"
-#include "core/console.h"
-#include "core/text_file.h"
+#include "obs/grid_position.h"
 
 namespace vz {
 
@@ -17,7 +13,7 @@ namespace {
 
 struct StationRecord {
   std::string id;  // 4 characters
-  float lat = 0.0f, lon = 0.0f;
+  float lat = 0.0f, lon = 0.0f;  // degrees north and east
 };
 
 // False at the end of the file, on a line that cannot be read and on a record
@@ -36,85 +32,73 @@ bool next_station(TextFile& f, StationRecord& rec) {
   return true;
 }
 
-void append_station(Run& run, const StationRecord& rec, const GridPos& p) {
-  General& g = run.general;
-  SiteFields& s = run.sites;
-  if (g.nsite >= s.namsit.size()) {
-    // Only a station file that changes between the two passes gets here.
-    run.con.write({"Number of sites exceeds internal dimensions"});
-    run.con.write({"Sites read: ", int32_t(g.nsite + 1)});
-    run.con.write({"Dimension: ", int32_t(s.namsit.size())});
-    stop_plain();
-  }
-  g.nsite += 1;
-  const int n = g.nsite;
-  s.rj(n) = p.rj;
-  s.ri(n) = p.ri;
-  s.rk(n) = 1.0f;
-  s.namsit(n) = fixed_text(rec.id, 15);
-  s.ylonlist(n) = rec.lon;
-  s.xlatlist(n) = rec.lat;
-}
+// One pass over the station file. The counting pass only counts the stations
+// it would keep in nsite, and says which listed stations lie off the grid; the
+// filling pass adds them to the table.
+struct StationPass {
+  Console& con;
+  General& general;
+  const Domain& domain;
+  SiteFields& sites;
+  const NameIndex& requested;
+  bool filling;
 
-// One pass over the station file; counting when fill is false.
-void station_pass(Run& run, TextFile& f, const NameIndex& requested, bool fill) {
-  const General& g = run.general;
-  const Domain& d = run.domain;
-  const float imax = float(d.nx - 1), jmax = float(d.ny - 1);
-  StationRecord rec;
-  while (next_station(f, rec)) {
-    if (g.ninsite > 0) {
-      const std::vector<int>& names = requested.positions(rec.id);
-      if (names.empty()) continue;
-      const GridPos p = grid_position(d, rec.lat, rec.lon);
-      const bool on_grid = 1.0f <= p.ri && p.ri <= imax && 1.0f <= p.rj && p.rj <= jmax;
+  void keep(const StationRecord& rec, const GridPos& p) {
+    if (filling)
+      append_site(con, general, sites, rec.id, p, rec.lat, rec.lon);
+    else
+      general.nsite += 1;
+  }
+
+  void read(TextFile& f) {
+    // A kept station lies no further out than column nx - 1 and row ny - 1.
+    const float last_column = float(domain.nx - 1), last_row = float(domain.ny - 1);
+    StationRecord rec;
+    while (next_station(f, rec)) {
+      if (!stations_listed(general)) {
+        const GridPos p = grid_position(domain, rec.lat, rec.lon);
+        if (inside_box(general, p) && p.ri <= last_column && p.rj <= last_row) keep(rec, p);
+        continue;
+      }
+      const std::vector<int>& requests = requested.positions(rec.id);
+      if (requests.empty()) continue;
+      const GridPos p = grid_position(domain, rec.lat, rec.lon);
+      const bool on_grid =
+          1.0f <= p.ri && p.ri <= last_column && 1.0f <= p.rj && p.rj <= last_row;
       // A station requested several times is handled once per request.
-      for (int n : names) {
+      for (int n : requests) {
         if (on_grid) {
-          if (fill)
-            append_station(run, rec, p);
-          else
-            run.general.nsite += 1;
-        } else if (!fill) {
-          const std::string name = fixed_text(run.sites.insite[std::size_t(n - 1)], 15);
-          run.con.write({"User specified station ", name});
-          run.con.write({"at i,j ", p.ri, p.rj});
-          run.con.write({" Is outside domain bounds of ", int32_t(1), d.nx, int32_t(1), d.ny});
-          run.con.write({"Station will not be used"});
-          run.con.write(std::initializer_list<Item>{});
+          keep(rec, p);
+        } else if (!filling) {
+          const std::string name = fixed_text(sites.insite[std::size_t(n - 1)], 15);
+          con.write({"User specified station ", name});
+          con.write({"at i,j ", p.ri, p.rj});
+          con.write(
+              {" Is outside domain bounds of ", int32_t(1), domain.nx, int32_t(1), domain.ny});
+          con.write({"Station will not be used"});
+          con.write(std::initializer_list<Item>{});
         }
       }
-    } else {
-      const GridPos p = grid_position(d, rec.lat, rec.lon);
-      const bool inside = float(g.ibeg) <= p.ri && p.ri <= float(g.iend) &&
-                          float(g.jbeg) <= p.rj && p.rj <= float(g.jend) && p.ri <= imax &&
-                          p.rj <= jmax;
-      if (!inside) continue;
-      if (fill)
-        append_station(run, rec, p);
-      else
-        run.general.nsite += 1;
     }
   }
-}
+};
 
 }  // namespace
 
-void readstatlib(Run& run, TextFile& stationfile) {
-  General& g = run.general;
-  const NameIndex requested =
-      g.ninsite > 0 ? index_names(run.sites.insite, g.ninsite) : NameIndex();
+void readstatlib(Console& con, General& general, const Domain& domain, SiteFields& sites,
+                 StatFields& stat, TextFile& stationfile) {
+  const NameIndex requested = requested_names(general, sites);
 
-  g.nsite = 0;
-  station_pass(run, stationfile, requested, false);
-  run.con.write({"Station Scan found ", g.nsite, " stations "});
+  general.nsite = 0;
+  StationPass{con, general, domain, sites, requested, false}.read(stationfile);
+  con.write({"Station Scan found ", general.nsite, " stations "});
 
-  alloc_site(run.sites, g.nsite);
-  alloc_stat(run.stat, g.nsite, g.mxhr, g.nday, kMissing);
+  alloc_site(sites, general.nsite);
+  alloc_stat(stat, general.nsite, general.mxhr, general.nday, kMissing);
 
   stationfile.rewind();
-  g.nsite = 0;
-  station_pass(run, stationfile, requested, true);
+  general.nsite = 0;
+  StationPass{con, general, domain, sites, requested, true}.read(stationfile);
 }
 
 }  // namespace vz

@@ -13,12 +13,14 @@
 
 namespace {
 
+using AsciiReader = obstest::InScratch;
+
 using obstest::contains;
 using obstest::count_of;
 using obstest::Input;
 using obstest::lines;
-using obstest::stop_status;
-using obstest::TestRun;
+using obstest::Records;
+using vztest::capture_failure;
 using vz::fixed_text;
 using vz::Item;
 
@@ -60,8 +62,8 @@ void expected_uv(double speed, double dir, double lon, const vz::Domain& d, doub
   v = -speed * std::cos(a);
 }
 
-TEST(AsciiReader, TwoPassesConsoleAndStore) {
-  TestRun t;  // 2008 days 183-184, itzon -5, whole grid
+TEST_F(AsciiReader, TwoPassesConsoleAndStore) {
+  Records t;  // 2008 days 183-184, itzon -5, whole grid
   const std::string data =
       "2008 7 1 0300 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"  // 6/30 22h: before
       "2008 7 2 1400 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"
@@ -70,7 +72,7 @@ TEST(AsciiReader, TwoPassesConsoleAndStore) {
       "2008 7 3 0600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"  // 7/3 01h: after
       "2008 7 2 1600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n";
   Input in("obs.txt", section(kFourVars) + data);
-  vz::readasc(t.run, in.tf);
+  t.readasc(in.tf);
 
   const std::string expected =
       kFourVarLines +
@@ -86,9 +88,9 @@ TEST(AsciiReader, TwoPassesConsoleAndStore) {
              {"Found OBS day/hour:", 184, 10, 2, 11}});
   EXPECT_EQ(t.console(), expected);
 
-  const vz::SiteFields& s = t.run.sites;
-  const vz::StatFields& st = t.run.stat;
-  ASSERT_EQ(t.run.general.nsite, 2);
+  const vz::SiteFields& s = t.sites;
+  const vz::StatFields& st = t.stat;
+  ASSERT_EQ(t.general.nsite, 2);
   EXPECT_EQ(s.namsit(2), name15("ORD"));
   EXPECT_EQ(s.ri(1), 101.0f);
   EXPECT_EQ(s.rj(1), 101.0f);
@@ -105,7 +107,7 @@ TEST(AsciiReader, TwoPassesConsoleAndStore) {
   EXPECT_FLOAT_EQ(st.qobs(1, 10, 2), 55.0f);
   // ORD: a south wind, turned by the grid's rotation 9.1 degrees east of clon.
   double u, v;
-  expected_uv(4.0 * 0.5144444, 180.0, -87.9, t.run.domain, u, v);
+  expected_uv(4.0 * 0.5144444, 180.0, -87.9, t.domain, u, v);
   EXPECT_NEAR(st.uobs(2, 10, 2), u, 1e-5);
   EXPECT_NEAR(st.vobs(2, 10, 2), v, 1e-5);
   EXPECT_NEAR(st.tobs(2, 10, 2), 283.15f, 1e-4);
@@ -118,16 +120,16 @@ TEST(AsciiReader, TwoPassesConsoleAndStore) {
   EXPECT_EQ(st.tobs(1, 23, 1), -999.0f);
 }
 
-TEST(AsciiReader, FillingPassReusesTheLastCountingStamp) {
-  TestRun t;
+TEST_F(AsciiReader, FillingPassReusesTheLastCountingStamp) {
+  Records t;
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
-  vz::readasc(t.run, in.tf);
+  t.readasc(in.tf);
   EXPECT_EQ(count_of(t.console(), "Prefound OBS day/hour:"), 1);
   EXPECT_EQ(count_of(t.console(), " Found OBS day/hour:"), 0);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 293.15f);
 }
 
-TEST(AsciiReader, UnitConversions) {
+TEST_F(AsciiReader, UnitConversions) {
   enum Which { U, T, Q };
   struct Case {
     std::vector<std::string> vars;
@@ -158,10 +160,10 @@ TEST(AsciiReader, UnitConversions) {
       {{"VISIBILITY miles", "TEMPERATURE C"}, "7.0 1 20.0 0", T, 293.15f},
   };
   for (const Case& c : cases) {
-    TestRun t;
+    Records t;
     Input in("obs.txt", section(c.vars) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 " + c.values + "\n");
-    vz::readasc(t.run, in.tf);
-    const vz::StatFields& st = t.run.stat;
+    t.readasc(in.tf);
+    const vz::StatFields& st = t.stat;
     const float got = c.which == U ? st.uobs(1, 10, 2) : c.which == T ? st.tobs(1, 10, 2)
                                                                       : st.qobs(1, 10, 2);
     EXPECT_NEAR(got, c.expected, 1e-4) << c.vars[0] << " " << c.values;
@@ -178,11 +180,11 @@ TEST(AsciiReader, UnitConversions) {
 // platform's float functions, as the reader does, with the angle from the
 // grid direction (worked out by hand) over 180 / arccos(-1); each case is one
 // where converting the speed after the sine would change the last bit.
-TEST(AsciiReader, ConversionsInFloatOrder) {
-  TestRun t0;
+TEST_F(AsciiReader, ConversionsInFloatOrder) {
+  Records t0;
   Input t_in("obs.txt", section({"TEMPERATURE F"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 69.0 0\n");
-  vz::readasc(t0.run, t_in.tf);
-  EXPECT_EQ(t0.run.stat.tobs(1, 10, 2), 0x1.25b49ep+8f);
+  t0.readasc(t_in.tf);
+  EXPECT_EQ(t0.stat.tobs(1, 10, 2), 0x1.25b49ep+8f);
 
   struct Case {
     const char* lon;
@@ -195,24 +197,24 @@ TEST(AsciiReader, ConversionsInFloatOrder) {
                         {"-87.0", 13.0f, 5.0f, 358.0f},    // turned below 0 and wrapped
                         {"-107.0", 13.0f, 355.0f, 2.0f}};  // turned above 360 and wrapped
   for (const Case& c : cases) {
-    TestRun t;
-    t.run.domain.cone_factor = 0.7f;
+    Records t;
+    t.domain.cone_factor = 0.7f;
     const std::string values = vz::fmt_fixed(c.knots, 5, 1) + " 0 " + vz::fmt_fixed(c.dir, 6, 1);
     Input in("obs.txt", section({"WINDSPEED knots", "WIND_DIRECTION deg"}) +
                             "2008 7 2 1400 BOS 40.0 " + c.lon + " 1.0 " + values + " 0\n");
-    vz::readasc(t.run, in.tf);
+    t.readasc(in.tf);
     const float angle = c.grid_dir / 0x1.ca5dc0p+5f;
     const float s = std::sin(angle), co = std::cos(angle);
     const float speed = c.knots * 0.5144444f;
     const float u = -speed * s, v = -speed * co;
     EXPECT_TRUE(u != -(s * c.knots * 0.5144444f) || v != -(co * c.knots * 0.5144444f))
         << "case does not tell the orders apart: " << c.dir;
-    EXPECT_EQ(t.run.stat.uobs(1, 10, 2), u) << c.dir << " at " << c.lon;
-    EXPECT_EQ(t.run.stat.vobs(1, 10, 2), v) << c.dir << " at " << c.lon;
+    EXPECT_EQ(t.stat.uobs(1, 10, 2), u) << c.dir << " at " << c.lon;
+    EXPECT_EQ(t.stat.vobs(1, 10, 2), v) << c.dir << " at " << c.lon;
   }
 }
 
-TEST(AsciiReader, UnitsNotAllowedStops) {
+TEST_F(AsciiReader, UnitsNotAllowedStops) {
   struct Case {
     const char* line;
     const char* name;
@@ -225,9 +227,9 @@ TEST(AsciiReader, UnitsNotAllowedStops) {
                         {"REL_HUMIDITY  percent of saturation", "REL_HUMIDITY", "percent of saturati"
                                                                                "on"}};
   for (const Case& c : cases) {
-    TestRun t;
+    Records t;
     Input in("obs.txt", section({"TEMPERATURE C", c.line}) + "2008 7 2 1400 BOS 40 -97 1 1 0 1 0\n");
-    EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitFailure) << c.line;
+    EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitFailure) << c.line;
     const std::string tail = lines({{"Units not allowed"},
                                     {"Parameter: ", text20(c.name)},
                                     {"    Units: ", text20(c.units)}});
@@ -238,7 +240,7 @@ TEST(AsciiReader, UnitsNotAllowedStops) {
   }
 }
 
-TEST(AsciiReader, HeaderDependencyRules) {
+TEST_F(AsciiReader, HeaderDependencyRules) {
   struct Case {
     std::vector<std::string> vars;
     std::vector<const char*> messages;
@@ -263,12 +265,12 @@ TEST(AsciiReader, HeaderDependencyRules) {
        {}, 2, 3, 0},
   };
   for (const Case& c : cases) {
-    TestRun t;
+    Records t;
     std::string text = std::to_string(c.vars.size()) + "\n";
     for (const auto& v : c.vars) text += v + "\n";
     Input in("header.txt", text);
     vz::ObsSection sec;
-    vz::header(t.run, in.tf, sec);
+    vz::header(t.con, in.tf, sec);
     std::string tail;
     for (const char* m : c.messages) tail += vz::free_form({m});
     const std::string con = t.console();
@@ -281,75 +283,72 @@ TEST(AsciiReader, HeaderDependencyRules) {
     EXPECT_EQ(sec.ifound[vz::kDewpoint], c.dp) << c.vars[0];
   }
   // A variable listed twice: the later column and units hold.
-  TestRun t;
+  Records t;
   Input in("header.txt", "3\nTEMPERATURE C\nPRECIP mm\nTEMPERATURE F\n");
   vz::ObsSection sec;
-  vz::header(t.run, in.tf, sec);
+  vz::header(t.con, in.tf, sec);
   EXPECT_EQ(sec.ifound[vz::kTemperature], 3);
   EXPECT_EQ(sec.vunits[vz::kTemperature], 2);
 }
 
-TEST(AsciiReader, WindSpeedWithoutDirectionStoresMissingWinds) {
-  TestRun t;
+TEST_F(AsciiReader, WindSpeedWithoutDirectionStoresMissingWinds) {
+  Records t;
   Input in("obs.txt", section({"WINDSPEED m/s", "TEMPERATURE C"}) +
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 5.0 0 20.0 0\n");
-  vz::readasc(t.run, in.tf);
+  t.readasc(in.tf);
   EXPECT_EQ(count_of(t.console(), "Wind speed requires direction"), 2);  // once per pass
-  EXPECT_EQ(t.run.stat.uobs(1, 10, 2), -999.0f);
-  EXPECT_EQ(t.run.stat.vobs(1, 10, 2), -999.0f);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_EQ(t.stat.uobs(1, 10, 2), -999.0f);
+  EXPECT_EQ(t.stat.vobs(1, 10, 2), -999.0f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 293.15f);
 }
 
-TEST(AsciiReader, SecondLineOfAnHourReplacesAllFour) {
-  TestRun t;
+TEST_F(AsciiReader, SecondLineOfAnHourReplacesAllFour) {
+  Records t;
   Input in("obs.txt", section(kFourVars) +
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 10.0 0 270 0 68.0 0 0.5 0\n"
                           "2008 7 2 1430 BOS 40.0 -97.0 1.0 -999 0 270 0 -999 0 0.7 0\n");
-  vz::readasc(t.run, in.tf);
-  const vz::StatFields& st = t.run.stat;
+  t.readasc(in.tf);
+  const vz::StatFields& st = t.stat;
   EXPECT_EQ(st.uobs(1, 10, 2), -999.0f);
   EXPECT_EQ(st.vobs(1, 10, 2), -999.0f);
   EXPECT_EQ(st.tobs(1, 10, 2), -999.0f);
   EXPECT_FLOAT_EQ(st.qobs(1, 10, 2), 70.0f);
 }
 
-TEST(AsciiReader, StationListModeTakesRequestedNamesWithoutGridTest) {
-  TestRun t;
+TEST_F(AsciiReader, StationListModeTakesRequestedNamesWithoutGridTest) {
+  Records t;
   t.stations({"FAR", "BOS"});
   Input in("obs.txt", section({"TEMPERATURE C"}) +
                           "2008 7 2 1400 ORD 41.98 -87.9 1.0 1.0 0\n"
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 2.0 0\n"
                           "2008 7 2 1400 FAR 10.0 20.0 1.0 3.0 0\n");
-  vz::readasc(t.run, in.tf);
-  ASSERT_EQ(t.run.general.nsite, 2);
-  EXPECT_EQ(t.run.sites.namsit(1), name15("BOS"));
-  EXPECT_EQ(t.run.sites.namsit(2), name15("FAR"));
-  EXPECT_GT(std::fabs(t.run.sites.ri(2) - 101.0f), 200.0f);  // far off the grid
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(2, 10, 2), 276.15f);
+  t.readasc(in.tf);
+  ASSERT_EQ(t.general.nsite, 2);
+  EXPECT_EQ(t.sites.namsit(1), name15("BOS"));
+  EXPECT_EQ(t.sites.namsit(2), name15("FAR"));
+  EXPECT_GT(std::fabs(t.sites.ri(2) - 101.0f), 200.0f);  // far off the grid
+  EXPECT_FLOAT_EQ(t.stat.tobs(2, 10, 2), 276.15f);
   EXPECT_FALSE(contains(t.console(), "ORD"));
 }
 
-TEST(AsciiReader, SubRegionModeTakesLinesInsideTheBox) {
-  TestRun t;
-  vz::General& g = t.run.general;
-  g.ibeg = 95;
-  g.iend = 105;
-  g.jbeg = 101;  // the origin lies exactly on the edge
-  g.jend = 110;
+TEST_F(AsciiReader, SubRegionModeTakesLinesInsideTheBox) {
+  Records t;
+  t.box(95, 105, 101, 110);  // the origin lies exactly on the lower j edge
+  const vz::General& g = t.general;
   Input in("obs.txt", section({"TEMPERATURE C"}) +
                           "2008 7 2 1400 ORD 41.98 -87.9 1.0 1.0 0\n"
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 2.0 0\n"
                           "2008 7 2 1500 ORD 41.98 -87.9 1.0 1.0 0\n");
-  vz::readasc(t.run, in.tf);
+  t.readasc(in.tf);
   ASSERT_EQ(g.nsite, 1);
-  EXPECT_EQ(t.run.sites.namsit(1), name15("BOS"));
-  EXPECT_EQ(t.run.stat.tobs.size1(), 1);
+  EXPECT_EQ(t.sites.namsit(1), name15("BOS"));
+  EXPECT_EQ(t.stat.tobs.size1(), 1);
 }
 
-TEST(AsciiReader, NoSiteInThePeriodStops) {
-  TestRun t;
+TEST_F(AsciiReader, NoSiteInThePeriodStops) {
+  Records t;
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 5 1400 BOS 40.0 -97.0 1.0 2.0 0\n");
-  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitFailure);
+  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitFailure);
   const std::string tail = vz::free_form({"No OBS sites found, STOPPING"});
   EXPECT_EQ(t.console().substr(t.console().size() - tail.size()), tail);
 }
@@ -361,10 +360,10 @@ std::string sites_file(int nsites) {
   return s;
 }
 
-TEST(AsciiReader, CountingRestartsWithDoubledSiteList) {
-  TestRun t;
+TEST_F(AsciiReader, CountingRestartsWithDoubledSiteList) {
+  Records t;
   Input in("obs.txt", sites_file(3));
-  vz::readasc(t.run, in.tf, 2);
+  t.readasc(in.tf, 2);
   const std::string head = section_lines({{"TEMPERATURE", "C"}}, 1) +
                            lines({{"WINDS WILL NOT BE PROCESSED"}, {"HUMIDITY WILL NOT BE PROCESSED"}});
   const std::string expected =
@@ -384,47 +383,47 @@ TEST(AsciiReader, CountingRestartsWithDoubledSiteList) {
              {"****FOUND:", 2, " ", name15("S2")},
              {"****FOUND:", 3, " ", name15("S3")}});
   EXPECT_EQ(t.console(), expected);
-  EXPECT_EQ(t.run.general.nsite, 3);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(3, 10, 2), 293.15f);
+  EXPECT_EQ(t.general.nsite, 3);
+  EXPECT_FLOAT_EQ(t.stat.tobs(3, 10, 2), 293.15f);
 
   // The default capacity holds these without a restart.
-  TestRun d;
-  Input in2("obs.txt", sites_file(3));
-  vz::readasc(d.run, in2.tf);
+  Records d;
+  Input in2("obs2.txt", sites_file(3));
+  d.readasc(in2.tf);
   EXPECT_FALSE(contains(d.console(), "Increasing"));
-  EXPECT_EQ(d.run.general.nsite, 3);
+  EXPECT_EQ(d.general.nsite, 3);
 }
 
-TEST(AsciiReader, SiteListBeyondItsBoundStops) {
-  TestRun t;
+TEST_F(AsciiReader, SiteListBeyondItsBoundStops) {
+  Records t;
   Input in("obs.txt", sites_file(50002));
-  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf, 50001); }), vz::kExitFailure);
+  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf, 50001); }).status, vz::kExitFailure);
   const std::string tail = lines({{"Increasing internal site list sizes ", 100002},
                                   {"Internal site list exceeded bounds "}});
   EXPECT_EQ(t.console().substr(t.console().size() - tail.size()), tail);
 }
 
-TEST(AsciiReader, HoursFromHhmm) {
+TEST_F(AsciiReader, HoursFromHhmm) {
   struct Case {
     const char* hhmm;
     int hour;
   };
   const Case cases[] = {{"1355", 13}, {"0", 0}, {"13", 0}, {"2359", 23}, {"0059", 0}};
   for (const Case& c : cases) {
-    TestRun t(2008, 183, 184, 0);
+    Records t(2008, 183, 184, 0);
     Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 " + c.hhmm +
                             " BOS 40.0 -97.0 1.0 20.0 0\n");
-    vz::readasc(t.run, in.tf);
+    t.readasc(in.tf);
     EXPECT_TRUE(contains(t.console(), vz::free_form({"Prefound OBS day/hour:", 184, c.hour, 2,
                                                      c.hour + 1})))
         << c.hhmm;
-    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, c.hour + 1, 2), 293.15f) << c.hhmm;
+    EXPECT_FLOAT_EQ(t.stat.tobs(1, c.hour + 1, 2), 293.15f) << c.hhmm;
   }
 }
 
 // Both directions across a year end; east of UTC, hours of 24 and more go on
 // into the next day.
-TEST(AsciiReader, LocalTimeAcrossYearEnd) {
+TEST_F(AsciiReader, LocalTimeAcrossYearEnd) {
   struct Case {
     int year, day, itzon;  // period: that whole day
     const char* date;      // UTC
@@ -436,47 +435,47 @@ TEST(AsciiReader, LocalTimeAcrossYearEnd) {
                         {2008, 61, 3, "2008 2 29 2100", 0},
                         {2008, 183, 0, "2008 7 1 2300", 23}};
   for (const Case& c : cases) {
-    TestRun t(c.year, c.day, c.day, c.itzon);
+    Records t(c.year, c.day, c.day, c.itzon);
     Input in("obs.txt", section({"TEMPERATURE C"}) + std::string(c.date) +
                             " BOS 40.0 -97.0 1.0 20.0 0\n");
-    vz::readasc(t.run, in.tf);
+    t.readasc(in.tf);
     EXPECT_TRUE(contains(t.console(),
                          vz::free_form({"Prefound OBS day/hour:", c.day, c.hour, 1, c.hour + 1})))
         << c.date << "\n" << t.console();
-    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, c.hour + 1, 1), 293.15f) << c.date;
+    EXPECT_FLOAT_EQ(t.stat.tobs(1, c.hour + 1, 1), 293.15f) << c.date;
   }
 }
 
-TEST(AsciiReader, LineBeforeThePeriodMustStillParse) {
-  TestRun t;
+TEST_F(AsciiReader, LineBeforeThePeriodMustStillParse) {
+  Records t;
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 6 1 1400 BOS 40.0 -97.0 1.0 warm 0\n" +
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
-  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitReadError);
+  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError);
 }
 
-TEST(AsciiReader, ReadFailures) {
+TEST_F(AsciiReader, ReadFailures) {
   const char* bodies[] = {
       "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0\n",  // flag missing
       "BOS 2008 7 2 1400\n",                      // first value not an integer
   };
   for (const char* body : bodies) {
-    TestRun t;
+    Records t;
     Input in("obs.txt", section({"TEMPERATURE C"}) + body);
-    EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitReadError) << body;
+    EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError) << body;
   }
-  TestRun t;
+  Records t;
   Input in("obs.txt", "999999\n3\nTEMPERATURE C\n");  // header cut short
-  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitReadError);
+  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError);
 }
 
-TEST(AsciiReader, DataBeforeTheFirstHeaderIsRefused) {
-  TestRun t;
+TEST_F(AsciiReader, DataBeforeTheFirstHeaderIsRefused) {
+  Records t;
   Input in("obs.txt", "2008 7 2 1400 BOS 40.0 -97.0 1.0\n" + section({"TEMPERATURE C"}));
-  EXPECT_EQ(stop_status([&] { vz::readasc(t.run, in.tf); }), vz::kExitFailure);
+  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitFailure);
   EXPECT_EQ(t.console(), vz::free_form({"Data line before the first section header, line", 1}));
 }
 
-TEST(AsciiReader, ManyVariablesInOneSection) {
+TEST_F(AsciiReader, ManyVariablesInOneSection) {
   std::vector<std::string> vars;
   std::string values;
   for (int i = 1; i <= 11; ++i) {
@@ -485,26 +484,26 @@ TEST(AsciiReader, ManyVariablesInOneSection) {
   }
   vars.push_back("REL_HUMIDITY %");
   values += "64.5 0";
-  TestRun t;
+  Records t;
   Input in("obs.txt", section(vars) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 " + values + "\n");
-  vz::readasc(t.run, in.tf);
-  EXPECT_FLOAT_EQ(t.run.stat.qobs(1, 10, 2), 64.5f);
+  t.readasc(in.tf);
+  EXPECT_FLOAT_EQ(t.stat.qobs(1, 10, 2), 64.5f);
 }
 
-TEST(AsciiReader, SectionsChangeBetweenDataLines) {
-  TestRun t;
+TEST_F(AsciiReader, SectionsChangeBetweenDataLines) {
+  Records t;
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n" +
                           section({"REL_HUMIDITY %", "TEMPERATURE K"}) +
                           "2008 7 2 1500 BOS 40.0 -97.0 1.0 33.0 0 280.0 0\n");
-  vz::readasc(t.run, in.tf);
+  t.readasc(in.tf);
   EXPECT_EQ(count_of(t.console(), "New OBS file section found"), 4);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
-  EXPECT_EQ(t.run.stat.qobs(1, 10, 2), -999.0f);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 11, 2), 280.0f);
-  EXPECT_FLOAT_EQ(t.run.stat.qobs(1, 11, 2), 33.0f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_EQ(t.stat.qobs(1, 10, 2), -999.0f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 11, 2), 280.0f);
+  EXPECT_FLOAT_EQ(t.stat.qobs(1, 11, 2), 33.0f);
 }
 
-TEST(AsciiReader, CrLfLineEnds) {
+TEST_F(AsciiReader, CrLfLineEnds) {
   std::string text = section(kFourVars) +
                      "2008 7 2 1400 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n";
   std::string crlf;
@@ -512,11 +511,11 @@ TEST(AsciiReader, CrLfLineEnds) {
     if (ch == '\n') crlf += '\r';
     crlf += ch;
   }
-  TestRun t;
+  Records t;
   Input in("obs.txt", crlf);
-  vz::readasc(t.run, in.tf);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 10, 2), 293.15f);
-  EXPECT_FLOAT_EQ(t.run.stat.qobs(1, 10, 2), 55.0f);
+  t.readasc(in.tf);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_FLOAT_EQ(t.stat.qobs(1, 10, 2), 55.0f);
 }
 
 }  // namespace

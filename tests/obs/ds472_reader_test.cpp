@@ -15,10 +15,12 @@
 
 namespace {
 
+using Ds472Reader = obstest::InScratch;
+
 using obstest::Input;
 using obstest::lines;
-using obstest::stop_status;
-using obstest::TestRun;
+using obstest::Records;
+using vztest::capture_failure;
 using vz::fixed_text;
 
 constexpr int kWidths[38] = {2, 7, 8, 4, 3, 3, 3, 3, 3, 6, 3, 3, 3, 5, 4, 2, 3, 2, 3,
@@ -46,17 +48,17 @@ std::string report(const Rep& r) {
 }
 
 // Sites of the table by hand, at the given longitudes, and the store.
-void set_sites(TestRun& t, const std::vector<std::pair<const char*, float>>& sites) {
+void set_sites(Records& t, const std::vector<std::pair<const char*, float>>& sites) {
   const int n = int(sites.size());
-  vz::alloc_site(t.run.sites, n);
+  vz::alloc_site(t.sites, n);
   for (int i = 1; i <= n; ++i) {
-    t.run.sites.namsit(i) = fixed_text(sites[std::size_t(i - 1)].first, 15);
-    t.run.sites.ylonlist(i) = sites[std::size_t(i - 1)].second;
-    t.run.sites.xlatlist(i) = 40.0f;
-    t.run.sites.rk(i) = 1.0f;
+    t.sites.namsit(i) = fixed_text(sites[std::size_t(i - 1)].first, 15);
+    t.sites.ylonlist(i) = sites[std::size_t(i - 1)].second;
+    t.sites.xlatlist(i) = 40.0f;
+    t.sites.rk(i) = 1.0f;
   }
-  t.run.general.nsite = n;
-  vz::alloc_stat(t.run.stat, n, 24, t.run.general.nday, -999.0f);
+  t.general.nsite = n;
+  vz::alloc_stat(t.stat, n, 24, t.general.nday, -999.0f);
 }
 
 // Tetens relative humidity in double precision.
@@ -65,13 +67,13 @@ double rh_percent(double tf, double tdf) {
   return e((tdf - 32) * 5 / 9) * 100 / e((tf - 32) * 5 / 9);
 }
 
-TEST(Ds472Reader, LocalTimeTemperatureAndHumidity) {
-  TestRun t(2008, 61, 62, -5);  // 1-2 March
+TEST_F(Ds472Reader, LocalTimeTemperatureAndHumidity) {
+  Records t(2008, 61, 62, -5);  // 1-2 March
   set_sites(t, {{"KBOS", -97.0f}});
   Input in("tdl.txt", report({2008, 3, 2, 3, "KBOS", 68, 50}) +
                           report({2008, 3, 2, 4, "KBOS", 70, 999}));
-  vz::readtdl(t.run, in.tf);
-  const vz::StatFields& st = t.run.stat;
+  t.readtdl(in.tf);
+  const vz::StatFields& st = t.stat;
   // 03 UTC on 2 March is 22 local on 1 March.
   EXPECT_FLOAT_EQ(st.tobs(1, 23, 1), 293.15f);
   EXPECT_NEAR(st.qobs(1, 23, 1), rh_percent(68, 50), 1e-3);
@@ -83,21 +85,21 @@ TEST(Ds472Reader, LocalTimeTemperatureAndHumidity) {
   EXPECT_FALSE(in.tf.is_open());
 }
 
-TEST(Ds472Reader, ProcessingLinesOnlyAtTheFirstHour) {
-  TestRun t(2008, 61, 62, -5);
+TEST_F(Ds472Reader, ProcessingLinesOnlyAtTheFirstHour) {
+  Records t(2008, 61, 62, -5);
   set_sites(t, {{"KBOS", -97.0f}, {"KORD", -88.0f}});
   Input in("tdl.txt", report({2008, 3, 1, 5, "KORD", 50}) +   // local 00, first hour
                           report({2008, 3, 1, 5, "KXXX", 50}) +  // not in the table
                           report({2008, 3, 1, 6, "KBOS", 50}) +  // local 01
                           report({2008, 3, 1, 4, "KBOS", 50}) +  // local 23 on 29 Feb
                           report({2008, 3, 1, 5, "KBOS", 50}));
-  vz::readtdl(t.run, in.tf);
+  t.readtdl(in.tf);
   EXPECT_EQ(t.console(), lines({{"Processing data for ", fixed_text("KORD", 15), 2, 1, 1},
                                 {"Processing data for ", fixed_text("KBOS", 15), 1, 1, 1}}));
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 2, 1), 283.15f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 2, 1), 283.15f);
 }
 
-TEST(Ds472Reader, Winds) {
+TEST_F(Ds472Reader, Winds) {
   struct Case {
     int dir, spd;
     bool written;
@@ -111,11 +113,11 @@ TEST(Ds472Reader, Winds) {
       {270, 999, false, 0, 0},
   };
   for (const Case& c : cases) {
-    TestRun t(2008, 61, 61, 0);
+    Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 999, 999, c.dir, c.spd}));
-    vz::readtdl(t.run, in.tf);
-    const vz::StatFields& st = t.run.stat;
+    t.readtdl(in.tf);
+    const vz::StatFields& st = t.stat;
     if (c.written) {
       EXPECT_NEAR(st.uobs(1, 13, 1), c.u, 1e-5) << c.dir << " " << c.spd;
       EXPECT_NEAR(st.vobs(1, 13, 1), c.v, 1e-5) << c.dir << " " << c.spd;
@@ -127,14 +129,14 @@ TEST(Ds472Reader, Winds) {
   }
 }
 
-TEST(Ds472Reader, WindTurnedAtTheSitesLongitude) {
-  TestRun t(2008, 61, 61, 0);
+TEST_F(Ds472Reader, WindTurnedAtTheSitesLongitude) {
+  Records t(2008, 61, 61, 0);
   set_sites(t, {{"KEAS", -87.0f}});  // 10 degrees east of clon
   Input in("tdl.txt", report({2008, 3, 1, 12, "KEAS", 999, 999, 270, 10}));
-  vz::readtdl(t.run, in.tf);
-  const double g = (270.0 - 10.0 * t.run.domain.cone_factor) * M_PI / 180.0;
-  EXPECT_NEAR(t.run.stat.uobs(1, 13, 1), -std::sin(g) * 5.144, 1e-4);
-  EXPECT_NEAR(t.run.stat.vobs(1, 13, 1), -std::cos(g) * 5.144, 1e-4);
+  t.readtdl(in.tf);
+  const double g = (270.0 - 10.0 * t.domain.cone_factor) * M_PI / 180.0;
+  EXPECT_NEAR(t.stat.uobs(1, 13, 1), -std::sin(g) * 5.144, 1e-4);
+  EXPECT_NEAR(t.stat.vobs(1, 13, 1), -std::cos(g) * 5.144, 1e-4);
 }
 
 // Stored values whose last bit depends on the order of the float operations.
@@ -145,13 +147,13 @@ TEST(Ds472Reader, WindTurnedAtTheSitesLongitude) {
 // case is one where speed * 0.5144 taken first would change the last bit, and
 // the humidity cases are ones where the double result, or 100 / e(T) taken
 // first, differs.
-TEST(Ds472Reader, ConversionsInFloatOrder) {
+TEST_F(Ds472Reader, ConversionsInFloatOrder) {
   {
-    TestRun t(2008, 61, 61, 0);
+    Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", -28}));
-    vz::readtdl(t.run, in.tf);
-    EXPECT_EQ(t.run.stat.tobs(1, 13, 1), 0x1.dfa220p+7f);
+    t.readtdl(in.tf);
+    EXPECT_EQ(t.stat.tobs(1, 13, 1), 0x1.dfa220p+7f);
   }
   struct Wind {
     float lon;
@@ -163,18 +165,18 @@ TEST(Ds472Reader, ConversionsInFloatOrder) {
                         {-87.0f, 187, 7, 180.0f},  // 10 degrees east of clon
                         {-87.0f, 166, 13, 159.0f}};
   for (const Wind& c : winds) {
-    TestRun t(2008, 61, 61, 0);
-    t.run.domain.cone_factor = 0.7f;
+    Records t(2008, 61, 61, 0);
+    t.domain.cone_factor = 0.7f;
     set_sites(t, {{"KBOS", c.lon}});
     Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 999, 999, c.dir, c.spd}));
-    vz::readtdl(t.run, in.tf);
+    t.readtdl(in.tf);
     const float angle = c.grid_dir / 0x1.ca5dc0p+5f;
     const float s = std::sin(angle), co = std::cos(angle), spd = float(c.spd);
     const float u = -(s * spd * 0.5144f), v = -(co * spd * 0.5144f);
     EXPECT_TRUE(u != -(s * (spd * 0.5144f)) || v != -(co * (spd * 0.5144f)))
         << "case does not tell the orders apart: " << c.dir;
-    EXPECT_EQ(t.run.stat.uobs(1, 13, 1), u) << c.dir << " " << c.spd;
-    EXPECT_EQ(t.run.stat.vobs(1, 13, 1), v) << c.dir << " " << c.spd;
+    EXPECT_EQ(t.stat.uobs(1, 13, 1), u) << c.dir << " " << c.spd;
+    EXPECT_EQ(t.stat.vobs(1, 13, 1), v) << c.dir << " " << c.spd;
   }
   // What each humidity case tells apart from the right result.
   enum Tells { kDouble, kDivisionFirst, kNothing };
@@ -185,13 +187,13 @@ TEST(Ds472Reader, ConversionsInFloatOrder) {
   auto e = [](float c) { return 6.1078f * std::pow(10.0f, 7.5f * c / (c + 237.5f)); };
   const Humidity humidities[] = {{90, 70, kDouble}, {100, 30, kDivisionFirst}, {68, 50, kNothing}};
   for (const Humidity& c : humidities) {
-    TestRun t(2008, 61, 61, 0);
+    Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", c.t, c.td}));
-    vz::readtdl(t.run, in.tf);
+    t.readtdl(in.tf);
     const float et = e(float(c.t - 32) * 0.5555556f), ed = e(float(c.td - 32) * 0.5555556f);
     const float q = ed * 100.0f / et;
-    EXPECT_EQ(t.run.stat.qobs(1, 13, 1), q) << c.t << " " << c.td;
+    EXPECT_EQ(t.stat.qobs(1, 13, 1), q) << c.t << " " << c.td;
     EXPECT_NEAR(q, rh_percent(c.t, c.td), 1e-4);
     if (c.tells == kDouble) {
       EXPECT_NE(q, float(rh_percent(c.t, c.td)));
@@ -205,7 +207,7 @@ TEST(Ds472Reader, ConversionsInFloatOrder) {
 // A record written out by hand rather than from the width table: every field
 // not used starts with a sign, so a field read one column off would take a
 // sign in its middle and fail.
-TEST(Ds472Reader, HandWrittenRecordColumns) {
+TEST_F(Ds472Reader, HandWrittenRecordColumns) {
   const std::string line =
       "2008 3 112KBOS"                 // 1-14
       "-1-123456-1234567-123"          // tdlval 1-4, columns 15-35
@@ -216,72 +218,72 @@ TEST(Ds472Reader, HandWrittenRecordColumns) {
       "-1234-1234-1234-1234"           // 28-31, 105-124
       "-12-12-12-12-1234-123-1234";    // 32-38, 125-150
   ASSERT_EQ(line.size(), 150u);
-  TestRun t(2008, 61, 61, 0);
+  Records t(2008, 61, 61, 0);
   set_sites(t, {{"KBOS", -97.0f}});
   Input in("tdl.txt", line + "\n");
-  vz::readtdl(t.run, in.tf);
-  const vz::StatFields& st = t.run.stat;
+  t.readtdl(in.tf);
+  const vz::StatFields& st = t.stat;
   EXPECT_EQ(t.console(), "");
   EXPECT_FLOAT_EQ(st.tobs(1, 13, 1), 293.15f);
   EXPECT_NEAR(st.qobs(1, 13, 1), rh_percent(68, 50), 1e-3);
   EXPECT_NEAR(st.uobs(1, 13, 1), 5.144f, 1e-5);
 }
 
-TEST(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
+TEST_F(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
   struct Case {
     int column;  // where a letter goes
   };
   const Case cases[] = {{122}, {37}, {2}, {150}};
   for (const Case& c : cases) {
-    TestRun t(2008, 61, 61, 0);
+    Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     std::string bad = report({2008, 3, 1, 12, "KBOS", 68});
     bad[std::size_t(c.column - 1)] = 'X';
     Input in("tdl.txt", report({2008, 3, 1, 11, "KBOS", 68}) + bad +
                             report({2008, 3, 1, 13, "KBOS", 68}));
-    EXPECT_EQ(stop_status([&] { vz::readtdl(t.run, in.tf); }), vz::kExitFailure);
+    EXPECT_EQ(capture_failure([&] { t.readtdl(in.tf); }).status, vz::kExitFailure);
     bad.pop_back();
     EXPECT_EQ(t.console(), lines({{"Error Reading DS472 File "},
                                   {" At record number ", 2},
                                   {fixed_text(bad, 512)}}))
         << c.column;
-    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 12, 1), 293.15f);  // the report before it stays
-    EXPECT_EQ(t.run.stat.tobs(1, 14, 1), -999.0f);
+    EXPECT_FLOAT_EQ(t.stat.tobs(1, 12, 1), 293.15f);  // the report before it stays
+    EXPECT_EQ(t.stat.tobs(1, 14, 1), -999.0f);
   }
   // A letter after column 150 is not read.
-  TestRun t(2008, 61, 61, 0);
+  Records t(2008, 61, 61, 0);
   set_sites(t, {{"KBOS", -97.0f}});
   std::string line = report({2008, 3, 1, 12, "KBOS", 68});
   line.insert(line.size() - 1, "  remarks");
   Input in("tdl.txt", line);
-  vz::readtdl(t.run, in.tf);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 13, 1), 293.15f);
+  t.readtdl(in.tf);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 13, 1), 293.15f);
 }
 
-TEST(Ds472Reader, ShortLineReadsAsBlanks) {
-  TestRun t(2008, 61, 61, 0);
+TEST_F(Ds472Reader, ShortLineReadsAsBlanks) {
+  Records t(2008, 61, 61, 0);
   set_sites(t, {{"KBOS", -97.0f}});
   Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 68, 50, 270, 10}).substr(0, 62) + "\r\n");
-  vz::readtdl(t.run, in.tf);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 13, 1), 293.15f);
-  EXPECT_NEAR(t.run.stat.uobs(1, 13, 1), 5.144f, 1e-5);
+  t.readtdl(in.tf);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 13, 1), 293.15f);
+  EXPECT_NEAR(t.stat.uobs(1, 13, 1), 5.144f, 1e-5);
 }
 
-TEST(Ds472Reader, OutsideThePeriodOrUnknownChangesNothing) {
-  TestRun t(2008, 61, 61, -5);
+TEST_F(Ds472Reader, OutsideThePeriodOrUnknownChangesNothing) {
+  Records t(2008, 61, 61, -5);
   t.set_period(2008, 61, 6, 61, 18);
   set_sites(t, {{"KBOS", -97.0f}});
   Input in("tdl.txt", report({2008, 3, 1, 10, "KBOS", 68, 50, 270, 10}) +  // local 05
                           report({2008, 3, 2, 0, "KBOS", 68, 50, 270, 10}) +  // local 19
                           report({2008, 3, 1, 15, "KBOT", 68, 50, 270, 10}) +
                           report({2008, 3, 1, 15, "kbos", 68, 50, 270, 10}));
-  vz::readtdl(t.run, in.tf);
-  const vz::StatFields& st = t.run.stat;
+  t.readtdl(in.tf);
+  const vz::StatFields& st = t.stat;
   for (const auto* a : {&st.uobs, &st.vobs, &st.tobs, &st.qobs})
     for (int h = 1; h <= 24; ++h) EXPECT_EQ((*a)(1, h, 1), -999.0f) << h;
 }
 
-TEST(Ds472Reader, LocalTimeAcrossYearEnd) {
+TEST_F(Ds472Reader, LocalTimeAcrossYearEnd) {
   struct Case {
     int year, day, itzon;
     Rep rep;
@@ -292,23 +294,23 @@ TEST(Ds472Reader, LocalTimeAcrossYearEnd) {
                         {2009, 1, 3, {2008, 12, 31, 22, "KBOS", 68}, 1},
                         {2008, 1, 5, {2007, 12, 31, 19, "KBOS", 68}, 0}};
   for (const Case& c : cases) {
-    TestRun t(c.year, c.day, c.day, c.itzon);
+    Records t(c.year, c.day, c.day, c.itzon);
     set_sites(t, {{"KBOS", -97.0f}});
     Input in("tdl.txt", report(c.rep));
-    vz::readtdl(t.run, in.tf);
-    EXPECT_FLOAT_EQ(t.run.stat.tobs(1, c.hour + 1, 1), 293.15f) << c.year << " " << c.itzon;
+    t.readtdl(in.tf);
+    EXPECT_FLOAT_EQ(t.stat.tobs(1, c.hour + 1, 1), 293.15f) << c.year << " " << c.itzon;
   }
 }
 
-TEST(Ds472Reader, LaterFileOverwritesOnlyWhatItCarries) {
-  TestRun t(2008, 61, 61, 0);
+TEST_F(Ds472Reader, LaterFileOverwritesOnlyWhatItCarries) {
+  Records t(2008, 61, 61, 0);
   set_sites(t, {{"KBOS", -97.0f}});
   Input first("tdl1.txt", report({2008, 3, 1, 12, "KBOS", 68, 50, 270, 10}));
   Input second("tdl2.txt", report({2008, 3, 1, 12, "KBOS", 77, 999, 0, 0}) +
                                report({2008, 3, 1, 13, "KBOS", 999, 999, 90, 10}));
-  vz::readtdl(t.run, first.tf);
-  vz::readtdl(t.run, second.tf);
-  const vz::StatFields& st = t.run.stat;
+  t.readtdl(first.tf);
+  t.readtdl(second.tf);
+  const vz::StatFields& st = t.stat;
   EXPECT_NEAR(st.tobs(1, 13, 1), 298.15f, 1e-4);
   EXPECT_NEAR(st.qobs(1, 13, 1), rh_percent(68, 50), 1e-3);
   EXPECT_NEAR(st.uobs(1, 13, 1), 5.144f, 1e-5);
@@ -316,16 +318,16 @@ TEST(Ds472Reader, LaterFileOverwritesOnlyWhatItCarries) {
   EXPECT_EQ(st.tobs(1, 14, 1), -999.0f);
 }
 
-TEST(Ds472Reader, WithTheStationLibraryOnlyTheFirstOfTwinSitesIsFilled) {
-  TestRun t(2008, 61, 61, 0);
+TEST_F(Ds472Reader, WithTheStationLibraryOnlyTheFirstOfTwinSitesIsFilled) {
+  Records t(2008, 61, 61, 0);
   t.stations({"KBOS", "KBOS"});
   Input stations("stations.txt", fixed_text("KBOS", 55) + "N40.0000 W 97.0000\n");
-  vz::readstatlib(t.run, stations.tf);
-  ASSERT_EQ(t.run.general.nsite, 2);
+  t.readstatlib(stations.tf);
+  ASSERT_EQ(t.general.nsite, 2);
   Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 68, 50, 270, 10}));
-  vz::readtdl(t.run, in.tf);
-  EXPECT_FLOAT_EQ(t.run.stat.tobs(1, 13, 1), 293.15f);
-  EXPECT_EQ(t.run.stat.tobs(2, 13, 1), -999.0f);
+  t.readtdl(in.tf);
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 13, 1), 293.15f);
+  EXPECT_EQ(t.stat.tobs(2, 13, 1), -999.0f);
 }
 
 }  // namespace

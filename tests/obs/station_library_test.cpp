@@ -10,9 +10,11 @@
 
 namespace {
 
+using StationLibrary = obstest::InScratch;
+
 using obstest::Input;
 using obstest::lines;
-using obstest::TestRun;
+using obstest::Records;
 using vz::fixed_text;
 using vz::Item;
 
@@ -37,17 +39,17 @@ void grid_pos(const vz::Domain& d, float lat, float lon, float& ri, float& rj) {
   rj = (y - d.y0mm5) / d.deltax + 1.0f;
 }
 
-TEST(StationLibrary, StationListKeepsRequestedOnGridStationsOncePerRequest) {
-  TestRun t;
+TEST_F(StationLibrary, StationListKeepsRequestedOnGridStationsOncePerRequest) {
+  Records t;
   t.stations({"KFAR", "KOFF", "KBOS", "KFAR", "KBOSX"});
   Input in("stations.txt", station("KBOS", 'N', "40.0000", 'W', " 97.0000") +
                                station("KNOT", 'N', "40.0000", 'W', " 97.0000") +
                                station("KFAR", 'N', "35.0000", 'W', " 90.0000") +
                                station("KOFF", 'N', "60.0000", 'W', " 20.0000"));
-  vz::readstatlib(t.run, in.tf);
+  t.readstatlib(in.tf);
 
   float ri = 0, rj = 0;
-  grid_pos(t.run.domain, 60.0f, -20.0f, ri, rj);
+  grid_pos(t.domain, 60.0f, -20.0f, ri, rj);
   EXPECT_EQ(t.console(),
             lines({{"User specified station ", fixed_text("KOFF", 15)},
                    {"at i,j ", ri, rj},
@@ -56,8 +58,8 @@ TEST(StationLibrary, StationListKeepsRequestedOnGridStationsOncePerRequest) {
                    {},
                    {"Station Scan found ", 3, " stations "}}));
 
-  const vz::General& g = t.run.general;
-  const vz::SiteFields& s = t.run.sites;
+  const vz::General& g = t.general;
+  const vz::SiteFields& s = t.sites;
   ASSERT_EQ(g.nsite, 3);
   ASSERT_EQ(s.namsit.size(), 3);
   EXPECT_EQ(s.namsit(1), fixed_text("KBOS", 15));
@@ -75,7 +77,7 @@ TEST(StationLibrary, StationListKeepsRequestedOnGridStationsOncePerRequest) {
   EXPECT_EQ(s.xlatlist(2), 35.0f);
   EXPECT_EQ(s.ylonlist(2), -90.0f);
 
-  const vz::StatFields& st = t.run.stat;
+  const vz::StatFields& st = t.stat;
   EXPECT_EQ(st.uobs.size1(), 3);
   EXPECT_EQ(st.uobs.size2(), 24);
   EXPECT_EQ(st.uobs.size3(), 2);
@@ -85,7 +87,7 @@ TEST(StationLibrary, StationListKeepsRequestedOnGridStationsOncePerRequest) {
 
 // The station at the projection origin, on grids that put it at or beyond
 // the edges of the accepted range.
-TEST(StationLibrary, OnGridBoundsInStationListMode) {
+TEST_F(StationLibrary, OnGridBoundsInStationListMode) {
   struct Case {
     float x0mm5;
     bool kept;
@@ -95,22 +97,22 @@ TEST(StationLibrary, OnGridBoundsInStationListMode) {
                         {-200.0f, false},   // ri = nx
                         {0.001f, false}};   // ri just below 1
   for (const Case& c : cases) {
-    TestRun t;
-    vz::Domain& d = t.run.domain;
+    Records t;
+    vz::Domain& d = t.domain;
     d.nx = d.ny = 21;
     d.x0mm5 = c.x0mm5;
     d.y0mm5 = -100.0f;
     t.stations({"KORG"});
     Input in("stations.txt", station("KORG", 'N', "40.0000", 'W', " 97.0000"));
-    vz::readstatlib(t.run, in.tf);
-    EXPECT_EQ(t.run.general.nsite, c.kept ? 1 : 0) << c.x0mm5;
+    t.readstatlib(in.tf);
+    EXPECT_EQ(t.general.nsite, c.kept ? 1 : 0) << c.x0mm5;
     const float ri = (0.0f - c.x0mm5) / 10.0f + 1.0f;
     EXPECT_EQ(obstest::contains(t.console(), vz::free_form({"at i,j ", ri, 11.0f})), !c.kept)
         << t.console();
   }
 }
 
-TEST(StationLibrary, SubRegionBoxAndGridEdge) {
+TEST_F(StationLibrary, SubRegionBoxAndGridEdge) {
   struct Case {
     float x0mm5;
     int ibeg, iend;
@@ -121,27 +123,23 @@ TEST(StationLibrary, SubRegionBoxAndGridEdge) {
                         {-1000.0f, 102, 120, false}, {-1000.0f, 80, 100, false},
                         {-2000.0f, 1, 300, false},   {-1990.0f, 1, 300, true}};
   for (const Case& c : cases) {
-    TestRun t;
-    t.run.domain.x0mm5 = c.x0mm5;
-    vz::General& g = t.run.general;
-    g.ninsite = -1;
-    g.ibeg = c.ibeg;
-    g.iend = c.iend;
-    g.jbeg = 1;
-    g.jend = 201;
+    Records t;
+    t.domain.x0mm5 = c.x0mm5;
+    t.box(c.ibeg, c.iend, 1, 201);
+    const vz::General& g = t.general;
     Input in("stations.txt", station("KORG", 'N', "40.0000", 'W', " 97.0000") +
                                  station("KFAR", 'N', "60.0000", 'W', " 20.0000"));
-    vz::readstatlib(t.run, in.tf);
+    t.readstatlib(in.tf);
     ASSERT_EQ(g.nsite, c.kept ? 1 : 0) << c.x0mm5 << " " << c.ibeg << " " << c.iend;
     if (c.kept) {
-      EXPECT_EQ(t.run.sites.namsit(1), fixed_text("KORG", 15));
+      EXPECT_EQ(t.sites.namsit(1), fixed_text("KORG", 15));
     }
     // Nothing is said about stations outside the sub-region.
     EXPECT_EQ(t.console(), vz::free_form({"Station Scan found ", g.nsite, " stations "}));
   }
 }
 
-TEST(StationLibrary, HemisphereLettersAndImpliedDecimals) {
+TEST_F(StationLibrary, HemisphereLettersAndImpliedDecimals) {
   struct Case {
     char ns;
     const char* lat;
@@ -159,42 +157,42 @@ TEST(StationLibrary, HemisphereLettersAndImpliedDecimals) {
       {'N', "   42.5", 'W', "     -71", 42.5f, 0.0071f},  // W turns the sign round
   };
   for (const Case& c : cases) {
-    TestRun t;
-    vz::Domain& d = t.run.domain;  // wide enough for both hemispheres
+    Records t;
+    vz::Domain& d = t.domain;  // wide enough for both hemispheres
     d.x0mm5 = d.y0mm5 = -50000.0f;
     d.deltax = 50.0f;
     d.nx = d.ny = 2001;
     t.whole_grid();
     Input in("stations.txt", station("KHEM", c.ns, c.lat, c.ew, c.lon));
-    vz::readstatlib(t.run, in.tf);
-    ASSERT_EQ(t.run.general.nsite, 1) << c.lat << " " << c.lon;
-    EXPECT_FLOAT_EQ(t.run.sites.xlatlist(1), c.xlat) << c.ns << c.lat;
-    EXPECT_FLOAT_EQ(t.run.sites.ylonlist(1), c.ylon) << c.ew << c.lon;
+    t.readstatlib(in.tf);
+    ASSERT_EQ(t.general.nsite, 1) << c.lat << " " << c.lon;
+    EXPECT_FLOAT_EQ(t.sites.xlatlist(1), c.xlat) << c.ns << c.lat;
+    EXPECT_FLOAT_EQ(t.sites.ylonlist(1), c.ylon) << c.ew << c.lon;
   }
 }
 
-TEST(StationLibrary, UnreadableRecordEndsBothPasses) {
-  TestRun t;
+TEST_F(StationLibrary, UnreadableRecordEndsBothPasses) {
+  Records t;
   Input in("stations.txt", station("KONE", 'N', "40.0000", 'W', " 97.0000") +
                                station("KBAD", 'N', "40.00X0", 'W', " 97.0000") +
                                station("KTWO", 'N', "40.0000", 'W', " 97.0000"));
-  vz::readstatlib(t.run, in.tf);
+  t.readstatlib(in.tf);
   EXPECT_EQ(t.console(), vz::free_form({"Station Scan found ", 1, " stations "}));
-  ASSERT_EQ(t.run.general.nsite, 1);
-  EXPECT_EQ(t.run.sites.namsit(1), fixed_text("KONE", 15));
+  ASSERT_EQ(t.general.nsite, 1);
+  EXPECT_EQ(t.sites.namsit(1), fixed_text("KONE", 15));
 }
 
-TEST(StationLibrary, EmptyFileGivesEmptyTablesAndStore) {
-  TestRun t;
+TEST_F(StationLibrary, EmptyFileGivesEmptyTablesAndStore) {
+  Records t;
   t.stations({"KBOS"});
   Input in("stations.txt", "");
-  vz::readstatlib(t.run, in.tf);
+  t.readstatlib(in.tf);
   EXPECT_EQ(t.console(), vz::free_form({"Station Scan found ", 0, " stations "}));
-  EXPECT_EQ(t.run.general.nsite, 0);
-  EXPECT_EQ(t.run.sites.namsit.size(), 0);
-  EXPECT_TRUE(t.run.stat.allocated);
-  EXPECT_EQ(t.run.stat.tobs.size1(), 0);
-  EXPECT_EQ(t.run.stat.idatime.size2(), 2);
+  EXPECT_EQ(t.general.nsite, 0);
+  EXPECT_EQ(t.sites.namsit.size(), 0);
+  EXPECT_TRUE(t.stat.allocated);
+  EXPECT_EQ(t.stat.tobs.size1(), 0);
+  EXPECT_EQ(t.stat.idatime.size2(), 2);
 }
 
 }  // namespace
