@@ -118,9 +118,10 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).
   run.con.flush();
-  stats(run, setup.outvector, setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver,
-        kProglev);
-  wrtfils(run, setup.hourly, setup.daily, setup.station, setup.note, kProgver, kProglev);
+  stats(run.general, run.stat, {run.sites.namsit, run.sites.ri, run.sites.rj}, setup.outvector,
+        setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev);
+  wrtfils(run.general, run.stat, run.sites, setup.hourly, setup.daily, setup.station, setup.note,
+          kProgver, kProglev);
 
   // Only a complete run replaces the report files.
   setup.hourly.commit();

@@ -18,159 +18,159 @@ inline bool present(float a, float b) { return a != kMissing && b != kMissing; }
 inline float plain_mean(float sum, int count) { return sum / static_cast<float>(count); }
 }  // namespace
 
-void KernelScratch::reserve(int ndata) {
-  const std::size_t n = ndata < 0 ? 0 : static_cast<std::size_t>(ndata);
-  if (xtmp.size() < n) {
-    xtmp.resize(n);
-    ytmp.resize(n);
-    z.resize(n);
+void KernelScratch::reserve(int count) {
+  const std::size_t n = count < 0 ? 0 : static_cast<std::size_t>(count);
+  if (paired_obs.size() < n) {
+    paired_obs.resize(n);
+    paired_prd.resize(n);
+    fitted.resize(n);
   }
 }
 
 void averag(const float* x, float& avg, int ndata) {
   float sum = 0.0f;
-  int ncnt = 0;
+  int count = 0;
   for (int i = 0; i < ndata; ++i) {
     if (valid(x[i])) {
-      ++ncnt;
+      ++count;
       sum = sum + x[i];
     }
   }
-  avg = ncnt == 0 ? kMissing : sum / static_cast<float>(ncnt);
+  avg = count == 0 ? kMissing : sum / static_cast<float>(count);
 }
 
 void averag_0(const float* x, const float* x_obs, float& avg, int ndata) {
   float sum = 0.0f;
-  int ncnt = 0;
+  int count = 0;
   for (int i = 0; i < ndata; ++i) {
     if (valid(x[i]) && valid(x_obs[i])) {
-      ++ncnt;
+      ++count;
       sum = sum + x[i];
     }
   }
-  avg = ncnt == 0 ? kMissing : sum / static_cast<float>(ncnt);
+  avg = count == 0 ? kMissing : sum / static_cast<float>(count);
 }
 
 void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata) {
-  int ncnt = 0;
-  float sd = 0.0f, sa = 0.0f;
+  int count = 0;
+  float sum_diff = 0.0f, sum_abs = 0.0f;
   for (int i = 0; i < ndata; ++i) {
     if (present(x[i], y[i])) {
-      ++ncnt;
+      ++count;
       const float diff = y[i] - x[i];
-      sd = sd + diff;
-      sa = sa + std::fabs(diff);
+      sum_diff = sum_diff + diff;
+      sum_abs = sum_abs + std::fabs(diff);
     }
   }
-  if (ncnt == 0) {
+  if (count == 0) {
     bias = gerr = kMissing;
     return;
   }
-  bias = plain_mean(sd, ncnt);
-  gerr = plain_mean(sa, ncnt);
+  bias = plain_mean(sum_diff, count);
+  gerr = plain_mean(sum_abs, count);
 }
 
 void biaserrw(const float* so, const float* sp, const float* dob, const float* dp,
               float& sbias, float& sgerr, float& dbias, float& dgerr, int ndata) {
   biaserr(so, sp, sbias, sgerr, ndata);
 
-  int ncntd = 0;
-  float sd = 0.0f, sa = 0.0f;
+  int count = 0;
+  float sum_diff = 0.0f, sum_abs = 0.0f;
   for (int i = 0; i < ndata; ++i) {
     if (present(dob[i], dp[i])) {
-      ++ncntd;
-      float d = dp[i] - dob[i];
+      ++count;
+      float diff = dp[i] - dob[i];
       // One turn at most; +-180 exactly stay as they are.
-      if (d > 180.0f) {
-        d = dp[i] - (dob[i] + 360.0f);
-      } else if (d < -180.0f) {
-        d = (dp[i] + 360.0f) - dob[i];
+      if (diff > 180.0f) {
+        diff = dp[i] - (dob[i] + 360.0f);
+      } else if (diff < -180.0f) {
+        diff = (dp[i] + 360.0f) - dob[i];
       }
-      sd = sd + d;
-      sa = sa + std::fabs(d);
+      sum_diff = sum_diff + diff;
+      sum_abs = sum_abs + std::fabs(diff);
     }
   }
-  if (ncntd == 0) {
+  if (count == 0) {
     dbias = dgerr = kMissing;
     return;
   }
-  dbias = plain_mean(sd, ncntd);
-  dgerr = plain_mean(sa, ncntd);
+  dbias = plain_mean(sum_diff, count);
+  dgerr = plain_mean(sum_abs, count);
 }
 
 void regress(const float* x, const float* y, float* z, int ndata) {
-  float sx = 0.0f, sy = 0.0f;
+  float sum_x = 0.0f, sum_y = 0.0f;
   for (int i = 0; i < ndata; ++i) {
-    sx = sx + x[i];
-    sy = sy + y[i];
+    sum_x = sum_x + x[i];
+    sum_y = sum_y + y[i];
   }
-  const float ss = static_cast<float>(ndata);
-  const float sxoss = sx / ss;
-  float st2 = 0.0f, b = 0.0f;
+  const float count = static_cast<float>(ndata);
+  const float mean_x = sum_x / count;
+  float sum_dev2 = 0.0f, sum_dev_y = 0.0f;
   for (int i = 0; i < ndata; ++i) {
-    const float t = x[i] - sxoss;
-    st2 = st2 + t * t;
-    b = b + t * y[i];
+    const float dev = x[i] - mean_x;
+    sum_dev2 = sum_dev2 + dev * dev;
+    sum_dev_y = sum_dev_y + dev * y[i];
   }
-  b = b / st2;
-  const float a = (sy - sx * b) / ss;
-  for (int i = 0; i < ndata; ++i) z[i] = b * x[i] + a;
+  const float slope = sum_dev_y / sum_dev2;
+  const float intercept = (sum_y - sum_x * slope) / count;
+  for (int i = 0; i < ndata; ++i) z[i] = slope * x[i] + intercept;
 }
 
 void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& rmseu,
              int ndata, KernelScratch& scratch) {
   scratch.reserve(ndata);
-  float* xtmp = scratch.xtmp.data();
-  float* ytmp = scratch.ytmp.data();
-  int ncnt = 0;
-  bool isame = true;
-  float xold = 0.0f;
+  float* paired_obs = scratch.paired_obs.data();
+  float* paired_prd = scratch.paired_prd.data();
+  int count = 0;
+  bool all_x_equal = true;
+  float previous_x = 0.0f;
   for (int i = 0; i < ndata; ++i) {
     if (present(x[i], y[i])) {
-      ++ncnt;
-      if (ncnt > 1 && x[i] != xold) isame = false;
-      xold = x[i];
-      xtmp[ncnt - 1] = x[i];
-      ytmp[ncnt - 1] = y[i];
+      ++count;
+      if (count > 1 && x[i] != previous_x) all_x_equal = false;
+      previous_x = x[i];
+      paired_obs[count - 1] = x[i];
+      paired_prd[count - 1] = y[i];
     }
   }
-  if (isame || ncnt < 3) {
+  if (all_x_equal || count < 3) {
     rmse = rmses = rmseu = kMissing;
     return;
   }
-  float* z = scratch.z.data();
-  regress(xtmp, ytmp, z, ncnt);
-  float ss = 0.0f, su = 0.0f;
-  for (int k = 0; k < ncnt; ++k) {
-    const float ds = z[k] - xtmp[k];
-    const float du = ytmp[k] - z[k];
-    ss = ss + ds * ds;
-    su = su + du * du;
+  float* fitted = scratch.fitted.data();
+  regress(paired_obs, paired_prd, fitted, count);
+  float sum_sys2 = 0.0f, sum_unsys2 = 0.0f;
+  for (int k = 0; k < count; ++k) {
+    const float sys = fitted[k] - paired_obs[k];
+    const float unsys = paired_prd[k] - fitted[k];
+    sum_sys2 = sum_sys2 + sys * sys;
+    sum_unsys2 = sum_unsys2 + unsys * unsys;
   }
-  const float rmses2 = plain_mean(ss, ncnt);
-  const float rmseu2 = plain_mean(su, ncnt);
-  rmse = std::sqrt(rmses2 + rmseu2);
-  rmses = std::sqrt(rmses2);
-  rmseu = std::sqrt(rmseu2);
+  const float mean_sys2 = plain_mean(sum_sys2, count);
+  const float mean_unsys2 = plain_mean(sum_unsys2, count);
+  rmse = std::sqrt(mean_sys2 + mean_unsys2);
+  rmses = std::sqrt(mean_sys2);
+  rmseu = std::sqrt(mean_unsys2);
 }
 
 void getioa(const float* x, const float* y, float omean, float rmse, float& ioa, int ndata) {
   float sum = 0.0f;
-  int ncnt = 0;
+  int count = 0;
   for (int i = 0; i < ndata; ++i) {
     if (present(x[i], y[i])) {
-      ++ncnt;
-      const float diffp = std::fabs(y[i] - omean);
-      const float diffo = std::fabs(x[i] - omean);
-      const float s = diffo + diffp;
-      sum = sum + s * s;
+      ++count;
+      const float prd_dev = std::fabs(y[i] - omean);
+      const float obs_dev = std::fabs(x[i] - omean);
+      const float dev_sum = obs_dev + prd_dev;
+      sum = sum + dev_sum * dev_sum;
     }
   }
-  if (rmse == kMissing || ncnt < 3) {
+  if (rmse == kMissing || count < 3) {
     ioa = kMissing;
     return;
   }
-  ioa = 1.0f - ((static_cast<float>(ncnt) * rmse) * rmse) / sum;
+  ioa = 1.0f - ((static_cast<float>(count) * rmse) * rmse) / sum;
 }
 
 void uv2spdr(float uu, float vv, float& ws, float& wd) {

@@ -12,8 +12,9 @@ inline constexpr float r2d = 57.2957763671875f;
 // Scratch series for the kernels that gather pairs. Owned by the caller and
 // reused from call to call; the series only ever grow.
 struct KernelScratch {
-  std::vector<float> xtmp, ytmp, z;
-  void reserve(int ndata);
+  std::vector<float> paired_obs, paired_prd;  // getrmse: the present pairs, in order
+  std::vector<float> fitted;                  // getrmse: the least-squares line at paired_obs
+  void reserve(int count);
 };
 
 // Mean of the values that are not -999.0 and below 999.0; -999.0 when none.

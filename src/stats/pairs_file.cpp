@@ -1,11 +1,10 @@
 #include "stats/pairs_file.h"
 
-#include "core/missing.h"
 #include <string>
 
 #include "core/calendar.h"
-#include "app/run.h"
 #include "core/format.h"
+#include "core/missing.h"
 
 namespace vz {
 
@@ -18,65 +17,64 @@ constexpr std::string_view kTitles =
     "V-prd(mps),T-obs(K)  ,T-prd(K)  ,"
     "RH-obs(%) ,RH-prd(%),";
 
-constexpr std::size_t kNameLen = 15;
+constexpr std::size_t kNameWidth = 15;
 
-void put_value(std::string& rec, float v) {
-  put_fixed(rec, v, 10, 2);
-  rec.push_back(',');
+void put_value(std::string& record, float v) {
+  put_fixed(record, v, 10, 2);
+  record.push_back(',');
 }
 }  // namespace
 
-void write_pairs(const Run& run, TextSink& out, std::string_view note, float progver,
-                 int32_t proglev) {
-  std::string rec = report_header(note, progver, proglev);
-  rec.push_back('\n');
-  out.write(rec);
-  rec.assign(kTitles);
-  rec.push_back('\n');
-  out.write(rec);
+void write_pairs(const General& general, const StatFields& st, const PairSites& sites,
+                 TextSink& out, std::string_view note, float progver, int32_t proglev) {
+  std::string record = report_header(note, progver, proglev);
+  record.push_back('\n');
+  out.write(record);
+  record.assign(kTitles);
+  record.push_back('\n');
+  out.write(record);
 
-  const StatFields& st = run.stat;
-  const SiteFields& sites = run.sites;
-  const int nsite = run.general.nsite;
-  const int nday = run.general.nday;
-  const int mxhr = run.general.mxhr;
+  const int nsite = general.nsite;
+  const int nday = general.nday;
+  const int mxhr = general.mxhr;
   for (int d = 1; d <= nday; ++d) {
     for (int h = 1; h <= mxhr; ++h) {
       const int32_t stamp = st.idatime(h, d);
       if (stamp == kMissingStamp) continue;
       const int32_t year = stamp_year(stamp);
       const int32_t hour = stamp_hour(stamp);
-      const int32_t mmdd = caldate(year, stamp_day(stamp));
+      const int32_t month_day = caldate(year, stamp_day(stamp));
       for (int n = 1; n <= nsite; ++n) {
-        const float uo = st.uobs(n, h, d), vo = st.vobs(n, h, d);
-        const float to = st.tobs(n, h, d), qo = st.qobs(n, h, d);
+        const float u_obs = st.uobs(n, h, d), v_obs = st.vobs(n, h, d);
+        const float t_obs = st.tobs(n, h, d), q_obs = st.qobs(n, h, d);
         // Only the observations decide; a missing prediction is listed as such.
-        if (uo == kMissing || vo == kMissing || to == kMissing || qo == kMissing) continue;
-        rec.clear();
-        rec.push_back(' ');
-        put_int(rec, mmdd / 100, 2, 2);
-        rec.push_back('/');
-        put_int(rec, mmdd % 100, 2, 2);
-        rec.push_back(',');
-        put_int(rec, hour, 2, 2);
-        rec.push_back(',');
+        if (u_obs == kMissing || v_obs == kMissing || t_obs == kMissing || q_obs == kMissing)
+          continue;
+        record.clear();
+        record.push_back(' ');
+        put_int(record, month_day / 100, 2, 2);
+        record.push_back('/');
+        put_int(record, month_day % 100, 2, 2);
+        record.push_back(',');
+        put_int(record, hour, 2, 2);
+        record.push_back(',');
         const std::string& name = sites.namsit(n);
-        const std::size_t len = name.size() < kNameLen ? name.size() : kNameLen;
-        rec.append(name, 0, len);
-        rec.append(kNameLen - len, ' ');
-        rec.push_back(',');
-        put_value(rec, sites.ri(n));
-        put_value(rec, sites.rj(n));
-        put_value(rec, uo);
-        put_value(rec, vo);
-        put_value(rec, st.uprd(n, h, d));
-        put_value(rec, st.vprd(n, h, d));
-        put_value(rec, to);
-        put_value(rec, st.tprd(n, h, d));
-        put_value(rec, qo);
-        put_value(rec, st.qprd(n, h, d));
-        rec.push_back('\n');
-        out.write(rec);
+        const std::size_t kept = name.size() < kNameWidth ? name.size() : kNameWidth;
+        record.append(name, 0, kept);
+        record.append(kNameWidth - kept, ' ');
+        record.push_back(',');
+        put_value(record, sites.ri(n));
+        put_value(record, sites.rj(n));
+        put_value(record, u_obs);
+        put_value(record, v_obs);
+        put_value(record, st.uprd(n, h, d));
+        put_value(record, st.vprd(n, h, d));
+        put_value(record, t_obs);
+        put_value(record, st.tprd(n, h, d));
+        put_value(record, q_obs);
+        put_value(record, st.qprd(n, h, d));
+        record.push_back('\n');
+        out.write(record);
       }
     }
   }

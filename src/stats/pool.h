@@ -1,37 +1,29 @@
 #pragma once
 // The one evaluation shared by the hourly, daily and daily-per-station
-// families: a pool of samples in, the 28 statistics out.
+// families: a pool of samples in, the statistics of its four quantities out.
 #include <vector>
 
 #include "stats/kernels.h"
+#include "stats/pool_stats.h"
 
 namespace vz {
 
-// Eight series of the same samples: position k refers to one station and hour
-// in all of them.
+// Eight series of the same samples, named as the store's paired arrays:
+// position k refers to one site and hour in all of them.
 struct Pool {
-  const float *uo, *vo, *to, *qo;  // observed u, v, temperature, humidity
-  const float *up, *vp, *tp, *qp;  // predicted
-  int n;
-};
-
-// The results of one quantity; direction fills only mobs..err.
-struct QuantityStats {
-  float mobs, mprd, bias, err, rmse, rmses, rmseu, ioa;
-};
-
-struct PoolStats {
-  QuantityStats s, d, t, q;  // speed, direction, temperature, humidity
+  const float *uobs, *vobs, *tobs, *qobs;  // observed u, v, temperature, humidity
+  const float *uprd, *vprd, *tprd, *qprd;  // predicted
+  int count;                               // samples in each series
 };
 
 // The derived series of a pool and the kernels' scratch, created once for the
 // largest pool and reused by every evaluation.
 struct PoolWork {
-  std::vector<float> sobs, dobs, sprd, dprd;
+  std::vector<float> observed_speed, observed_direction, predicted_speed, predicted_direction;
   KernelScratch scratch;
-  void reserve(int n);
+  void reserve(int count);
 };
 
-PoolStats evaluate_pool(const Pool& p, PoolWork& w);
+PoolStats evaluate_pool(const Pool& p, PoolWork& work);
 
 }  // namespace vz

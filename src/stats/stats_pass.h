@@ -1,18 +1,21 @@
 #pragma once
 // The statistics pass: the pairs file when requested, then for every day the
-// hourly family, the daily family and the daily family of every station.
+// hourly family, the daily family and the daily family of every site.
 #include <cstdint>
 #include <string_view>
 
 #include "core/output_file.h"
+#include "core/settings.h"
+#include "stats/pairs_file.h"
+#include "stats/store.h"
 
 namespace vz {
 
-struct Run;
-
-// `pairs` receives the pairs file when `outvector` is true; the note, version
-// and level only make its first line.
-void stats(Run& run, bool outvector, TextSink* pairs, std::string_view note, float progver,
-           int32_t proglev);
+// Reads the paired values and stamps of `st` for general's nsite, mxhr and
+// nday, and sets its hourly, daily and station records. `pairs` receives the
+// pairs file when `outvector` is true (and it is not null); `sites`, the note,
+// version and level are read for that file only.
+void stats(const General& general, StatFields& st, const PairSites& sites, bool outvector,
+           TextSink* pairs, std::string_view note, float progver, int32_t proglev);
 
 }  // namespace vz

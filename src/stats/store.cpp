@@ -2,6 +2,17 @@
 
 namespace vz {
 
+namespace {
+
+// Before the pass, an hour's means read as missing and the rest as 0.
+PoolStats hourly_start(float missing) {
+  PoolStats r;
+  for (QuantityStats* q : {&r.s, &r.d, &r.t, &r.q}) q->mobs = q->mprd = missing;
+  return r;
+}
+
+}  // namespace
+
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
   // The paired arrays are the largest: refuse before anything is created.
   checked_extent({mxsite, mxhr, mxday}, "paired values");
@@ -9,29 +20,21 @@ void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) 
   for (Array3<float>* a : {&st.uprd, &st.vprd, &st.tprd, &st.qprd, &st.uobs, &st.vobs,
                            &st.tobs, &st.qobs})
     a->resize(mxsite, mxhr, mxday, missing, "paired values");
-  for (Array2<float>* a : {&st.smprd, &st.dmprd, &st.tmprd, &st.qmprd, &st.smobs, &st.dmobs,
-                           &st.tmobs, &st.qmobs})
-    a->resize(mxhr, mxday, missing, "hourly statistics");
-  for (Array2<float>* a : {&st.sbias, &st.srmse, &st.srmses, &st.srmseu, &st.sioa, &st.dbias,
-                           &st.tbias, &st.trmse, &st.trmses, &st.trmseu, &st.tioa, &st.qbias,
-                           &st.qrmse, &st.qrmses, &st.qrmseu, &st.qioa})
-    a->resize(mxhr, mxday, 0.0f, "hourly statistics");
-  for (Array1<float>* a :
-       {&st.smobsd, &st.smprdd, &st.sbiasd, &st.serrd, &st.srmsed, &st.srmsesd, &st.srmseud,
-        &st.sioad, &st.dmobsd, &st.dmprdd, &st.dbiasd, &st.derrd, &st.tmobsd, &st.tmprdd,
-        &st.tbiasd, &st.terrd, &st.trmsed, &st.trmsesd, &st.trmseud, &st.tioad, &st.qmobsd,
-        &st.qmprdd, &st.qbiasd, &st.qerrd, &st.qrmsed, &st.qrmsesd, &st.qrmseud, &st.qioad})
-    a->resize(mxday, 0.0f, "daily statistics");
-  for (Array2<float>* a :
-       {&st.smobsds, &st.smprdds, &st.sbiasds, &st.serrds, &st.srmseds, &st.srmsesds,
-        &st.srmseuds, &st.sioads, &st.dmobsds, &st.dmprdds, &st.dbiasds, &st.derrds,
-        &st.tmobsds, &st.tmprdds, &st.tbiasds, &st.terrds, &st.trmseds, &st.trmsesds,
-        &st.trmseuds, &st.tioads, &st.qmobsds, &st.qmprdds, &st.qbiasds, &st.qerrds,
-        &st.qrmseds, &st.qrmsesds, &st.qrmseuds, &st.qioads})
-    a->resize(mxsite, mxday, 0.0f, "station statistics");
+  st.hourly.resize(mxhr, mxday, hourly_start(missing), "hourly statistics");
+  st.daily.resize(mxday, PoolStats{}, "daily statistics");
+  st.station.resize(mxsite, mxday, PoolStats{}, "station statistics");
   st.allocated = true;
 }
 
 void dealloc_stat(StatFields& st) { st = StatFields{}; }
+
+bool store_matches(const StatFields& st, int nsite, int mxhr, int nday) {
+  bool ok = st.idatime.size1() == mxhr && st.idatime.size2() == nday;
+  for (const Array3<float>* a : {&st.uobs, &st.vobs, &st.tobs, &st.qobs, &st.uprd, &st.vprd,
+                                 &st.tprd, &st.qprd})
+    ok = ok && a->size1() == nsite && a->size2() == mxhr && a->size3() == nday;
+  return ok && st.hourly.size1() == mxhr && st.hourly.size2() == nday &&
+         st.daily.size() == nday && st.station.size1() == nsite && st.station.size2() == nday;
+}
 
 }  // namespace vz

@@ -1,44 +1,48 @@
 #pragma once
 // The store of paired observed/predicted values, model hour stamps and every
-// statistic: site fastest, then hour, then day.
+// statistic of the statistics pass.
 #include <cstdint>
 
 #include "core/array.h"
 #include "core/missing.h"
+#include "stats/pool_stats.h"
 
 namespace vz {
 
+// Indexes are 1-based: site 1..nsite, hour slot 1..mxhr (local hour + 1), day
+// 1..nday of the period. The paired arrays run site fastest, then hour, then day.
 struct StatFields {
-  Array2<int32_t> idatime;  // (hour, day)
+  // (hour, day): local YYYYJJJHH stamp of the model hour in the slot, -999
+  // when no model file supplied it; set by the model reader (getcalmet).
+  Array2<int32_t> idatime;
 
-  // (site, hour, day)
-  Array3<float> uobs, vobs, tobs, qobs;
-  Array3<float> uprd, vprd, tprd, qprd;
+  // Paired values, (site, hour, day), `missing` where absent. Wind components
+  // are along the grid's x and y axes.
+  Array3<float> uobs;  // observed u wind, m/s; set by the observation readers (readasc, readtdl)
+  Array3<float> vobs;  // observed v wind, m/s; set by the observation readers
+  Array3<float> tobs;  // observed temperature, K; set by the observation readers
+  Array3<float> qobs;  // observed relative humidity, percent; set by the observation readers
+  Array3<float> uprd;  // model u wind at the site, m/s; set by the model sampling
+  Array3<float> vprd;  // model v wind at the site, m/s; set by the model sampling
+  Array3<float> tprd;  // model temperature at the site, K; set by the model sampling
+  Array3<float> qprd;  // model relative humidity at the site, percent; set by the model sampling
 
-  // hourly, (hour, day)
-  Array2<float> smobs, smprd, sbias, srmse, srmses, srmseu, sioa;
-  Array2<float> dmobs, dmprd, dbias;
-  Array2<float> tmobs, tmprd, tbias, trmse, trmses, trmseu, tioa;
-  Array2<float> qmobs, qmprd, qbias, qrmse, qrmses, qrmseu, qioa;
+  // The statistics, set by the statistics pass (pool_stats.h gives the classic names).
+  Array2<PoolStats> hourly;   // (hour, day): all sites of one hour
+  Array1<PoolStats> daily;    // (day): all sites and hours of one day
+  Array2<PoolStats> station;  // (site, day): the hours of one day at one site
 
-  // daily, (day)
-  Array1<float> smobsd, smprdd, sbiasd, serrd, srmsed, srmsesd, srmseud, sioad;
-  Array1<float> dmobsd, dmprdd, dbiasd, derrd;
-  Array1<float> tmobsd, tmprdd, tbiasd, terrd, trmsed, trmsesd, trmseud, tioad;
-  Array1<float> qmobsd, qmprdd, qbiasd, qerrd, qrmsed, qrmsesd, qrmseud, qioad;
-
-  // daily per station, (site, day)
-  Array2<float> smobsds, smprdds, sbiasds, serrds, srmseds, srmsesds, srmseuds, sioads;
-  Array2<float> dmobsds, dmprdds, dbiasds, derrds;
-  Array2<float> tmobsds, tmprdds, tbiasds, terrds, trmseds, trmsesds, trmseuds, tioads;
-  Array2<float> qmobsds, qmprdds, qbiasds, qerrds, qrmseds, qrmsesds, qrmseuds, qioads;
-
-  bool allocated = false;
+  bool allocated = false;  // set by alloc_stat, cleared by dealloc_stat
 };
 
-// Creates every array; idatime is -999, the paired arrays and the hourly means
-// are `missing`; the other statistics are left for the statistics pass (zero).
+// Creates every array: idatime -999, the paired values and the hourly means
+// (mobs, mprd) `missing`, every other statistic 0 until the pass sets it.
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing);
+// Empties every array.
 void dealloc_stat(StatFields& st);
+
+// True when every array of the store has the extents of nsite sites, mxhr
+// hours and nday days: the pass and the reports index it by those counts.
+bool store_matches(const StatFields& st, int nsite, int mxhr, int nday);
 
 }  // namespace vz

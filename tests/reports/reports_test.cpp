@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/calendar.h"
-#include "core/output_file.h"
-#include "app/run.h"
 #include "core/failure.h"
+#include "core/output_file.h"
 #include "stats/store.h"
+#include "test_support.h"
 
 namespace vz {
 namespace {
@@ -19,43 +19,31 @@ namespace {
 constexpr const char* kNote = "July 2008 test";
 constexpr const char* kHeader = "July 2008 test 1.1 20100226";
 
-// A run of nsite stations and nday days starting on day of the year ibegday
-// of 2008, with a freshly created store.
-Run make_run(int nsite, int nday, int ibegday = 183) {
-  Run run;
-  run.general.iyear = 2008;
-  run.general.ibegday = ibegday;
-  run.general.nday = nday;
-  run.general.nsite = nsite;
-  run.general.mxhr = 24;
-  alloc_stat(run.stat, nsite, 24, nday, -999.0f);
-  run.sites.namsit.resize(nsite, std::string(15, ' '));
-  run.sites.ylonlist.resize(nsite, 0.0f);
-  run.sites.xlatlist.resize(nsite, 0.0f);
-  return run;
-}
+constexpr float kVersion = 1.1f;
+constexpr int32_t kLevel = 20100226;
+
+using vztest::SmallRun;
+using vztest::small_run;
 
 struct Reports {
   std::string hourly, daily, station;
 };
 
-Reports write(const Run& run) {
+void write_to(const SmallRun& run, TextSink& h, TextSink& d, TextSink& s,
+              std::string_view note = kNote) {
+  wrtfils(run.general, run.stat, run.sites, h, d, s, note, kVersion, kLevel);
+}
+
+Reports write(const SmallRun& run) {
   StringSink h, d, s;
-  wrtfils(run, h, d, s, std::string(kNote) + std::string(46, ' '), kProgver, kProglev);
+  write_to(run, h, d, s, std::string(kNote) + std::string(46, ' '));
   return {h.text, d.text, s.text};
 }
 
+// The lines of a report, which must end with a line feed.
 std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t b = 0;
-  while (b < text.size()) {
-    std::size_t e = text.find('\n', b);
-    EXPECT_NE(e, std::string::npos) << "text does not end with a line feed";
-    if (e == std::string::npos) e = text.size();
-    out.push_back(text.substr(b, e - b));
-    b = e + 1;
-  }
-  return out;
+  EXPECT_TRUE(text.empty() || text.back() == '\n') << "text does not end with a line feed";
+  return vztest::lines_of(text);
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -72,41 +60,18 @@ std::string f2(int v, int w) {
   return std::string(std::size_t(w) - t.size(), ' ') + t;
 }
 
-std::vector<Array2<float>*> hourly_arrays(StatFields& st) {
-  return {&st.smobs,  &st.smprd,  &st.sbias,  &st.srmse, &st.srmses, &st.srmseu,
-          &st.sioa,   &st.dmobs,  &st.dmprd,  &st.dbias, &st.tmobs,  &st.tmprd,
-          &st.tbias,  &st.trmse,  &st.trmses, &st.trmseu, &st.tioa,  &st.qmobs,
-          &st.qmprd,  &st.qbias,  &st.qrmse,  &st.qrmses, &st.qrmseu, &st.qioa};
-}
-
-std::vector<Array1<float>*> daily_arrays(StatFields& st) {
-  return {&st.smobsd,  &st.smprdd, &st.sbiasd, &st.serrd,   &st.srmsed,  &st.srmsesd,
-          &st.srmseud, &st.sioad,  &st.dmobsd, &st.dmprdd,  &st.dbiasd,  &st.derrd,
-          &st.tmobsd,  &st.tmprdd, &st.tbiasd, &st.terrd,   &st.trmsed,  &st.trmsesd,
-          &st.trmseud, &st.tioad,  &st.qmobsd, &st.qmprdd,  &st.qbiasd,  &st.qerrd,
-          &st.qrmsed,  &st.qrmsesd, &st.qrmseud, &st.qioad};
-}
-
-std::vector<Array2<float>*> station_arrays(StatFields& st) {
-  return {&st.smobsds,  &st.smprdds, &st.sbiasds, &st.serrds,   &st.srmseds,  &st.srmsesds,
-          &st.srmseuds, &st.sioads,  &st.dmobsds, &st.dmprdds,  &st.dbiasds,  &st.derrds,
-          &st.tmobsds,  &st.tmprdds, &st.tbiasds, &st.terrds,   &st.trmseds,  &st.trmsesds,
-          &st.trmseuds, &st.tioads,  &st.qmobsds, &st.qmprdds,  &st.qbiasds,  &st.qerrds,
-          &st.qrmseds,  &st.qrmsesds, &st.qrmseuds, &st.qioads};
-}
-
-void fill_station(Run& run, float v) {
-  for (Array2<float>* a : station_arrays(run.stat))
-    for (int i = 1; i <= run.general.nday; ++i)
-      for (int n = 1; n <= run.general.nsite; ++n) (*a)(n, i) = v;
+void fill_station(SmallRun& run, float v) {
+  for (int i = 1; i <= run.general.nday; ++i)
+    for (int n = 1; n <= run.general.nsite; ++n)
+      run.stat.station(n, i) = vztest::every_statistic(v);
 }
 
 // ---- hourly statistics report ---------------------------------------------
 
 TEST(HourlyReport, HeadingsAndOneLineExactly) {
-  vz::Run run = make_run(1, 1, 185);
+  SmallRun run = small_run(1, 1, 185);
   run.stat.idatime(24, 1) = 200818523;
-  for (Array2<float>* a : hourly_arrays(run.stat)) (*a)(24, 1) = 1.5f;
+  run.stat.hourly(24, 1) = vztest::every_statistic(1.5f);
 
   const std::string m7 =
       "Mean Obs  ,Mean Prd  ,Bias      ,RMSE      ,Sys RMSE  ,Unsys RMSE,IOA       ,";
@@ -129,13 +94,13 @@ TEST(HourlyReport, HeadingsAndOneLineExactly) {
 
 TEST(HourlyReport, OnlyStampedHoursInTimeOrderWithTheirValues) {
   // Day 1 from hour 6 on, day 2 not supplied at all, day 3 hour 0 only.
-  vz::Run run = make_run(1, 3, 1);
+  SmallRun run = small_run(1, 3, 1);
   for (int j = 7; j <= 24; ++j) run.stat.idatime(j, 1) = 200800100 + (j - 1);
   run.stat.idatime(1, 3) = 200800300;
-  run.stat.sbias(7, 1) = -999.0f;
-  run.stat.srmse(7, 1) = 1.0e12f;
-  run.stat.qioa(7, 1) = std::numeric_limits<float>::quiet_NaN();
-  run.stat.tmobs(1, 3) = 2.675f;
+  run.stat.hourly(7, 1).s.bias = -999.0f;
+  run.stat.hourly(7, 1).s.rmse = 1.0e12f;
+  run.stat.hourly(7, 1).q.ioa = std::numeric_limits<float>::quiet_NaN();
+  run.stat.hourly(1, 3).t.mobs = 2.675f;
 
   std::vector<std::string> l = lines_of(write(run).hourly);
   ASSERT_EQ(l.size(), 4u + 18u + 1u);
@@ -160,12 +125,12 @@ TEST(HourlyReport, YearOfHoursArrivesWholeThroughChunkedWrites) {
     std::string text;
     int writes = 0;
   };
-  vz::Run run = make_run(1, 366, 1);
+  SmallRun run = small_run(1, 366, 1);
   for (int i = 1; i <= 366; ++i)
     for (int j = 1; j <= 24; ++j) run.stat.idatime(j, i) = 200800000 + i * 100 + (j - 1);
   CountingSink h;
   StringSink d, s;
-  wrtfils(run, h, d, s, kNote, kProgver, kProglev);
+  write_to(run, h, d, s);
   std::vector<std::string> l = lines_of(h.text);
   ASSERT_EQ(l.size(), 4u + 366u * 24u);
   EXPECT_GT(h.writes, 1);  // not held in one piece
@@ -178,13 +143,13 @@ TEST(HourlyReport, YearOfHoursArrivesWholeThroughChunkedWrites) {
 // ---- daily summary report -------------------------------------------------
 
 TEST(DailySummary, TwoDayExample) {
-  vz::Run run = make_run(1, 2, 183);
+  SmallRun run = small_run(1, 2, 183);
   run.stat.idatime(1, 1) = 200818300;
   run.stat.idatime(1, 2) = 200818400;
-  run.stat.smobsd(1) = 1.0f;
-  run.stat.smobsd(2) = 1.0f;
-  run.stat.qerrd(1) = 3.0f;
-  run.stat.qerrd(2) = 4.0f;
+  run.stat.daily(1).s.mobs = 1.0f;
+  run.stat.daily(2).s.mobs = 1.0f;
+  run.stat.daily(1).q.err = 3.0f;
+  run.stat.daily(2).q.err = 4.0f;
 
   std::vector<std::string> l = lines_of(write(run).daily);
   ASSERT_EQ(l.size(), 1u + 1u + 28u);
@@ -215,9 +180,8 @@ TEST(DailySummary, WrapsAtThirtyTwoValuesPerLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("nday = " + std::to_string(c.nday));
-    vz::Run run = make_run(1, c.nday, 1);
-    for (Array1<float>* a : daily_arrays(run.stat))
-      for (int i = 1; i <= c.nday; ++i) (*a)(i) = float(i);
+    SmallRun run = small_run(1, c.nday, 1);
+    for (int i = 1; i <= c.nday; ++i) run.stat.daily(i) = vztest::every_statistic(float(i));
 
     std::vector<std::string> l = lines_of(write(run).daily);
     const std::size_t ndate = c.date_cells.size(), nrow = c.row_values.size();
@@ -268,8 +232,8 @@ TEST(DailySummary, RowMeanLeavesOutMissingDays) {
       {{std::numeric_limits<float>::quiet_NaN(), 3.0f}, "      3.00,"},
   };
   for (const Case& c : cases) {
-    vz::Run run = make_run(1, int(c.days.size()), 1);
-    for (std::size_t i = 0; i < c.days.size(); ++i) run.stat.tbiasd(int(i) + 1) = c.days[i];
+    SmallRun run = small_run(1, int(c.days.size()), 1);
+    for (std::size_t i = 0; i < c.days.size(); ++i) run.stat.daily(int(i) + 1).t.bias = c.days[i];
     std::vector<std::string> l = lines_of(write(run).daily);
     const std::string& row = l[2 + 14];  // row 15: temperature bias
     ASSERT_EQ(row.substr(0, 28), " Temprtr ,         Bias,(K),");
@@ -283,7 +247,7 @@ TEST(DailySummary, RowMeanLeavesOutMissingDays) {
 TEST(DailySummary, DayDatesComeFromStampsOrFromThePeriod) {
   // Day 1 is stamped (with a stamp of another date, which wins), day 2 is
   // not, day 3 is stamped on its own date; the period crosses into March.
-  vz::Run run = make_run(1, 3, 59);  // Feb 28, 2008
+  SmallRun run = small_run(1, 3, 59);  // Feb 28, 2008
   run.stat.idatime(5, 1) = 200819004;
   run.stat.idatime(1, 3) = 200806100;
   std::vector<std::string> l = lines_of(write(run).daily);
@@ -301,13 +265,13 @@ TEST(DailySummary, DayDatesComeFromStampsOrFromThePeriod) {
 // ---- daily station report ---------------------------------------------------
 
 TEST(StationReport, HeadingsAndExampleLine) {
-  vz::Run run = make_run(25, 3, 183);
+  SmallRun run = small_run(25, 3, 183);
   run.stat.idatime(1, 3) = 200818500;
   fill_station(run, -999.0f);
   run.sites.namsit(1) = "BOS            ";
   run.sites.ylonlist(1) = -70.5f;
   run.sites.xlatlist(1) = 42.25f;
-  run.stat.smobsds(1, 3) = 3.25f;
+  run.stat.station(1, 3).s.mobs = 3.25f;
 
   std::vector<std::string> l = lines_of(write(run).station);
   ASSERT_EQ(l.size(), 4u);
@@ -333,9 +297,9 @@ TEST(StationReport, LeavesOutMissingAndNotANumber) {
       {123456.0f, "**********"},
   };
   for (const Case& c : cases) {
-    vz::Run run = make_run(1, 1, 1);
+    SmallRun run = small_run(1, 1, 1);
     fill_station(run, -999.0f);
-    run.stat.tioads(1, 1) = c.v;
+    run.stat.station(1, 1).t.ioa = c.v;
     std::vector<std::string> l = lines_of(write(run).station);
     if (!c.written) {
       EXPECT_EQ(l.size(), 3u) << c.v;
@@ -349,14 +313,26 @@ TEST(StationReport, LeavesOutMissingAndNotANumber) {
 TEST(StationReport, OneLinePerPresentStatisticInTableOrder) {
   // Station 1 has temperature only on day 1 and nothing on day 2; station 2
   // has everything on day 2.
-  vz::Run run = make_run(2, 2, 183);
+  SmallRun run = small_run(2, 2, 183);
   fill_station(run, -999.0f);
   run.sites.namsit(1) = "A";  // a shorter stored name is still a 15-character field
   run.sites.namsit(2) = "SECOND-STATION1";
   run.sites.ylonlist(2) = -100000.0f;
-  std::vector<Array2<float>*> a = station_arrays(run.stat);
-  for (int k = 12; k < 20; ++k) (*a[std::size_t(k)])(1, 1) = float(k + 1);
-  for (int k = 0; k < 28; ++k) (*a[std::size_t(k)])(2, 2) = float(k + 1);
+  // Row k of the report holds k + 1: speed, direction (no RMSE or IOA rows),
+  // temperature, humidity, each in metric order.
+  const Metric metrics[8] = {&QuantityStats::mobs, &QuantityStats::mprd, &QuantityStats::bias,
+                             &QuantityStats::err,  &QuantityStats::rmse, &QuantityStats::rmses,
+                             &QuantityStats::rmseu, &QuantityStats::ioa};
+  int k = 0;
+  for (Quantity q : {&PoolStats::s, &PoolStats::d, &PoolStats::t, &PoolStats::q}) {
+    for (int m = 0; m < (q == &PoolStats::d ? 4 : 8); ++m, ++k) {
+      if (q == &PoolStats::t) run.stat.station(1, 1).*q.*metrics[m] = float(k + 1);
+      run.stat.station(2, 2).*q.*metrics[m] = float(k + 1);
+    }
+  }
+  ASSERT_EQ(k, 28);
+  // A direction RMSE in the record has no row to go to.
+  run.stat.station(2, 2).d.rmse = 99.0f;
 
   const char* labels[28] = {
       "Wind Spd,   Mean OBS,(m/s) ,", "Wind Spd,   Mean PRD,(m/s) ,",
@@ -394,21 +370,39 @@ TEST(StationReport, OneLinePerPresentStatisticInTableOrder) {
 }
 
 TEST(Reports, AllBlankNoteGivesHeaderWithLeadingBlank) {
-  vz::Run run = make_run(1, 1, 1);
+  SmallRun run = small_run(1, 1, 1);
   StringSink h, d, s;
-  wrtfils(run, h, d, s, std::string(60, ' '), kProgver, kProglev);
+  write_to(run, h, d, s, std::string(60, ' '));
   for (const std::string* t : {&h.text, &d.text, &s.text})
     EXPECT_EQ(t->substr(0, t->find('\n')), " 1.1 20100226");
 }
 
 TEST(Reports, StoreOfOtherSizesStopsInsteadOfReadingPastIt) {
-  vz::Run run = make_run(2, 3, 1);
-  run.general.nday = 4;
-  StringSink h, d, s;
-  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Failure);
-  run.general.nday = 3;
-  run.sites.namsit.resize(1, "");
-  EXPECT_THROW(wrtfils(run, h, d, s, kNote, kProgver, kProglev), Failure);
+  struct Case {
+    const char* what;
+    void (*spoil)(SmallRun&);
+  };
+  const Case cases[] = {
+      {"more days", [](SmallRun& r) { r.general.nday = 4; }},
+      {"more sites", [](SmallRun& r) { r.general.nsite = 3; }},
+      {"fewer hours", [](SmallRun& r) { r.general.mxhr = 23; }},
+      {"short name table", [](SmallRun& r) { r.sites.namsit.resize(1, ""); }},
+      {"short longitudes", [](SmallRun& r) { r.sites.ylonlist.resize(1, 0.0f); }},
+      {"short latitudes", [](SmallRun& r) { r.sites.xlatlist.resize(1, 0.0f); }},
+      {"daily records", [](SmallRun& r) { r.stat.daily.resize(2, PoolStats{}); }},
+      {"station records", [](SmallRun& r) { r.stat.station.resize(1, 3, PoolStats{}); }},
+  };
+  for (const Case& c : cases) {
+    SmallRun run = small_run(2, 3, 1);
+    c.spoil(run);
+    StringSink h, d, s;
+    const vztest::Stopped stop = vztest::capture_failure([&] { write_to(run, h, d, s); });
+    EXPECT_TRUE(stop.stopped) << c.what;
+    EXPECT_EQ(stop.message,
+              "Reports: the statistics store does not match the run's days and sites")
+        << c.what;
+    EXPECT_TRUE(h.text.empty() && d.text.empty() && s.text.empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -230,9 +230,9 @@ TEST(Getrmse, ScratchGrowsAndIsReused) {
   getrmse(x.data(), y.data(), r, s, u, 1000, ws);
   EXPECT_EQ(s, 1.0f);
   EXPECT_EQ(u, 0.0f);
-  const float* before = ws.xtmp.data();
+  const float* before = ws.paired_obs.data();
   getrmse(x.data(), y.data(), r, s, u, 10, ws);  // smaller: no reallocation
-  EXPECT_EQ(ws.xtmp.data(), before);
+  EXPECT_EQ(ws.paired_obs.data(), before);
   EXPECT_EQ(s, 1.0f);
 }
 

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/run.h"
-#include "small_run.h"
+#include "test_support.h"
 
 namespace vz {
 namespace {
@@ -18,9 +16,16 @@ const char kTitles[] =
     " mo/dy,hr,Station        ,x(Grid)   ,y(Grid)   ,U-obs(mps),V-obs(mps),U-prd(mps),"
     "V-prd(mps),T-obs(K)  ,T-prd(K)  ,RH-obs(%) ,RH-prd(%),";
 
-class PairsFile : public vztest::SmallRun {
+class PairsFile : public ::testing::Test {
  protected:
+  vztest::SmallRun run;
   StringSink sink;
+
+  void make(int nsite, int nday) { run = vztest::small_run(nsite, nday); }
+  void write(std::string_view note) {
+    write_pairs(run.general, run.stat, {run.sites.namsit, run.sites.ri, run.sites.rj}, sink,
+                note, 1.1f, 20100226);
+  }
 
   void slot(int n, int h, int d, std::vector<float> v) {  // uo vo up vp to tp qo qp
     StatFields& s = run.stat;
@@ -34,14 +39,8 @@ class PairsFile : public vztest::SmallRun {
     s.qprd(n, h, d) = v[7];
   }
   std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    std::string::size_type b = 0, e;
-    while ((e = sink.text.find('\n', b)) != std::string::npos) {
-      out.push_back(sink.text.substr(b, e - b));
-      b = e + 1;
-    }
-    EXPECT_EQ(b, sink.text.size()) << "text after the last line feed";
-    return out;
+    EXPECT_TRUE(!sink.text.empty() && sink.text.back() == '\n') << "no line feed at the end";
+    return vztest::lines_of(sink.text);
   }
 };
 
@@ -55,7 +54,7 @@ TEST_F(PairsFile, ExampleRecordByteForByte) {
   slot(1, 14, 3, {-1.5f, 2.0f, -0.75f, 1.25f, 295.15f, 294.6f, 65.0f, M});
   std::string note = "July 2008 test";
   note.resize(60, ' ');
-  write_pairs(run, sink, note, 1.1f, 20100226);
+  write(note);
   const auto l = lines();
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], "July 2008 test 1.1 20100226");
@@ -86,7 +85,7 @@ TEST_F(PairsFile, FilterAndOrder) {
   slot(1, 24, 1, {1, M, 2, 2, 280, 281, 50, 51});              // no observed v
   slot(2, 1, 2, {1, 1, 2, 2, M, 281, 50, 51});                 // no observed temperature
   slot(3, 1, 2, {-0.004f, 12345678.0f, 2, 2, 280, 281, 50, 51});  // too wide: asterisks
-  write_pairs(run, sink, "", 1.1f, 20100226);
+  write("");
   const auto l = lines();
   ASSERT_EQ(l.size(), 6u);
   EXPECT_EQ(l[0], " 1.1 20100226");
@@ -103,7 +102,7 @@ TEST_F(PairsFile, FilterAndOrder) {
 TEST_F(PairsFile, NothingPassesGivesTwoLines) {
   make(2, 1);
   slot(1, 1, 1, {1, 1, 2, 2, 280, 281, 50, 51});  // no model record anywhere
-  write_pairs(run, sink, "n", 1.1f, 20100226);
+  write("n");
   EXPECT_EQ(sink.text, std::string("n 1.1 20100226\n") + kTitles + "\n");
 }
 
@@ -115,7 +114,7 @@ TEST_F(PairsFile, DateFromTheStampAcrossMonths) {
   run.stat.idatime(1, 2) = 200706000;
   slot(1, 24, 1, {1, 1, 1, 1, 280, 280, 50, 50});
   slot(1, 1, 2, {1, 1, 1, 1, 280, 280, 50, 50});
-  write_pairs(run, sink, "", 1.1f, 20100226);
+  write("");
   const auto l = lines();
   ASSERT_EQ(l.size(), 4u);
   EXPECT_EQ(l[2].substr(0, 10), " 02/28,23,");

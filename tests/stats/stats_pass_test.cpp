@@ -4,25 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 
-#include "app/run.h"
-#include "small_run.h"
 #include "core/failure.h"
-#include "stats/pool.h"
+#include "hand_pool.h"
+#include "test_support.h"
 
 namespace vz {
 namespace {
 
-constexpr float M = -999.0f;
+using vztest::kHandPool;
+using vztest::M;
+using vztest::Sample;
 
-struct Sample {
-  float uo, vo, to, qo, up, vp, tp, qp;
-};
-
-class StatsRun : public vztest::SmallRun {
+class StatsRun : public ::testing::Test {
  protected:
+  vztest::SmallRun run;
+
+  void make(int nsite, int nday) { run = vztest::small_run(nsite, nday); }
   // Observations only (no model record at the slot).
   void observe(int n, int h, int d, float uo, float vo, float to, float qo) {
     StatFields& st = run.stat;
@@ -40,137 +39,60 @@ class StatsRun : public vztest::SmallRun {
     st.tprd(n, h, d) = s.tp;
     st.qprd(n, h, d) = s.qp;
   }
-  void pass() { stats(run, false, nullptr, "", 1.1f, 20100226); }
-};
-
-// A four-station pool worked by hand. Station 4 is calm; station 3 has no
-// observed humidity. Speeds observed (4, 2, 6, 0), predicted (5, 1, 8, 6);
-// directions observed (0, 90, 180, calm), predicted (0, 90, 90, 270).
-const Sample kPool[4] = {
-    {0.0f, -4.0f, 290.0f, 50.0f, 0.0f, -5.0f, 291.0f, 55.0f},
-    {-2.0f, 0.0f, 292.0f, 60.0f, -1.0f, 0.0f, 291.0f, 65.0f},
-    {0.0f, 6.0f, 294.0f, M, -8.0f, 0.0f, 297.0f, 80.0f},
-    {0.0f, 0.0f, 296.0f, 70.0f, 6.0f, 0.0f, 299.0f, 75.0f},
-};
-
-// Speed: regression z = 0.5x + 3.5, squares 21/4 each side; ioa sum 118.
-// Temperature: z = 1.5x - 145, squares 14/4 and 6/4; ioa sum 140.
-// Humidity: three pairs, z = x + 5 = y; ioa sum 875.
-void expect_hand_pool(const PoolStats& r, bool with_errors) {
-  EXPECT_EQ(r.s.mobs, 3.0f);
-  EXPECT_EQ(r.s.mprd, 5.0f);
-  EXPECT_EQ(r.s.bias, 2.0f);
-  EXPECT_EQ(r.s.rmse, std::sqrt(10.5f));
-  EXPECT_EQ(r.s.rmses, std::sqrt(5.25f));
-  EXPECT_EQ(r.s.rmseu, std::sqrt(5.25f));
-  EXPECT_NEAR(r.s.ioa, 1.0f - 42.0f / 118.0f, 1e-6f);
-  // Vector mean (-0.5, 0.5) blows from the south-east; predicted
-  // (-0.75, -1.25) from 90 - atan(5/3) degrees.
-  EXPECT_NEAR(r.d.mobs, 135.0f, 1e-4f);
-  EXPECT_NEAR(r.d.mprd, 30.963757f, 1e-4f);
-  EXPECT_EQ(r.d.bias, -30.0f);  // (0 + 0 - 90) / 3, the calm station left out
-  EXPECT_EQ(r.t.mobs, 293.0f);
-  EXPECT_EQ(r.t.mprd, 294.5f);
-  EXPECT_EQ(r.t.bias, 1.5f);
-  EXPECT_EQ(r.t.rmse, std::sqrt(5.0f));
-  EXPECT_EQ(r.t.rmses, std::sqrt(3.5f));
-  EXPECT_EQ(r.t.rmseu, std::sqrt(1.5f));
-  EXPECT_NEAR(r.t.ioa, 1.0f - 20.0f / 140.0f, 1e-6f);
-  EXPECT_EQ(r.q.mobs, 60.0f);
-  EXPECT_EQ(r.q.mprd, 65.0f);  // the unobserved station's 80 is left out
-  EXPECT_EQ(r.q.bias, 5.0f);
-  EXPECT_EQ(r.q.rmse, 5.0f);
-  EXPECT_EQ(r.q.rmses, 5.0f);
-  EXPECT_EQ(r.q.rmseu, 0.0f);
-  EXPECT_NEAR(r.q.ioa, 1.0f - 75.0f / 875.0f, 1e-6f);
-  if (with_errors) {
-    EXPECT_EQ(r.s.err, 2.5f);
-    EXPECT_EQ(r.d.err, 30.0f);
-    EXPECT_EQ(r.t.err, 2.0f);
-    EXPECT_EQ(r.q.err, 5.0f);
+  PairSites sites() const { return {run.sites.namsit, run.sites.ri, run.sites.rj}; }
+  void pass(bool outvector = false, TextSink* pairs = nullptr) {
+    stats(run.general, run.stat, sites(), outvector, pairs, "note", 1.1f, 20100226);
   }
-}
-
-TEST(Pool, HandComputed) {
-  float s[8][4];
-  for (int k = 0; k < 4; ++k) {
-    const Sample& p = kPool[k];
-    const float v[8] = {p.uo, p.vo, p.to, p.qo, p.up, p.vp, p.tp, p.qp};
-    for (int j = 0; j < 8; ++j) s[j][k] = v[j];
-  }
-  PoolWork w;
-  const PoolStats r = evaluate_pool({s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], 4}, w);
-  expect_hand_pool(r, true);
-}
+};
 
 TEST_F(StatsRun, HourlyDailyAndStationFamilies) {
   make(4, 2);
-  for (int n = 1; n <= 4; ++n) put(n, 5, 2, kPool[n - 1]);
+  for (int n = 1; n <= 4; ++n) put(n, 5, 2, kHandPool[n - 1]);
   pass();
-  StatFields& st = run.stat;
+  const StatFields& st = run.stat;
 
-  // The hour itself.
-  PoolStats hourly;
-  hourly.s = {st.smobs(5, 2), st.smprd(5, 2), st.sbias(5, 2), 0, st.srmse(5, 2),
-              st.srmses(5, 2), st.srmseu(5, 2), st.sioa(5, 2)};
-  hourly.d = {st.dmobs(5, 2), st.dmprd(5, 2), st.dbias(5, 2), 0, 0, 0, 0, 0};
-  hourly.t = {st.tmobs(5, 2), st.tmprd(5, 2), st.tbias(5, 2), 0, st.trmse(5, 2),
-              st.trmses(5, 2), st.trmseu(5, 2), st.tioa(5, 2)};
-  hourly.q = {st.qmobs(5, 2), st.qmprd(5, 2), st.qbias(5, 2), 0, st.qrmse(5, 2),
-              st.qrmses(5, 2), st.qrmseu(5, 2), st.qioa(5, 2)};
-  expect_hand_pool(hourly, false);
-
-  // The day holds only that hour: the daily family is the same, gross errors included.
-  PoolStats daily;
-  daily.s = {st.smobsd(2), st.smprdd(2), st.sbiasd(2), st.serrd(2),
-             st.srmsed(2), st.srmsesd(2), st.srmseud(2), st.sioad(2)};
-  daily.d = {st.dmobsd(2), st.dmprdd(2), st.dbiasd(2), st.derrd(2), 0, 0, 0, 0};
-  daily.t = {st.tmobsd(2), st.tmprdd(2), st.tbiasd(2), st.terrd(2),
-             st.trmsed(2), st.trmsesd(2), st.trmseud(2), st.tioad(2)};
-  daily.q = {st.qmobsd(2), st.qmprdd(2), st.qbiasd(2), st.qerrd(2),
-             st.qrmsed(2), st.qrmsesd(2), st.qrmseud(2), st.qioad(2)};
-  expect_hand_pool(daily, true);
+  // The hour itself, and the day that holds only that hour.
+  vztest::expect_hand_pool(st.hourly(5, 2));
+  vztest::expect_hand_pool(st.daily(2));
 
   // Other hours, and the empty first day: everything missing.
-  for (const Array2<float>* a :
-       {&st.smobs, &st.smprd, &st.sbias, &st.srmse, &st.srmses, &st.srmseu, &st.sioa, &st.dmobs,
-        &st.dmprd, &st.dbias, &st.tmobs, &st.tmprd, &st.tbias, &st.trmse, &st.trmses, &st.trmseu,
-        &st.tioa, &st.qmobs, &st.qmprd, &st.qbias, &st.qrmse, &st.qrmses, &st.qrmseu, &st.qioa}) {
-    EXPECT_EQ((*a)(4, 2), M);
-    EXPECT_EQ((*a)(5, 1), M);
-  }
-  EXPECT_EQ(st.tmobsd(1), M);
-  EXPECT_EQ(st.qioad(1), M);
-  EXPECT_EQ(st.serrds(3, 1), M);
+  const PoolStats missing = vztest::every_statistic(M);
+  EXPECT_EQ(st.hourly(4, 2), missing);
+  EXPECT_EQ(st.hourly(5, 1), missing);
+  EXPECT_EQ(st.daily(1), missing);
+  EXPECT_EQ(st.station(3, 1), missing);
 
   // Per station: one hour each, so means, bias and error but no RMSE or ioa.
-  EXPECT_EQ(st.smobsds(1, 2), 4.0f);
-  EXPECT_EQ(st.smprdds(1, 2), 5.0f);
-  EXPECT_EQ(st.sbiasds(1, 2), 1.0f);
-  EXPECT_EQ(st.serrds(1, 2), 1.0f);
-  EXPECT_EQ(st.dmobsds(3, 2), 180.0f);
-  EXPECT_EQ(st.dmprdds(3, 2), 90.0f);
-  EXPECT_EQ(st.dbiasds(3, 2), -90.0f);
-  EXPECT_EQ(st.derrds(3, 2), 90.0f);
-  EXPECT_EQ(st.tbiasds(2, 2), -1.0f);
-  EXPECT_EQ(st.terrds(2, 2), 1.0f);
+  EXPECT_EQ(st.station(1, 2).s.mobs, 4.0f);
+  EXPECT_EQ(st.station(1, 2).s.mprd, 5.0f);
+  EXPECT_EQ(st.station(1, 2).s.bias, 1.0f);
+  EXPECT_EQ(st.station(1, 2).s.err, 1.0f);
+  EXPECT_EQ(st.station(3, 2).d.mobs, 180.0f);
+  EXPECT_EQ(st.station(3, 2).d.mprd, 90.0f);
+  EXPECT_EQ(st.station(3, 2).d.bias, -90.0f);
+  EXPECT_EQ(st.station(3, 2).d.err, 90.0f);
+  EXPECT_EQ(st.station(2, 2).t.bias, -1.0f);
+  EXPECT_EQ(st.station(2, 2).t.err, 1.0f);
   for (int n = 1; n <= 4; ++n) {
-    EXPECT_EQ(st.srmseds(n, 2), M);
-    EXPECT_EQ(st.trmsesds(n, 2), M);
-    EXPECT_EQ(st.qrmseuds(n, 2), M);
-    EXPECT_EQ(st.tioads(n, 2), M);
+    for (Quantity q : {&PoolStats::s, &PoolStats::d, &PoolStats::t, &PoolStats::q}) {
+      const QuantityStats& r = st.station(n, 2).*q;
+      EXPECT_EQ(r.rmse, M) << n;
+      EXPECT_EQ(r.rmses, M) << n;
+      EXPECT_EQ(r.rmseu, M) << n;
+      EXPECT_EQ(r.ioa, M) << n;
+    }
   }
   // Calm station: speed 0 counts, no direction at all.
-  EXPECT_EQ(st.smobsds(4, 2), 0.0f);
-  EXPECT_EQ(st.sbiasds(4, 2), 6.0f);
-  EXPECT_EQ(st.dmobsds(4, 2), M);
-  EXPECT_EQ(st.dbiasds(4, 2), M);
-  EXPECT_EQ(st.derrds(4, 2), M);
-  EXPECT_EQ(st.dmprdds(4, 2), 270.0f);
+  EXPECT_EQ(st.station(4, 2).s.mobs, 0.0f);
+  EXPECT_EQ(st.station(4, 2).s.bias, 6.0f);
+  EXPECT_EQ(st.station(4, 2).d.mobs, M);
+  EXPECT_EQ(st.station(4, 2).d.bias, M);
+  EXPECT_EQ(st.station(4, 2).d.err, M);
+  EXPECT_EQ(st.station(4, 2).d.mprd, 270.0f);
   // No observed humidity at station 3: the predicted mean is missing as well.
-  EXPECT_EQ(st.qmobsds(3, 2), M);
-  EXPECT_EQ(st.qmprdds(3, 2), M);
-  EXPECT_EQ(st.qbiasds(3, 2), M);
+  EXPECT_EQ(st.station(3, 2).q.mobs, M);
+  EXPECT_EQ(st.station(3, 2).q.mprd, M);
+  EXPECT_EQ(st.station(3, 2).q.bias, M);
 }
 
 TEST_F(StatsRun, StationOverTheHoursOfADay) {
@@ -184,26 +106,27 @@ TEST_F(StatsRun, StationOverTheHoursOfADay) {
   put(2, 2, 1, {1.0f, 2.0f, 280.0f, 40.0f, 1.0f, 2.0f, 281.0f, 41.0f});
   put(2, 3, 1, {1.0f, 2.0f, 280.0f, 42.0f, 1.0f, 2.0f, 283.0f, 44.0f});
   pass();
-  const StatFields& st = run.stat;
-  EXPECT_EQ(st.tmobsds(1, 1), 293.0f);
-  EXPECT_EQ(st.tbiasds(1, 1), 1.5f);
-  EXPECT_EQ(st.trmseds(1, 1), std::sqrt(5.0f));
-  EXPECT_EQ(st.trmsesds(1, 1), std::sqrt(3.5f));
-  EXPECT_EQ(st.trmseuds(1, 1), std::sqrt(1.5f));
-  EXPECT_NEAR(st.tioads(1, 1), 1.0f - 20.0f / 140.0f, 1e-6f);
+  const PoolStats& one = run.stat.station(1, 1);
+  EXPECT_EQ(one.t.mobs, 293.0f);
+  EXPECT_EQ(one.t.bias, 1.5f);
+  EXPECT_EQ(one.t.rmse, std::sqrt(5.0f));
+  EXPECT_EQ(one.t.rmses, std::sqrt(3.5f));
+  EXPECT_EQ(one.t.rmseu, std::sqrt(1.5f));
+  EXPECT_NEAR(one.t.ioa, 1.0f - 20.0f / 140.0f, 1e-6f);
   // Identical observed humidity at station 1: no RMSE, bias still there.
-  EXPECT_EQ(st.qrmseds(1, 1), M);
-  EXPECT_EQ(st.qioads(1, 1), M);
-  EXPECT_EQ(st.qbiasds(1, 1), 0.0f);
+  EXPECT_EQ(one.q.rmse, M);
+  EXPECT_EQ(one.q.ioa, M);
+  EXPECT_EQ(one.q.bias, 0.0f);
   // Station 2: too few hours for RMSE and ioa; means, bias, error formed.
-  EXPECT_EQ(st.tmobsds(2, 1), 280.0f);
-  EXPECT_EQ(st.tbiasds(2, 1), 2.0f);
-  EXPECT_EQ(st.terrds(2, 1), 2.0f);
-  EXPECT_EQ(st.qmprdds(2, 1), 42.5f);
-  EXPECT_EQ(st.trmseds(2, 1), M);
-  EXPECT_EQ(st.qioads(2, 1), M);
+  const PoolStats& two = run.stat.station(2, 1);
+  EXPECT_EQ(two.t.mobs, 280.0f);
+  EXPECT_EQ(two.t.bias, 2.0f);
+  EXPECT_EQ(two.t.err, 2.0f);
+  EXPECT_EQ(two.q.mprd, 42.5f);
+  EXPECT_EQ(two.t.rmse, M);
+  EXPECT_EQ(two.q.ioa, M);
   // The daily pool has both stations: 6 samples of temperature.
-  EXPECT_EQ(st.terrd(1), (1.0f + 1.0f + 3.0f + 3.0f + 1.0f + 3.0f) / 6.0f);
+  EXPECT_EQ(run.stat.daily(1).t.err, (1.0f + 1.0f + 3.0f + 3.0f + 1.0f + 3.0f) / 6.0f);
 }
 
 TEST_F(StatsRun, DailyPoolIsHourMajor) {
@@ -217,10 +140,25 @@ TEST_F(StatsRun, DailyPoolIsHourMajor) {
     put(2, h, 1, {1.0f, 1.0f, 0.0f, 50.0f, 1.0f, 1.0f, h == 1 ? 16777216.0f : 0.0f, 50.0f});
   }
   pass();
-  EXPECT_EQ(run.stat.tbiasd(1), 349525.34375f);
-  EXPECT_EQ(run.stat.terrd(1), 349525.34375f);
+  EXPECT_EQ(run.stat.daily(1).t.bias, 349525.34375f);
+  EXPECT_EQ(run.stat.daily(1).t.err, 349525.34375f);
   // The hourly pool at hour 1 is station order: 1 + 2^24 in float.
-  EXPECT_EQ(run.stat.tbias(1, 1), 8388608.0f);
+  EXPECT_EQ(run.stat.hourly(1, 1).t.bias, 8388608.0f);
+}
+
+TEST_F(StatsRun, DailyPoolOfALaterDayStartsAtThatDay) {
+  // The daily pool is the day's own block of the store: day 2 must not see
+  // day 1's values. Day 1 has a bias of 10 at every slot, day 2 of 1.
+  make(2, 2);
+  for (int d = 1; d <= 2; ++d)
+    for (int n = 1; n <= 2; ++n)
+      for (int h = 1; h <= 24; ++h)
+        put(n, h, d, {1.0f, 1.0f, 280.0f, 50.0f, 1.0f, 1.0f, d == 1 ? 290.0f : 281.0f, 50.0f});
+  pass();
+  EXPECT_EQ(run.stat.daily(1).t.bias, 10.0f);
+  EXPECT_EQ(run.stat.daily(2).t.bias, 1.0f);
+  EXPECT_EQ(run.stat.station(2, 2).t.bias, 1.0f);
+  EXPECT_EQ(run.stat.hourly(24, 2).t.bias, 1.0f);
 }
 
 TEST_F(StatsRun, SlotWithoutModelRecord) {
@@ -232,17 +170,14 @@ TEST_F(StatsRun, SlotWithoutModelRecord) {
   observe(2, 7, 1, 0.0f, -2.0f, 282.0f, 50.0f);
   observe(3, 7, 1, M, 3.0f, 284.0f, 60.0f);  // observed v without u
   pass();
-  const StatFields& st = run.stat;
-  ASSERT_EQ(st.idatime(7, 1), -999);
-  EXPECT_EQ(st.smobs(7, 1), 3.0f);
-  EXPECT_EQ(st.dmobs(7, 1), 0.0f);  // vector mean (0, -1): from the north
-  EXPECT_EQ(st.tmobs(7, 1), 282.0f);
-  EXPECT_EQ(st.qmobs(7, 1), 50.0f);
-  for (const Array2<float>* a :
-       {&st.smprd, &st.sbias, &st.srmse, &st.srmses, &st.srmseu, &st.sioa, &st.dmprd, &st.dbias,
-        &st.tmprd, &st.tbias, &st.trmse, &st.trmses, &st.trmseu, &st.tioa, &st.qmprd, &st.qbias,
-        &st.qrmse, &st.qrmses, &st.qrmseu, &st.qioa})
-    EXPECT_EQ((*a)(7, 1), M);
+  ASSERT_EQ(run.stat.idatime(7, 1), -999);
+  // Only the observed means are formed.
+  PoolStats expected = vztest::every_statistic(M);
+  expected.s.mobs = 3.0f;
+  expected.d.mobs = 0.0f;  // vector mean (0, -1): from the north
+  expected.t.mobs = 282.0f;
+  expected.q.mobs = 50.0f;
+  EXPECT_EQ(run.stat.hourly(7, 1), expected);
 }
 
 TEST_F(StatsRun, MissingVIsNoSpeedButPredictedSpeedCounts) {
@@ -252,16 +187,16 @@ TEST_F(StatsRun, MissingVIsNoSpeedButPredictedSpeedCounts) {
   put(1, 1, 1, {3.0f, 4.0f, 280.0f, 50.0f, 0.0f, 2.0f, 280.0f, 50.0f});
   put(2, 1, 1, {-1.0f, M, 280.0f, 50.0f, 2.0f, 0.0f, 280.0f, 50.0f});
   pass();
-  const StatFields& st = run.stat;
-  EXPECT_EQ(st.smobs(1, 1), 5.0f);
-  EXPECT_EQ(st.smprd(1, 1), 2.0f);  // (2 + 2) / 2
-  EXPECT_EQ(st.sbias(1, 1), -3.0f); // only station 1 pairs
+  const PoolStats& hour = run.stat.hourly(1, 1);
+  EXPECT_EQ(hour.s.mobs, 5.0f);
+  EXPECT_EQ(hour.s.mprd, 2.0f);  // (2 + 2) / 2
+  EXPECT_EQ(hour.s.bias, -3.0f); // only station 1 pairs
   // u mean (3 - 1)/2 = 1, v mean 4: 270 - atan(4) degrees.
-  EXPECT_NEAR(st.dmobs(1, 1), 270.0f - 75.963757f, 1e-4f);
+  EXPECT_NEAR(hour.d.mobs, 270.0f - 75.963757f, 1e-4f);
   // Predicted u mean over stations with observed u: (0 + 2)/2 = 1; v over
   // observed v: 2. Each component has its own companion: with v's for u it
   // would be 180, with u's for v 225.
-  EXPECT_NEAR(st.dmprd(1, 1), 270.0f - 63.434948f, 1e-4f);
+  EXPECT_NEAR(hour.d.mprd, 270.0f - 63.434948f, 1e-4f);
 }
 
 TEST_F(StatsRun, PairsFileOnlyWhenRequested) {
@@ -269,12 +204,16 @@ TEST_F(StatsRun, PairsFileOnlyWhenRequested) {
   run.sites.namsit(1) = "ABC            ";
   put(1, 3, 1, {1.0f, 2.0f, 280.0f, 50.0f, 1.5f, 2.5f, 281.0f, 55.0f});
   StringSink off, on;
-  stats(run, false, &off, "note", 1.1f, 20100226);
-  const float bias_off = run.stat.tbiasd(1);
-  stats(run, true, &on, "note", 1.1f, 20100226);
+  pass(false, &off);
+  const PoolStats without_pairs = run.stat.daily(1);
+  pass(true, &on);
   EXPECT_TRUE(off.text.empty());
   EXPECT_EQ(std::count(on.text.begin(), on.text.end(), '\n'), 3);
-  EXPECT_EQ(run.stat.tbiasd(1), bias_off);
+  EXPECT_EQ(on.text.substr(0, on.text.find('\n')), "note 1.1 20100226");
+  EXPECT_EQ(run.stat.daily(1), without_pairs);
+  // Requested without a sink: nothing to write to, the statistics still formed.
+  EXPECT_NO_THROW(pass(true, nullptr));
+  EXPECT_EQ(run.stat.daily(1), without_pairs);
 }
 
 TEST_F(StatsRun, TablesOfOtherSizesStopInsteadOfReadingPastThem) {
@@ -285,19 +224,26 @@ TEST_F(StatsRun, TablesOfOtherSizesStopInsteadOfReadingPastThem) {
   run.general.nday = 3;
   run.general.nsite = 3;
   EXPECT_THROW(pass(), Failure);
-  // The pairs file reads the site tables: a short one is refused too.
   run.general.nsite = 2;
+  run.general.mxhr = 23;
+  EXPECT_THROW(pass(), Failure);
+  run.general.mxhr = 24;
+  // A store whose records were not created with the paired arrays.
+  run.stat.station.resize(2, 2, PoolStats{});
+  EXPECT_THROW(pass(), Failure);
+  run.stat.station.resize(2, 3, PoolStats{});
+  // The pairs file reads the site tables: a short one is refused too.
   run.sites.rj.resize(1, 0.0f);
   EXPECT_NO_THROW(pass());
-  EXPECT_THROW(stats(run, true, &pairs, "", 1.1f, 20100226), Failure);
+  EXPECT_THROW(pass(true, &pairs), Failure);
   EXPECT_TRUE(pairs.text.empty());
 }
 
 TEST_F(StatsRun, NoStations) {
   make(0, 2);
   pass();
-  EXPECT_EQ(run.stat.smobs(1, 1), M);
-  EXPECT_EQ(run.stat.tioad(2), M);
+  EXPECT_EQ(run.stat.hourly(1, 1), vztest::every_statistic(M));
+  EXPECT_EQ(run.stat.daily(2), vztest::every_statistic(M));
 }
 
 }  // namespace

@@ -5,14 +5,15 @@
 #include <climits>
 
 #include "core/failure.h"
+#include "test_support.h"
 
 namespace vz {
 namespace {
 
-template <class A>
-bool all_equal(const A& a, float v, std::size_t n) {
+template <class A, class T>
+bool all_equal(const A& a, const T& v, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    if (a.data()[i] != v) return false;
+    if (!(a.data()[i] == v)) return false;
   return true;
 }
 
@@ -30,24 +31,30 @@ TEST(Store, CreatedMissing) {
     EXPECT_EQ(a->size3(), 2);
     EXPECT_TRUE(all_equal(*a, -999.0f, 3 * 24 * 2));
   }
-  for (const Array2<float>* a : {&st.smprd, &st.dmprd, &st.tmprd, &st.qmprd, &st.smobs,
-                                 &st.dmobs, &st.tmobs, &st.qmobs})
-    EXPECT_TRUE(all_equal(*a, -999.0f, 24 * 2));
+  // The hourly means start missing, every other statistic 0.
+  PoolStats hour;
+  for (QuantityStats* q : {&hour.s, &hour.d, &hour.t, &hour.q}) q->mobs = q->mprd = -999.0f;
+  EXPECT_EQ(hour.s.bias, 0.0f);
+  EXPECT_TRUE(all_equal(st.hourly, hour, 24 * 2));
+  EXPECT_TRUE(all_equal(st.daily, vztest::every_statistic(0.0f), 2));
+  EXPECT_TRUE(all_equal(st.station, vztest::every_statistic(0.0f), 3 * 2));
   // The stamp is -999 whatever the missing value given.
   StatFields other;
   alloc_stat(other, 1, 24, 1, 5.0f);
   EXPECT_EQ(other.idatime(24, 1), -999);
   EXPECT_EQ(other.uobs(1, 24, 1), 5.0f);
+  EXPECT_EQ(other.hourly(24, 1).q.mprd, 5.0f);
+  EXPECT_EQ(other.hourly(24, 1).q.rmse, 0.0f);
 }
 
 TEST(Store, OneStationOneDayShapes) {
   StatFields st;
   alloc_stat(st, 1, 24, 1, -999.0f);
-  EXPECT_EQ(st.sioa.size1(), 24);
-  EXPECT_EQ(st.sioa.size2(), 1);
-  EXPECT_EQ(st.qioad.size(), 1);
-  EXPECT_EQ(st.qioads.size1(), 1);
-  EXPECT_EQ(st.qioads.size2(), 1);
+  EXPECT_EQ(st.hourly.size1(), 24);
+  EXPECT_EQ(st.hourly.size2(), 1);
+  EXPECT_EQ(st.daily.size(), 1);
+  EXPECT_EQ(st.station.size1(), 1);
+  EXPECT_EQ(st.station.size2(), 1);
   // Column (h, d) is the contiguous run of stations.
   StatFields three;
   alloc_stat(three, 3, 24, 2, -999.0f);
@@ -61,8 +68,8 @@ TEST(Store, NegativeExtentsCountAsZero) {
   alloc_stat(st, -4, 24, -1, -999.0f);
   EXPECT_EQ(st.uobs.size1(), 0);
   EXPECT_EQ(st.uobs.size3(), 0);
-  EXPECT_EQ(st.smobsd.size(), 0);
-  EXPECT_EQ(st.smobsds.size1(), 0);
+  EXPECT_EQ(st.daily.size(), 0);
+  EXPECT_EQ(st.station.size1(), 0);
   EXPECT_EQ(st.idatime.size1(), 24);
   EXPECT_EQ(st.idatime.size2(), 0);
 }
@@ -92,8 +99,32 @@ TEST(Store, ReleaseEmptiesEverything) {
   dealloc_stat(st);
   EXPECT_FALSE(st.allocated);
   EXPECT_EQ(st.uobs.size1(), 0);
-  EXPECT_EQ(st.qioads.size2(), 0);
+  EXPECT_EQ(st.station.size2(), 0);
+  EXPECT_EQ(st.daily.size(), 0);
   EXPECT_EQ(st.idatime.size2(), 0);
+}
+
+// Every array of the store takes part in the extent check.
+TEST(Store, MatchesOnlyItsOwnExtents) {
+  StatFields st;
+  alloc_stat(st, 2, 24, 3, -999.0f);
+  EXPECT_TRUE(store_matches(st, 2, 24, 3));
+  EXPECT_FALSE(store_matches(st, 3, 24, 3));
+  EXPECT_FALSE(store_matches(st, 2, 23, 3));
+  EXPECT_FALSE(store_matches(st, 2, 24, 2));
+  EXPECT_FALSE(store_matches(st, -2, 24, 3));
+  const auto broken = [](void (*spoil)(StatFields&)) {
+    StatFields s;
+    alloc_stat(s, 2, 24, 3, -999.0f);
+    spoil(s);
+    return store_matches(s, 2, 24, 3);
+  };
+  EXPECT_FALSE(broken([](StatFields& s) { s.idatime.resize(24, 2, 0); }));
+  EXPECT_FALSE(broken([](StatFields& s) { s.qprd.resize(2, 24, 2, 0.0f); }));
+  EXPECT_FALSE(broken([](StatFields& s) { s.vobs.resize(1, 24, 3, 0.0f); }));
+  EXPECT_FALSE(broken([](StatFields& s) { s.hourly.resize(24, 2, PoolStats{}); }));
+  EXPECT_FALSE(broken([](StatFields& s) { s.daily.resize(2, PoolStats{}); }));
+  EXPECT_FALSE(broken([](StatFields& s) { s.station.resize(1, 3, PoolStats{}); }));
 }
 
 }  // namespace

@@ -194,3 +194,63 @@ inline void expect_same_file(const std::string& actual_path, const std::string& 
 
 
 }  // namespace vztest
+
+// ---- a small run: settings, site tables and statistics store ----------------
+// What the statistics pass and the report writers read, without the model or
+// observation readers that normally fill it.
+
+#include "core/settings.h"
+#include "obs/sites.h"
+#include "stats/store.h"
+
+namespace vztest {
+
+struct SmallRun {
+  vz::General general;
+  vz::SiteFields sites;
+  vz::StatFields stat;
+};
+
+// nsite stations and nday days of 24 hours from day of the year ibegday of
+// 2008 (a leap year). Every paired value is missing, every hour unstamped;
+// the statistics are as alloc_stat leaves them. Site names are 15 blanks,
+// positions 0.
+inline SmallRun small_run(int nsite, int nday, int ibegday = 183) {
+  SmallRun run;
+  run.general.iyear = 2008;
+  run.general.ibegday = ibegday;
+  run.general.nsite = nsite;
+  run.general.nday = nday;
+  run.general.mxhr = 24;
+  vz::alloc_stat(run.stat, nsite, 24, nday, vz::kMissing);
+  // Sized here: alloc_site is in the observation library, which the statistics
+  // tests do not link.
+  run.sites.namsit.resize(nsite, std::string(15, ' '));
+  for (vz::Array1<float>* a : {&run.sites.ri, &run.sites.rj, &run.sites.ylonlist,
+                               &run.sites.xlatlist})
+    a->resize(nsite, 0.0f);
+  return run;
+}
+
+// A record with every metric of every quantity v.
+inline vz::PoolStats every_statistic(float v) {
+  const vz::QuantityStats q{v, v, v, v, v, v, v, v};
+  return {q, q, q, q};
+}
+
+}  // namespace vztest
+
+namespace vz {
+
+// Lets a failed comparison of records show their values.
+inline void PrintTo(const PoolStats& r, std::ostream* os) {
+  const char* names[4] = {"s", "d", "t", "q"};
+  const QuantityStats* quantities[4] = {&r.s, &r.d, &r.t, &r.q};
+  for (int k = 0; k < 4; ++k) {
+    const QuantityStats& q = *quantities[k];
+    *os << (k ? " " : "") << names[k] << "{" << q.mobs << " " << q.mprd << " " << q.bias << " "
+        << q.err << " " << q.rmse << " " << q.rmses << " " << q.rmseu << " " << q.ioa << "}";
+  }
+}
+
+}  // namespace vz
