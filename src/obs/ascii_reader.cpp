@@ -124,7 +124,7 @@ float humidity_percent(float v, int32_t code) { return code == 2 ? v * 100.0f : 
 // Everything one pass keeps from line to line. The values of a data line
 // persist: a null value in the file keeps the one of the line before.
 struct Reader {
-  Reader(Run& r, TextFile& file) : run(r), f(file), cache(r.domain) {}
+  Reader(Run& r, TextFile& file) : run(r), f(file), place(r.domain) {}
   Run& run;
   TextFile& f;
   ObsSection sec;
@@ -140,7 +140,7 @@ struct Reader {
   int32_t ihr = 0, iday = 0;  // hour and day index of prev_stamp
 
   NameIndex requested;
-  PositionCache cache;
+  GridPlacement place;
   GridPos pos{0.0f, 0.0f};
 
   void read_data(std::string_view line) {
@@ -196,9 +196,9 @@ struct Reader {
 
       if (g.ninsite > 0) {
         if (requested.find(name) == 0) continue;
-        pos = cache.get(lat, lon);
+        pos = place.at(lat, lon);
       } else {
-        pos = cache.get(lat, lon);
+        pos = place.at(lat, lon);
         const bool inside = float(g.ibeg) <= pos.ri && pos.ri <= float(g.iend) &&
                             float(g.jbeg) <= pos.rj && pos.rj <= float(g.jend);
         if (!inside) continue;

@@ -61,12 +61,13 @@ void station_pass(Run& run, TextFile& f, const NameIndex& requested, bool fill) 
   const General& g = run.general;
   const Domain& d = run.domain;
   const float imax = float(d.nx - 1), jmax = float(d.ny - 1);
+  const GridPlacement place(d);
   StationRecord rec;
   while (next_station(f, rec)) {
     if (g.ninsite > 0) {
       const std::vector<int>& names = requested.positions(rec.id);
       if (names.empty()) continue;
-      const GridPos p = grid_position(d, rec.lat, rec.lon);
+      const GridPos p = place.at(rec.lat, rec.lon);
       const bool on_grid = 1.0f <= p.ri && p.ri <= imax && 1.0f <= p.rj && p.rj <= jmax;
       // A station requested several times is handled once per request.
       for (int n : names) {
@@ -85,7 +86,7 @@ void station_pass(Run& run, TextFile& f, const NameIndex& requested, bool fill) 
         }
       }
     } else {
-      const GridPos p = grid_position(d, rec.lat, rec.lon);
+      const GridPos p = place.at(rec.lat, rec.lon);
       const bool inside = float(g.ibeg) <= p.ri && p.ri <= float(g.iend) &&
                           float(g.jbeg) <= p.rj && p.rj <= float(g.jend) && p.ri <= imax &&
                           p.rj <= jmax;
