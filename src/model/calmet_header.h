@@ -52,10 +52,10 @@ struct GridSetup {
 // that report_grid refuses come back alone, with nothing derived from them.
 GridSetup grid_calmet(CalmetFile& iocal, const General& general);
 
-// The grid set-up's console lines: the grid record's echo, then (a grid whose
-// sizes are not positive or too large is refused here, after its echo) a
-// warning for a projection other than Lambert conformal, the grid, and the
-// station box.
+// The grid set-up's console lines, for a grid as grid_calmet returned it: the
+// grid record's echo, then (a grid whose sizes are not positive or too large
+// is refused here, after its echo) a warning for a projection other than
+// Lambert conformal, the grid, and the station box.
 void report_grid(Console& con, const GridSetup& grid);
 
 // Puts the box into the selection settings: the index box, and for a

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "model/records.h"
 #include "calmet_files.h"
+#include "model/records.h"
 #include "test_support.h"
 
 namespace {
