@@ -31,16 +31,10 @@ void read_observations(Run& run, ControlSetup& setup) {
 void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
   General& g = run.general;
   const Domain& dom = run.domain;
-  grid_calmet(run, f);
-  if (g.ninsite == 0) {
-    g.ninsite = -1;
-    g.xbeg = dom.x0mm5;
-    g.xend = dom.xfmm5;
-    g.ybeg = dom.y0mm5;
-    g.yend = dom.yfmm5;
-    run.con.write({"X coordinate range:", g.xbeg, g.xend});
-    run.con.write({"Y coordinate range:", g.ybeg, g.yend});
-  }
+  const GridSetup grid = grid_calmet(f, g);
+  report_grid(run.con, grid);
+  run.domain = grid.domain;
+  set_station_box(g, grid.box);
   read_observations(run, setup);
   if (g.nsite == 0) {
     run.con.write({"Error no valid stations on list or in region "});
@@ -103,7 +97,8 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
       first_model_file(run, setup, f);
     }
     bool lmm5eof = false;
-    getcalmet(run, f, lmm5eof);
+    getcalmet(run.con, run.domain, run.met, run.general, run.stat,
+              {run.sites.ri, run.sites.rj, run.sites.rk}, f, lmm5eof);
     f.close();
   }
   if (first) {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "app/run.h"
+#include "core/console.h"
 #include "core/failure.h"
 #include "core/format.h"
-#include "model/calmet_layout.h"
+#include "core/settings.h"
 #include "model/projection.h"
 #include "model/records.h"
 
@@ -16,43 +16,61 @@ namespace vz {
 
 namespace {
 
-int32_t read_ncom(CalmetFile& f) {
+// The dataset record, the comments and the grid record, into raw
+// (kMaxGridBytes). The grid set-up reads the first 132 bytes of every comment,
+// so a shorter comment is a failed read there; the header reader skips them.
+GridRecord read_up_to_grid_record(CalmetFile& f, unsigned char* raw, bool read_comments) {
+  read_dataset_record(f);
   unsigned char w[4];
   read_or_fail(f, w, 4, "the CALMET comment count record");
-  return le_i32(w);
+  const int32_t ncom = le_i32(w);  // number of comment records
+  for (int32_t i = 0; i < ncom; ++i) {
+    if (read_comments) {
+      unsigned char comment1[kCommentBytes];  // read and not used
+      read_or_fail(f, comment1, kCommentBytes, "a CALMET comment record");
+    } else {
+      skip_or_fail(f, "a CALMET comment record");
+    }
+  }
+  return read_grid_record(f, raw);
+}
+
+bool sizes_positive(int32_t nx, int32_t ny, int32_t nz) { return nx > 0 && ny > 0 && nz > 0; }
+
+bool sizes_too_large(int32_t nx, int32_t ny, int32_t nz) {
+  return int64_t(nx) * int64_t(ny) > kMaxGridCells ||
+         int64_t(nx) * int64_t(ny) * int64_t(nz) > kMaxGridCells;
 }
 
 // Sizes that every later array and record length is computed from: refused
-// here rather than trusted.
-void check_grid_sizes(Run& run, const CalmetFile& f, const GridRecord& g) {
-  if (g.nx <= 0 || g.ny <= 0 || g.nz <= 0) {
-    run.con.write({"CALMET grid sizes must be positive; NX,NY,NZ:", g.nx, g.ny, g.nz});
-    refuse("CALMET grid with a size of 0 or less in file: " + f.name());
+// rather than trusted.
+void check_grid_sizes(Console& con, const std::string& file, int32_t nx, int32_t ny, int32_t nz) {
+  if (!sizes_positive(nx, ny, nz)) {
+    con.write({"CALMET grid sizes must be positive; NX,NY,NZ:", nx, ny, nz});
+    refuse("CALMET grid with a size of 0 or less in file: " + file);
   }
-  if (int64_t(g.nx) * int64_t(g.ny) > kMaxGridCells ||
-      int64_t(g.nx) * int64_t(g.ny) * int64_t(g.nz) > kMaxGridCells) {
-    run.con.write({"CALMET grid too large; NX,NY,NZ:", g.nx, g.ny, g.nz});
-    refuse("CALMET grid too large in file: " + f.name());
+  if (sizes_too_large(nx, ny, nz)) {
+    con.write({"CALMET grid too large; NX,NY,NZ:", nx, ny, nz});
+    refuse("CALMET grid too large in file: " + file);
   }
 }
 
 // The model field store is sized from the first file: every later file must
 // have the same grid.
-void check_same_grid(Run& run, const CalmetFile& f, const GridRecord& g) {
-  const Domain& d = run.domain;
+void check_same_grid(Console& con, const Domain& d, const CalmetFile& f, const GridRecord& g) {
   if (d.nx == 0 && d.ny == 0 && d.nz == 0) return;  // no grid set up yet
   if (g.nx == d.nx && g.ny == d.ny && g.nz == d.nz) return;
-  run.con.write({"CALMET grid NX,NY,NZ:", g.nx, g.ny, g.nz});
-  run.con.write({"differs from the run's grid:", d.nx, d.ny, d.nz});
+  con.write({"CALMET grid NX,NY,NZ:", g.nx, g.ny, g.nz});
+  con.write({"differs from the run's grid:", d.nx, d.ny, d.nz});
   refuse("CALMET file grid differs from the first file's: " + f.name());
 }
 
 // Label, then (with_int) one int32 that is not used.
-void labelled(Run& run, CalmetFile& f, std::string_view want, bool with_int) {
+void labelled(Console& con, CalmetFile& f, std::string_view want, bool with_int) {
   char rec[12];
   const CalmetFile::Status st = f.read(rec, with_int ? 12 : 8);
   if (st != CalmetFile::Status::ok) fail_read(f, st, "the CALMET record " + std::string(want));
-  check_label(run, rec, want);
+  check_label(con, rec, want);
 }
 
 // Nearest integer, halves away from zero, kept where adding 1 cannot overflow.
@@ -64,69 +82,79 @@ int32_t nint(float v) {
   return int32_t(r);
 }
 
+// The index box over the grid, or over a sub-region's km box; none for a
+// station list.
+StationBox station_box(const General& gen, const Domain& d) {
+  StationBox b;
+  if (stations_listed(gen)) return b;
+  b.indexed = true;
+  if (whole_grid(gen)) {
+    b.ibeg = 1;
+    b.iend = d.nx;
+    b.jbeg = 1;
+    b.jend = d.ny;
+    b.whole_grid = true;
+    b.xbeg = d.x0mm5;
+    b.xend = d.xfmm5;
+    b.ybeg = d.y0mm5;
+    b.yend = d.yfmm5;
+  } else {
+    b.ibeg = nint((gen.xbeg - d.x0mm5) / d.deltax) + 1;
+    b.iend = nint((gen.xend - d.x0mm5) / d.deltax) + 1;
+    b.jbeg = nint((gen.ybeg - d.y0mm5) / d.deltax) + 1;
+    b.jend = nint((gen.yend - d.y0mm5) / d.deltax) + 1;
+  }
+  return b;
+}
+
 }  // namespace
 
-void readcalhdr(Run& run, CalmetFile& f, bool& lcalgrd, int32_t& npsta, int32_t& nssta) {
-  read_dataset_record(f);
-  const int32_t ncom = read_ncom(f);
-  for (int32_t i = 0; i < ncom; ++i) skip_or_fail(f, "a CALMET comment record");
+void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd, int32_t& npsta,
+                int32_t& nssta) {
   unsigned char raw[kMaxGridBytes];
-  const GridRecord g = read_grid_record(f, raw);
-  check_grid_sizes(run, f, g);
-  check_same_grid(run, f, g);
-  run.domain.nx = g.nx;
-  run.domain.ny = g.ny;
-  run.domain.nz = g.nz;
+  const GridRecord g = read_up_to_grid_record(f, raw, false);
+  check_grid_sizes(con, f.name(), g.nx, g.ny, g.nz);
+  check_same_grid(con, domain, f, g);
+  domain.nx = g.nx;
+  domain.ny = g.ny;
+  domain.nz = g.nz;
   skip_or_fail(f, "the record after the CALMET grid record");
 
   if (g.nssta > 0) {
-    labelled(run, f, "XSSTA   ", false);
-    labelled(run, f, "YSSTA   ", false);
+    labelled(con, f, "XSSTA   ", false);
+    labelled(con, f, "YSSTA   ", false);
   }
   if (g.nusta > 0) {
-    labelled(run, f, "XUSTA   ", false);
-    labelled(run, f, "YUSTA   ", false);
+    labelled(con, f, "XUSTA   ", false);
+    labelled(con, f, "YUSTA   ", false);
   }
   if (g.npsta > 0) {
-    labelled(run, f, "XPSTA   ", false);
-    labelled(run, f, "YPSTA   ", false);
+    labelled(con, f, "XPSTA   ", false);
+    labelled(con, f, "YPSTA   ", false);
   }
-  labelled(run, f, "Z0      ", true);
-  labelled(run, f, "ILANDU  ", false);
-  labelled(run, f, "ELEV    ", true);
-  labelled(run, f, "XLAI    ", false);
-  if (g.nssta > 0) labelled(run, f, "NEARS   ", false);
+  labelled(con, f, "Z0      ", true);
+  labelled(con, f, "ILANDU  ", false);
+  labelled(con, f, "ELEV    ", true);
+  labelled(con, f, "XLAI    ", false);
+  if (g.nssta > 0) labelled(con, f, "NEARS   ", false);
 
   lcalgrd = g.lcalgrd;
   npsta = g.npsta;
   nssta = g.nssta;
 }
 
-void grid_calmet(Run& run, CalmetFile& f) {
-  read_dataset_record(f);
-  const int32_t ncom = read_ncom(f);
-  for (int32_t i = 0; i < ncom; ++i) {
-    unsigned char comment1[kCommentBytes];
-    read_or_fail(f, comment1, kCommentBytes, "a CALMET comment record");
-  }
-  unsigned char raw[kMaxGridBytes];
-  const GridRecord g = read_grid_record(f, raw);
+GridSetup grid_calmet(CalmetFile& f, const General& general) {
+  GridSetup s;
+  s.file = f.name();
+  const GridRecord g = read_up_to_grid_record(f, s.raw.data(), true);
+  s.layout = &f.layout();
+  s.pmapm = g.pmapm;
 
-  run.con.write({"VORN domain Definition Record "});
-  run.con.write(grid_echo_items(f.layout(), raw));
-  check_grid_sizes(run, f, g);
-
-  const std::string_view pmapm(g.pmapm.data(), g.pmapm.size());
-  if (pmapm.substr(0, 3) != "LCC") {
-    run.con.write({"This program only supports CALMET files with ",
-                   "a LCC (Lambert Conformal) projection "});
-    run.con.write({"The input file has a ", pmapm, " projection "});
-  }
-
-  Domain& d = run.domain;
+  Domain& d = s.domain;
   d.nx = g.nx;
   d.ny = g.ny;
   d.nz = g.nz;
+  if (!sizes_positive(g.nx, g.ny, g.nz) || sizes_too_large(g.nx, g.ny, g.nz)) return s;
   d.clat = g.clat;
   d.clon = g.clon;
   d.tlat1 = g.tlat1;
@@ -141,43 +169,69 @@ void grid_calmet(Run& run, CalmetFile& f) {
   d.xfmm5 = d.x0mm5 + float(d.nx - 1) * d.deltax;
   d.yfmm5 = d.y0mm5 + float(d.ny - 1) * d.deltax;
 
-  run.con.write({});
-  run.con.write({"Grid parameters for the input CALMET domain"});
-  std::string s = "         NX,NY,NZ:";
-  put_int(s, d.nx, 10);
-  put_int(s, d.ny, 10);
-  put_int(s, d.nz, 10);
-  run.con.line(s);
-  s = "               DX:";
-  put_fixed(s, d.deltax, 10, 0);
-  run.con.line(s);
-  s = "    SW x/y corner:";
-  put_fixed(s, d.x0mm5, 10, 1);
-  put_fixed(s, d.y0mm5, 10, 1);
-  run.con.line(s);
-  s = "    NE x/y corner:";
-  put_fixed(s, d.xfmm5, 10, 1);
-  put_fixed(s, d.yfmm5, 10, 1);
-  run.con.line(s);
+  s.box = station_box(general, d);
+  return s;
+}
 
-  General& gen = run.general;
-  if (gen.ninsite > 0) return;
-  if (gen.ninsite == 0) {
-    gen.ibeg = 1;
-    gen.iend = d.nx;
-    gen.jbeg = 1;
-    gen.jend = d.ny;
-  } else {
-    gen.ibeg = nint((gen.xbeg - d.x0mm5) / d.deltax) + 1;
-    gen.iend = nint((gen.xend - d.x0mm5) / d.deltax) + 1;
-    gen.jbeg = nint((gen.ybeg - d.y0mm5) / d.deltax) + 1;
-    gen.jend = nint((gen.yend - d.y0mm5) / d.deltax) + 1;
+void report_grid(Console& con, const GridSetup& s) {
+  const Domain& d = s.domain;
+  con.write({"VORN domain Definition Record "});
+  con.write(grid_echo_items(*s.layout, s.raw.data()));
+  check_grid_sizes(con, s.file, d.nx, d.ny, d.nz);
+
+  const std::string_view pmapm(s.pmapm.data(), s.pmapm.size());
+  if (pmapm.substr(0, 3) != "LCC") {
+    con.write({"This program only supports CALMET files with ",
+               "a LCC (Lambert Conformal) projection "});
+    con.write({"The input file has a ", pmapm, " projection "});
   }
-  run.con.write({});
-  run.con.write({"Observation data will be extracted for the following"});
-  run.con.write({"grid point coordinate box:"});
-  run.con.write({"I-index range: ", gen.ibeg, gen.iend});
-  run.con.write({"J-index range: ", gen.jbeg, gen.jend});
+
+  con.write({});
+  con.write({"Grid parameters for the input CALMET domain"});
+  std::string line = "         NX,NY,NZ:";
+  put_int(line, d.nx, 10);
+  put_int(line, d.ny, 10);
+  put_int(line, d.nz, 10);
+  con.line(line);
+  line = "               DX:";
+  put_fixed(line, d.deltax, 10, 0);
+  con.line(line);
+  line = "    SW x/y corner:";
+  put_fixed(line, d.x0mm5, 10, 1);
+  put_fixed(line, d.y0mm5, 10, 1);
+  con.line(line);
+  line = "    NE x/y corner:";
+  put_fixed(line, d.xfmm5, 10, 1);
+  put_fixed(line, d.yfmm5, 10, 1);
+  con.line(line);
+
+  const StationBox& b = s.box;
+  if (b.indexed) {
+    con.write({});
+    con.write({"Observation data will be extracted for the following"});
+    con.write({"grid point coordinate box:"});
+    con.write({"I-index range: ", b.ibeg, b.iend});
+    con.write({"J-index range: ", b.jbeg, b.jend});
+  }
+  if (b.whole_grid) {
+    con.write({"X coordinate range:", b.xbeg, b.xend});
+    con.write({"Y coordinate range:", b.ybeg, b.yend});
+  }
+}
+
+void set_station_box(General& g, const StationBox& b) {
+  if (!b.indexed) return;
+  g.ibeg = b.ibeg;
+  g.iend = b.iend;
+  g.jbeg = b.jbeg;
+  g.jend = b.jend;
+  if (b.whole_grid) {
+    g.ninsite = -1;
+    g.xbeg = b.xbeg;
+    g.xend = b.xend;
+    g.ybeg = b.ybeg;
+    g.yend = b.yend;
+  }
 }
 
 }  // namespace vz

@@ -1,22 +1,66 @@
 #pragma once
 // The header of a CALMET file: the reader every file goes through, and the
 // grid set-up that the first file of a run feeds.
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "model/calmet_layout.h"
+#include "model/domain.h"
 
 namespace vz {
 
-struct Run;
 class CalmetFile;
+class Console;
+struct General;
 
 // Reads the header of a file positioned at its first record, checking the
-// labelled records' order, and leaves it at the first hourly record. Stores
-// the file's nx, ny, nz in run.domain; a grid whose sizes are not positive,
-// too large, or unlike the grid already set up ends the run.
-void readcalhdr(Run& run, CalmetFile& iocal, bool& lcalgrd, int32_t& npsta, int32_t& nssta);
+// labelled records' order, and leaves it at the first hourly record. A domain
+// without a grid yet takes the file's nx, ny, nz; a grid whose sizes are not
+// positive, too large, or unlike the one in domain ends the run. lcalgrd,
+// npsta and nssta are the grid record's values of those names.
+void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd, int32_t& npsta,
+                int32_t& nssta);
 
-// Takes the grid and projection from the leading header records, reports
-// them, sets the sub-region's index box and rewinds the file.
-void grid_calmet(Run& run, CalmetFile& iocal);
+// The station-selection box that the grid fixes. A run of stations listed by
+// name gets none.
+struct StationBox {
+  bool indexed = false;  // ibeg..jend apply: a whole-grid or sub-region run
+  int32_t ibeg = 0, iend = 0;  // grid column box, 1-based; not clamped to the grid
+  int32_t jbeg = 0, jend = 0;  // grid row box, 1-based; not clamped to the grid
+  // A whole-grid run becomes a sub-region run over the grid's extent, the box
+  // in km below; its index box stays 1..nx, 1..ny.
+  bool whole_grid = false;
+  float xbeg = 0, xend = 0;  // the grid's extent in x, projection km (whole_grid only)
+  float ybeg = 0, yend = 0;  // the grid's extent in y, projection km (whole_grid only)
+};
+
+// What the grid set-up takes from the first file of a run.
+struct GridSetup {
+  Domain domain;     // the grid and its projection
+  StationBox box;    // the station-selection box
+  std::string file;  // the file it came from, for a refusal
+  // The grid record as read and its layout, for the echo on the console.
+  const CalmetLayout* layout = nullptr;
+  std::array<unsigned char, kMaxGridBytes> raw{};
+  std::array<char, 8> pmapm{};  // projection code of the file
+};
+
+// Takes the grid and projection from the leading header records of iocal and
+// the station box from the selection settings (ninsite and, for a sub-region,
+// xbeg..yend), then rewinds the file. Prints nothing: report_grid does. Sizes
+// that report_grid refuses come back alone, with nothing derived from them.
+GridSetup grid_calmet(CalmetFile& iocal, const General& general);
+
+// The grid set-up's console lines, for a grid as grid_calmet returned it: the
+// grid record's echo, then (a grid whose sizes are not positive or too large
+// is refused here, after its echo) a warning for a projection other than
+// Lambert conformal, the grid, and the station box.
+void report_grid(Console& con, const GridSetup& grid);
+
+// Puts the box into the selection settings: the index box, and for a
+// whole-grid run the km box and the sub-region mode.
+void set_station_box(General& general, const StationBox& box);
 
 // The largest grid accepted, in cells of one field (nx * ny * nz).
 inline constexpr int64_t kMaxGridCells = int64_t(1) << 27;

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/run.h"
-#include "core/failure.h"
-#include "model/calmet_layout.h"
-#include "model/records.h"
-#include "stats/store.h"
 #include "core/console.h"
+#include "core/failure.h"
+#include "core/missing.h"
+#include "model/calmet_layout.h"
+#include "model/domain.h"
+#include "model/met_fields.h"
+#include "model/records.h"
 
 namespace vz {
 
@@ -18,7 +19,7 @@ namespace {
 // The two-dimensional records after the winds and temperatures, in file order.
 struct TwoD {
   const char* label;
-  const char* message;
+  const char* message;  // first line when its stamp disagrees
 };
 constexpr TwoD kTwoD[] = {
     {"IPGT    ", "Times in PGT of CALMET do not agree "},
@@ -33,19 +34,7 @@ constexpr TwoD kTwoD[] = {
     {"IRH     ", "Times in NOOBS IRH portion of CALMET do not agree "},
     {"IPCODE  ", "Times in IPCODE portion of CALMET do not agree "},
 };
-constexpr int kIrh = 9;
-
-// Label and time words at the front of every hourly record.
-struct Head {
-  unsigned char b[8 + 4 * kMaxTimeWords];
-  const char* label() const { return reinterpret_cast<const char*>(b); }
-};
-
-int32_t head_stamp(const CalmetLayout& l, const Head& h) {
-  int32_t w[kMaxTimeWords] = {};
-  for (int i = 0; i < l.time_words; ++i) w[i] = le_i32(h.b + 8 + 4 * i);
-  return l.stamp(w);
-}
+constexpr int kIrh = 9;  // the humidity record's place in kTwoD
 
 // The diagnostic is built only on the way out, so a good read allocates nothing.
 [[noreturn]] void fail_record(const CalmetFile& f, CalmetFile::Status st, const char* want) {
@@ -54,14 +43,10 @@ int32_t head_stamp(const CalmetLayout& l, const Head& h) {
   fail_read(f, st, what);
 }
 
-void ok_or_fail(const CalmetFile& f, CalmetFile::Status st, const char* want) {
-  if (st != CalmetFile::Status::ok) fail_record(f, st, want);
-}
-
-[[noreturn]] void stamps_disagree(Run& run, const char* message,
+[[noreturn]] void stamps_disagree(Console& con, const char* message,
                                   std::initializer_list<Item> stamps) {
-  run.con.write({message});
-  run.con.write(stamps);
+  con.write({message});
+  con.write(stamps);
   stop_plain();
 }
 
@@ -69,55 +54,96 @@ bool sized_for(const Array3<float>& a, int nx, int ny, int nz) {
   return a.size1() == nx && a.size2() == ny && a.size3() == nz;
 }
 
+// The records of one hour's group. Each starts with a label and the layout's
+// time words; a field record then holds nx * ny values, read straight into
+// one level of a field.
+class GroupReader {
+ public:
+  GroupReader(Console& con, CalmetFile& f, std::size_t cells)
+      : con_(con), f_(f), layout_(f.layout()), cells_(cells),
+        head_bytes_(8 + 4 * std::size_t(layout_.time_words)) {}
+
+  // Reads the next record, its values (when values is not null) into values.
+  CalmetFile::Status fetch(float* values) {
+    if (values == nullptr) return f_.read(head_, head_bytes_);
+    return f_.read({{head_, head_bytes_}, {values, cells_ * 4}});
+  }
+
+  // The record just fetched: its values into host order (and, for a record of
+  // integers, into floats where they landed), its label checked; its stamp.
+  int32_t accept(const char* want, float* values, bool integers) {
+    if (values != nullptr) {
+      from_little_endian32(values, cells_);
+      if (integers) {
+        for (std::size_t i = 0; i < cells_; ++i) {
+          int32_t iv;
+          std::memcpy(&iv, values + i, 4);
+          values[i] = float(iv);
+        }
+      }
+    }
+    check_label(con_, reinterpret_cast<const char*>(head_), {want, 8});
+    int32_t words[kMaxTimeWords] = {};
+    for (int i = 0; i < layout_.time_words; ++i) words[i] = le_i32(head_ + 8 + 4 * i);
+    return layout_.stamp(words);
+  }
+
+  // A record that must be there: any failed read ends the run.
+  int32_t read(const char* want, float* values, bool integers = false) {
+    const CalmetFile::Status st = fetch(values);
+    if (st != CalmetFile::Status::ok) fail_record(f_, st, want);
+    return accept(want, values, integers);
+  }
+
+ private:
+  Console& con_;
+  CalmetFile& f_;
+  const CalmetLayout& layout_;
+  std::size_t cells_;       // values of one level, nx * ny
+  std::size_t head_bytes_;  // label and time words
+  unsigned char head_[8 + 4 * kMaxTimeWords];
+};
+
 }  // namespace
 
-void readcalmet(Run& run, CalmetFile& f, int32_t& calyr, int32_t& calday, int32_t& calhr,
-                bool& lcaleof, bool lcalgrd, int32_t /*npsta*/, int32_t /*nssta*/) {
-  const int nx = run.domain.nx, ny = run.domain.ny, nz = run.domain.nz;
-  MetFields& m = run.met;
+void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f, int32_t& calyr,
+                int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd,
+                int32_t /*npsta*/, int32_t /*nssta*/) {
+  const int nx = domain.nx, ny = domain.ny, nz = domain.nz;
   if (nx <= 0 || ny <= 0 || nz <= 0)
     refuse("CALMET grid with a size of 0 or less in file: " + f.name());
   if (!sized_for(m.uwind, nx, ny, nz) || !sized_for(m.vwind, nx, ny, nz) ||
       !sized_for(m.tempk, nx, ny, nz) || !sized_for(m.wvap, nx, ny, nz))
     refuse("Model fields not created for the grid of CALMET file: " + f.name());
 
-  const CalmetLayout& l = f.layout();
   const std::size_t nxy = std::size_t(nx) * std::size_t(ny);
-  const std::size_t bytes = nxy * 4;
-  const std::size_t head = 8 + 4 * std::size_t(l.time_words);
-  Head h;
+  GroupReader group(con, f, nxy);
   char want[8];
-  int32_t ndathr = 0, ndathr2 = 0, ndathr3 = 0;
+  int32_t ndathr = 0;   // stamp of the level's U record; the hour's stamp after the last level
+  int32_t ndathr2 = 0;  // stamp of the record compared with it
+  int32_t ndathr3 = 0;  // stamp of the level's face-wind record (lcalgrd only)
 
   for (int k = 1; k <= nz; ++k) {
     float* u = m.uwind.column(1, k);
     level_label(want, "U-LEV", k);
-    if (f.read({{h.b, head}, {u, bytes}}) != CalmetFile::Status::ok) {
+    if (group.fetch(u) != CalmetFile::Status::ok) {
       lcaleof = true;  // end of the data: the partial hour is dropped
       return;
     }
-    from_little_endian32(u, nxy);
-    check_label(run, h.label(), {want, 8});
-    ndathr = head_stamp(l, h);
+    ndathr = group.accept(want, u, false);
 
-    float* v = m.vwind.column(1, k);
     want[0] = 'V';
-    ok_or_fail(f, f.read({{h.b, head}, {v, bytes}}), want);
-    from_little_endian32(v, nxy);
-    check_label(run, h.label(), {want, 8});
-    ndathr2 = head_stamp(l, h);
+    ndathr2 = group.read(want, m.vwind.column(1, k));
 
     if (lcalgrd) {
       level_label(want, "WFACE", k);
-      ok_or_fail(f, f.read(h.b, head), want);
-      check_label(run, h.label(), {want, 8});
-      ndathr3 = head_stamp(l, h);
+      ndathr3 = group.read(want, nullptr);
     }
     if (ndathr2 != ndathr || (lcalgrd && ndathr3 != ndathr)) {
       if (lcalgrd)
-        stamps_disagree(run, "Times in wind portion of CALMET do not agree ",
+        stamps_disagree(con, "Times in wind portion of CALMET do not agree ",
                         {ndathr, ndathr2, ndathr3});
-      stamps_disagree(run, "Times in wind portion of CALMET do not agree ", {ndathr, ndathr2});
+      stamps_disagree(con, "Times in wind portion of CALMET do not agree ", {ndathr, ndathr2});
     }
   }
 
@@ -127,14 +153,10 @@ void readcalmet(Run& run, CalmetFile& f, int32_t& calyr, int32_t& calday, int32_
 
   if (lcalgrd) {
     for (int k = 1; k <= nz; ++k) {
-      float* t = m.tempk.column(1, k);
       level_label(want, "T-LEV", k);
-      ok_or_fail(f, f.read({{h.b, head}, {t, bytes}}), want);
-      from_little_endian32(t, nxy);
-      check_label(run, h.label(), {want, 8});
-      ndathr2 = head_stamp(l, h);
+      ndathr2 = group.read(want, m.tempk.column(1, k));
       if (ndathr2 != ndathr)
-        stamps_disagree(run, "Times in temperature of CALMET do not agree ",
+        stamps_disagree(con, "Times in temperature of CALMET do not agree ",
                         {ndathr, ndathr2, ndathr3});
     }
   } else {
@@ -145,22 +167,10 @@ void readcalmet(Run& run, CalmetFile& f, int32_t& calyr, int32_t& calday, int32_
 
   for (int r = 0; r < int(std::size(kTwoD)); ++r) {
     const TwoD& rec = kTwoD[r];
-    if (r == kIrh) {
-      float* w = m.wvap.column(1, 1);
-      ok_or_fail(f, f.read({{h.b, head}, {w, bytes}}), rec.label);
-      from_little_endian32(w, nxy);
-      // The record holds integers; they become floats where they landed.
-      for (std::size_t i = 0; i < nxy; ++i) {
-        int32_t iv;
-        std::memcpy(&iv, w + i, 4);
-        w[i] = float(iv);
-      }
-    } else {
-      ok_or_fail(f, f.read(h.b, head), rec.label);
-    }
-    check_label(run, h.label(), {rec.label, 8});
-    ndathr2 = head_stamp(l, h);
-    if (ndathr2 != ndathr) stamps_disagree(run, rec.message, {ndathr, ndathr2});
+    // The humidity record holds integers; the others are read for their stamps.
+    ndathr2 = r == kIrh ? group.read(rec.label, m.wvap.column(1, 1), true)
+                        : group.read(rec.label, nullptr);
+    if (ndathr2 != ndathr) stamps_disagree(con, rec.message, {ndathr, ndathr2});
   }
 }
 

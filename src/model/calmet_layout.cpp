@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/run.h"
+#include "core/console.h"
 #include "core/failure.h"
 #include "core/format.h"
 #include "model/records.h"
-#include "core/console.h"
 
 namespace vz {
 
@@ -56,7 +55,7 @@ constexpr GridField kGridV20[] = {
 int32_t stamp_v20(const int32_t* words) { return words[0]; }
 
 constexpr CalmetLayout kLayoutV20{
-    "2.0", 148, kGridV20, sizeof(kGridV20) / sizeof(kGridV20[0]), 1, &stamp_v20,
+    148, kGridV20, sizeof(kGridV20) / sizeof(kGridV20[0]), 1, &stamp_v20,
 };
 
 static_assert(148 <= kMaxGridBytes);
@@ -121,9 +120,9 @@ std::vector<Item> grid_echo_items(const CalmetLayout& l, const unsigned char* ra
   return items;
 }
 
-void check_label(Run& run, const char* got, std::string_view want) {
+void check_label(Console& con, const char* got, std::string_view want) {
   if (want.size() == 8 && std::memcmp(got, want.data(), 8) == 0) return;
-  run.con.write({"CALMET file out of sync.  Read ", std::string_view(got, 8), " expecting ", want});
+  con.write({"CALMET file out of sync.  Read ", std::string_view(got, 8), " expecting ", want});
   stop_plain();
 }
 

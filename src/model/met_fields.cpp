@@ -1,6 +1,6 @@
 #include "model/met_fields.h"
 
-#include "stats/store.h"
+#include "core/missing.h"
 
 namespace vz {
 

@@ -5,12 +5,12 @@
 namespace vz {
 
 namespace {
-constexpr float kD2r = 0.017453292f;
-constexpr float kRadius = 6370.0f;
+constexpr float kD2r = 0.017453292f;  // degrees to radians
+constexpr float kRadius = 6370.0f;    // earth radius, km
 }  // namespace
 
-void lcpgeo(int /*iway*/, float phic, float xlonc, float truelat1, float truelat2, float& xloc,
-            float& yloc, float xlon, float ylat) {
+LambertConformal::LambertConformal(float phic, float xlonc, float truelat1, float truelat2)
+    : phic_(phic), xlonc_(xlonc) {
   const float d = kD2r;
   const float s = phic < 0.0f ? -1.0f : 1.0f;
   float pole = 90.0f;
@@ -34,14 +34,22 @@ void lcpgeo(int /*iway*/, float phic, float xlonc, float truelat1, float truelat
   }
   const float k = std::sin(psi) * (kRadius / n);
   const float tpsi = std::tan(psi * 0.5f);
-  float y0 = -(k * std::pow(std::tan((pole - phic) * d * 0.5f) / tpsi, n));
-  float delta = xlon - xlonc;
+  pole_ = pole;
+  n_ = n;
+  k_ = k;
+  tpsi_ = tpsi;
+  y0_ = -(k * std::pow(std::tan((pole - phic) * d * 0.5f) / tpsi, n));
+}
+
+void LambertConformal::to_plane(float xlon, float ylat, float& xloc, float& yloc) const {
+  const float d = kD2r;
+  float delta = xlon - xlonc_;
   if (delta > 180.0f) delta = delta - 360.0f;
   if (delta < -180.0f) delta = delta + 360.0f;
-  float theta = delta * n * d;
-  float r = -(k * std::pow(std::tan((pole - ylat) * d * 0.5f) / tpsi, n));
+  const float theta = delta * n_ * d;
+  const float r = -(k_ * std::pow(std::tan((pole_ - ylat) * d * 0.5f) / tpsi_, n_));
   float x, y;
-  if (phic < 0.0f) {
+  if (phic_ < 0.0f) {
     x = r * std::sin(theta);
     y = r * std::cos(theta);
   } else {
@@ -49,7 +57,12 @@ void lcpgeo(int /*iway*/, float phic, float xlonc, float truelat1, float truelat
     y = r * std::cos(theta);
   }
   xloc = x;
-  yloc = y - y0;
+  yloc = y - y0_;
+}
+
+void lcpgeo(int /*iway*/, float phic, float xlonc, float truelat1, float truelat2, float& xloc,
+            float& yloc, float xlon, float ylat) {
+  LambertConformal(phic, xlonc, truelat1, truelat2).to_plane(xlon, ylat, xloc, yloc);
 }
 
 float cone_factor(float tlat1, float tlat2) {

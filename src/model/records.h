@@ -80,8 +80,8 @@ class CalmetFile {
   int64_t pos_ = 0;                  // file offset of the next unread byte
   int64_t seg_left_ = 0;             // payload bytes left in the current segment
   bool more_ = false;                // the current segment is continued
-  long nrec_ = 0;
-  const CalmetLayout* layout_;
+  long nrec_ = 0;                    // records started since the open or rewind
+  const CalmetLayout* layout_;       // how the file's values are laid out
 };
 
 // Why a read failed, in words for a diagnostic.

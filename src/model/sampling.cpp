@@ -2,11 +2,15 @@
 
 #include <string>
 
-#include "app/run.h"
+#include "core/console.h"
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/missing.h"
+#include "core/settings.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
+#include "model/domain.h"
+#include "model/met_fields.h"
 #include "model/records.h"
 #include "stats/store.h"
 
@@ -20,8 +24,8 @@ std::string int_text(int32_t v) {
 }
 
 // A stamp inside the period must address a slot of the store.
-[[noreturn]] void refuse_stamp(Run& run, const CalmetFile& f, int32_t stamp, const char* why) {
-  run.con.write({"CALMET hour stamp", stamp, why});
+[[noreturn]] void refuse_stamp(Console& con, const CalmetFile& f, int32_t stamp, const char* why) {
+  con.write({"CALMET hour stamp", stamp, why});
   refuse(std::string("CALMET hour stamp ") + int_text(stamp) + " " + why + " in file: " + f.name());
 }
 
@@ -35,59 +39,57 @@ void interp(bool /*ldot*/, float ri, float rj, int nx, int ny, const float* arra
     outval = kMissing;
     return;
   }
-  const int ii = int(ri);
-  const int jj = int(rj);
+  const int ii = int(ri);  // column of the cell centre at or west of the point
+  const int jj = int(rj);  // row of the cell centre at or south of the point
   if (ii < 1 || jj < 1 || int64_t(ii) > int64_t(nx) - 2 || int64_t(jj) > int64_t(ny) - 2) {
     outval = kMissing;
     return;
   }
-  const float dx = ri - float(ii);
-  const float dy = rj - float(jj);
+  const float dx = ri - float(ii);  // fraction of the way to the next centre east
+  const float dy = rj - float(jj);  // fraction of the way to the next centre north
   const std::size_t row = std::size_t(nx);
   const float* a0 = array + std::size_t(ii - 1) + row * std::size_t(jj - 1);  // a(ii, jj)
   const float* a1 = a0 + row;                                                  // a(ii, jj+1)
-  const float cc1 = (a0[1] - a0[0]) * dx + a0[0];
-  const float cc2 = (a1[1] - a1[0]) * dx + a1[0];
+  const float cc1 = (a0[1] - a0[0]) * dx + a0[0];  // along the southern row
+  const float cc2 = (a1[1] - a1[0]) * dx + a1[0];  // along the northern row
   outval = (cc2 - cc1) * dy + cc1;
 }
 
-void getcalmet(Run& run, CalmetFile& f, bool& lmm5eof) {
-  bool lcalgrd = false;
-  int32_t npsta = 0, nssta = 0;
-  readcalhdr(run, f, lcalgrd, npsta, nssta);
+void getcalmet(Console& con, Domain& domain, MetFields& m, const General& g, StatFields& st,
+               const SitePositions& s, CalmetFile& f, bool& lmm5eof) {
+  bool lcalgrd = false;  // the hours carry face winds and temperatures
+  int32_t npsta = 0;     // precipitation stations of the header, handed on unread
+  int32_t nssta = 0;     // surface stations of the header, handed on unread
+  readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
 
-  const General& g = run.general;
-  StatFields& st = run.stat;
-  MetFields& m = run.met;
-  const SiteFields& s = run.sites;
   if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
       st.uprd.size1() < g.nsite)
     refuse("Site tables or store smaller than the number of sites");
-  bool lcaleof = false;
-  int32_t calyr = 0, calday = 0, calhr = 0;
+  bool lcaleof = false;  // readcalmet found the end of the data
+  int32_t calyr = 0, calday = 0, calhr = 0;  // year, day of the year and hour of the hour read
   for (;;) {
-    readcalmet(run, f, calyr, calday, calhr, lcaleof, lcalgrd, npsta, nssta);
+    readcalmet(con, domain, m, f, calyr, calday, calhr, lcaleof, lcalgrd, npsta, nssta);
     if (lcaleof) break;
     const int32_t stamp = calyr * 100000 + calday * 100 + calhr;
     if (stamp < g.ibegdat) {
-      run.con.write({"Met date ", stamp, " Before proc. date ", g.ibegdat});
+      con.write({"Met date ", stamp, " Before proc. date ", g.ibegdat});
       continue;
     }
     if (stamp > g.ienddat) break;  // the rest of the file is not read
 
-    if (calhr < 0 || calhr > 23) refuse_stamp(run, f, stamp, "has an hour outside 0-23");
-    const int32_t iday = calday - g.ibegday + 1;
-    const int32_t ihr = calhr + 1;
+    if (calhr < 0 || calhr > 23) refuse_stamp(con, f, stamp, "has an hour outside 0-23");
+    const int32_t iday = calday - g.ibegday + 1;  // day index of the store, 1-based
+    const int32_t ihr = calhr + 1;                // hour index of the store, 1-based
     if (iday < 1 || iday > st.idatime.size2() || ihr > st.idatime.size1())
-      refuse_stamp(run, f, stamp, "lies outside the stored period");
-    run.con.write({"Found CALMET day/hour:", calday, calhr, iday, ihr});
+      refuse_stamp(con, f, stamp, "lies outside the stored period");
+    con.write({"Found CALMET day/hour:", calday, calhr, iday, ihr});
     st.idatime(ihr, iday) = stamp;
 
-    const int nx = run.domain.nx, ny = run.domain.ny, nz = run.domain.nz;
+    const int nx = domain.nx, ny = domain.ny, nz = domain.nz;
     for (int n = 1; n <= g.nsite; ++n) {
-      const float ric = s.ri(n) - 0.5f;
-      const float rjc = s.rj(n) - 0.5f;
-      const int kk = int(s.rk(n));
+      const float ric = s.ri(n) - 0.5f;  // cell-centre column of site n
+      const float rjc = s.rj(n) - 0.5f;  // cell-centre row of site n
+      const int kk = int(s.rk(n));       // level of site n
       float u = kMissing, v = kMissing, t = kMissing, q = kMissing;
       if (kk >= 1 && kk <= nz) {
         interp(false, ric, rjc, nx, ny, m.uwind.column(1, kk), u);

@@ -130,7 +130,7 @@ float humidity_percent(float v, int32_t code) { return code == 2 ? v * 100.0f : 
 // null value in the file keeps the one of the line before.
 struct ObsLines {
   ObsLines(Console& c, const General& g, const Domain& d, StatFields& st, TextFile& f)
-      : con(c), general(g), domain(d), stat(st), file(f), positions(d) {}
+      : con(c), general(g), domain(d), stat(st), file(f), place(d) {}
   Console& con;
   const General& general;
   const Domain& domain;
@@ -149,7 +149,7 @@ struct ObsLines {
   int32_t hour_index = 0, day_index = 0;   // store indices of last_stamp
 
   NameIndex requested;  // the listed stations, when general lists them
-  PositionCache positions;
+  GridPlacement place;  // the grid position of a latitude and longitude
   GridPos pos{0.0f, 0.0f};  // where the current line's station lies on the grid
   const float degrees_per_radian = deg_per_rad();
 
@@ -205,7 +205,7 @@ struct ObsLines {
       }
 
       if (stations_listed(g) && requested.find(name) == 0) continue;
-      pos = positions.get(lat, lon);
+      pos = place.at(lat, lon);
       // A listed station is kept wherever it lies; without a list the box decides.
       if (!stations_listed(g) && !inside_box(g, pos)) continue;
       return true;

@@ -1,36 +1,28 @@
 #pragma once
 // Where a latitude/longitude lies on the model grid.
-#include <cstddef>
-#include <cstdint>
-#include <unordered_map>
+#include "model/projection.h"
 
 namespace vz {
 
 struct Domain;
 
 struct GridPos {
-  float ri, rj;  // fractional grid column and row
+  float ri, rj;  // fractional grid column and row, 1-based at the south-west grid point
 };
 
-// lcpgeo, then (x - x0mm5) / deltax + 1 and (y - y0mm5) / deltax + 1.
-GridPos grid_position(const Domain& d, float lat, float lon);
-
-// Observation files repeat a station's coordinates on every line; the
-// projection costs a handful of transcendental functions, so positions are
-// remembered by the bits of their latitude and longitude. A hit returns exactly
-// what the projection returned for the same bits. The table is emptied when it
-// grows past a bound, so a file of ever-new positions cannot exhaust memory.
-class PositionCache {
+// Places points on one grid: the projection's constants are worked out once,
+// when the placement is made from the grid record, not for every point.
+class GridPlacement {
  public:
-  explicit PositionCache(const Domain& d);
-  GridPos get(float lat, float lon);
+  explicit GridPlacement(const Domain& d);
+  // The projection's plane position, then (x - x0mm5) / deltax + 1 and
+  // (y - y0mm5) / deltax + 1.
+  GridPos at(float lat, float lon) const;
 
  private:
-  struct Mix {
-    std::size_t operator()(uint64_t k) const;
-  };
-  const Domain& d_;
-  std::unordered_map<uint64_t, GridPos, Mix> known_;
+  LambertConformal projection_;
+  float x0_, y0_;   // south-west grid point, projection km
+  float spacing_;   // grid spacing, km
 };
 
 }  // namespace vz

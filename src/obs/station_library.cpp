@@ -53,16 +53,17 @@ struct StationPass {
   void read(TextFile& f) {
     // A kept station lies no further out than column nx - 1 and row ny - 1.
     const float last_column = float(domain.nx - 1), last_row = float(domain.ny - 1);
+    const GridPlacement place(domain);
     StationRecord rec;
     while (next_station(f, rec)) {
       if (!stations_listed(general)) {
-        const GridPos p = grid_position(domain, rec.lat, rec.lon);
+        const GridPos p = place.at(rec.lat, rec.lon);
         if (inside_box(general, p) && p.ri <= last_column && p.rj <= last_row) keep(rec, p);
         continue;
       }
       const std::vector<int>& requests = requested.positions(rec.id);
       if (requests.empty()) continue;
-      const GridPos p = grid_position(domain, rec.lat, rec.lon);
+      const GridPos p = place.at(rec.lat, rec.lon);
       const bool on_grid =
           1.0f <= p.ri && p.ri <= last_column && 1.0f <= p.rj && p.rj <= last_row;
       // A station requested several times is handled once per request.

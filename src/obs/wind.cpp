@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/run.h"
+#include "model/domain.h"
 
 namespace vz {
 

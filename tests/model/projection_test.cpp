@@ -1,6 +1,11 @@
+// The Lambert conformal projection: reference positions, the date line, the
+// cone factor, and the precomputed projection against the one-shot steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "model/projection.h"
 
@@ -64,6 +69,83 @@ TEST(Projection, ConeFactor) {
   near6(vz::cone_factor(45, 45), 0.707107, "45/45", 2);
   near6(vz::cone_factor(45, 45.05f), 0.707107, "45/45.05", 3);
   near6(vz::cone_factor(-20, -40), 0.502576, "-20/-40", 4);
+}
+
+// The documented steps in one go, every constant recomputed for the point:
+// what lcpgeo computed before its constants were kept per grid.
+void one_shot(float phic, float xlonc, float truelat1, float truelat2, float& xloc, float& yloc,
+              float xlon, float ylat) {
+  const float d = 0.017453292f;
+  const float s = phic < 0.0f ? -1.0f : 1.0f;
+  float pole = 90.0f;
+  if (std::fabs(truelat1) > 90.0f) {
+    truelat1 = 60.0f * s;
+    truelat2 = 30.0f * s;
+  }
+  float n;
+  if (truelat1 == truelat2) {
+    n = std::sin(truelat2 * d);
+  } else {
+    float num = std::log10(std::cos(truelat1 * d)) - std::log10(std::cos(truelat2 * d));
+    float den = std::log10(std::tan((45.0f - s * truelat1 * 0.5f) * d)) -
+                std::log10(std::tan((45.0f - s * truelat2 * 0.5f) * d));
+    n = num / den;
+  }
+  float psi = (90.0f - s * truelat1) * d;
+  if (phic < 0.0f) {
+    psi = -psi;
+    pole = -90.0f;
+  }
+  float y0 = -(std::sin(psi) * (6370.0f / n) *
+               std::pow(std::tan((pole - phic) * d * 0.5f) / std::tan(psi * 0.5f), n));
+  float delta = xlon - xlonc;
+  if (delta > 180.0f) delta = delta - 360.0f;
+  if (delta < -180.0f) delta = delta + 360.0f;
+  float theta = delta * n * d;
+  float r = -(std::sin(psi) * (6370.0f / n) *
+              std::pow(std::tan((pole - ylat) * d * 0.5f) / std::tan(psi * 0.5f), n));
+  float x = phic < 0.0f ? r * std::sin(theta) : -(r * std::sin(theta));
+  float y = r * std::cos(theta);
+  xloc = x;
+  yloc = y - y0;
+}
+
+uint32_t bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+
+// Grids of both hemispheres, one true latitude, degenerate true latitudes, an
+// origin on the date line; points over the whole globe, across the date line
+// and up to the poles: every position the same to the last bit.
+TEST(Projection, PrecomputedConstantsGiveTheSameBits) {
+  struct Grid {
+    float clat, clon, tlat1, tlat2;
+  };
+  const Grid grids[] = {
+      {40.0f, -97.0f, 33.0f, 45.0f},   {-30.0f, 150.0f, -20.0f, -40.0f},
+      {40.0f, -97.0f, 45.0f, 45.0f},   {40.0f, -97.0f, 100.0f, 0.0f},
+      {-45.5f, 179.9f, -95.0f, -10.0f}, {61.25f, 12.3f, 55.5f, 65.75f},
+      {0.0f, 0.0f, 30.0f, 60.0f},      {25.0f, -180.0f, 20.0f, 30.0f},
+  };
+  long compared = 0;
+  for (const Grid& g : grids) {
+    const vz::LambertConformal proj(g.clat, g.clon, g.tlat1, g.tlat2);
+    for (float lat = -89.75f; lat < 90.0f; lat += 0.8125f)
+      for (float lon = -359.5f; lon <= 360.0f; lon += 1.4375f) {
+        float xr = 0, yr = 0, xp = 0, yp = 0, xl = 0, yl = 0;
+        one_shot(g.clat, g.clon, g.tlat1, g.tlat2, xr, yr, lon, lat);
+        proj.to_plane(lon, lat, xp, yp);
+        vz::lcpgeo(0, g.clat, g.clon, g.tlat1, g.tlat2, xl, yl, lon, lat);
+        ASSERT_EQ(bits(xp), bits(xr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(bits(yp), bits(yr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(bits(xl), bits(xr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(bits(yl), bits(yr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ++compared;
+      }
+  }
+  EXPECT_GT(compared, 8L * 200 * 400);
 }
 
 }  // namespace

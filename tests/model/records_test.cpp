@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "calmet_files.h"
 #include "model/records.h"
-#include "model_util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void segment(Bytes& b, const std::string& payload, bool continues) {
 std::string text(const char* p, std::size_t n) { return std::string(p, n); }
 
 TEST(Records, FieldsFromTheFrontSegmentsJoinedSurplusSkipped) {
-  mtest::Scratch dir;
+  vztest::ScratchDir dir("model_records");
   Bytes b;
   segment(b, "ABCDEFGH1234", false);    // 1: longer than what is taken
   segment(b, "12", true);               // 2: four segments, one of them empty
@@ -40,7 +42,7 @@ TEST(Records, FieldsFromTheFrontSegmentsJoinedSurplusSkipped) {
   segment(b, "ab", true);               // 5: continued, only the first segment taken
   segment(b, "cd", false);
   segment(b, "last", false);            // 6
-  const std::string path = dir.file("framing.dat");
+  const std::string path = "framing.dat";
   mtest::write_bytes(path, b);
 
   CalmetFile f;
@@ -74,7 +76,7 @@ TEST(Records, FieldsFromTheFrontSegmentsJoinedSurplusSkipped) {
 
 // Every way the framing can promise more than the file holds.
 TEST(Records, BrokenFramingIsACleanFailure) {
-  mtest::Scratch dir;
+  vztest::ScratchDir dir("model_records");
   struct Case {
     const char* what;
     Bytes bytes;
@@ -119,7 +121,7 @@ TEST(Records, BrokenFramingIsACleanFailure) {
     cases.push_back({"continued segment cut", b, Status::cut_off});
   }
   for (const Case& c : cases) {
-    const std::string path = dir.file("broken.dat");
+    const std::string path = "broken.dat";
     mtest::write_bytes(path, c.bytes);
     CalmetFile f;
     mtest::open_file(f, path);
@@ -132,7 +134,7 @@ TEST(Records, BrokenFramingIsACleanFailure) {
 
 // Payloads larger than the buffer, read straight through and skipped by seeking.
 TEST(Records, LargeRecordsReadAndSkipped) {
-  mtest::Scratch dir;
+  vztest::ScratchDir dir("model_records");
   const std::size_t big = (std::size_t(3) << 20) + 13;
   std::string payload(big, '\0');
   for (std::size_t i = 0; i < big; ++i) payload[i] = char('a' + i % 23);
@@ -143,7 +145,7 @@ TEST(Records, LargeRecordsReadAndSkipped) {
   segment(b, payload.substr(70000, 90000), false);
   segment(b, payload, false);
   segment(b, "tail", false);
-  const std::string path = dir.file("large.dat");
+  const std::string path = "large.dat";
   mtest::write_bytes(path, b);
 
   CalmetFile f;
@@ -169,16 +171,16 @@ TEST(Records, LargeRecordsReadAndSkipped) {
 }
 
 TEST(Records, FailedReadEndsTheRunNamingTheFile) {
-  mtest::Scratch dir;
+  vztest::ScratchDir dir("model_records");
   Bytes b;
   segment(b, "ab", false);
-  const std::string path = dir.file("short.dat");
+  const std::string path = "short.dat";
   mtest::write_bytes(path, b);
   CalmetFile f;
   mtest::open_file(f, path);
   char buf[8];
-  const mtest::Outcome o =
-      mtest::run_stage([&] { vz::read_or_fail(f, buf, 8, "the test record"); });
+  const vztest::Stopped o =
+      vztest::capture_failure([&] { vz::read_or_fail(f, buf, 8, "the test record"); });
   EXPECT_TRUE(o.stopped);
   EXPECT_EQ(o.status, vz::kExitReadError);
   EXPECT_NE(o.message.find(path), std::string::npos);
@@ -186,10 +188,10 @@ TEST(Records, FailedReadEndsTheRunNamingTheFile) {
   EXPECT_EQ(o.message.find('\n'), std::string::npos);
 
   CalmetFile missing;
-  EXPECT_FALSE(missing.open(dir.file("absent.dat")));
+  EXPECT_FALSE(missing.open("absent.dat"));
   // A directory is not a file of records: refused at the open, not read as one.
-  std::filesystem::create_directory(dir.file("folder.dat"));
-  EXPECT_FALSE(missing.open(dir.file("folder.dat")));
+  std::filesystem::create_directory("folder.dat");
+  EXPECT_FALSE(missing.open("folder.dat"));
   EXPECT_FALSE(missing.is_open());
 }
 

@@ -6,16 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "calmet_files.h"
+#include "core/array.h"
 #include "core/console.h"
+#include "core/missing.h"
+#include "core/settings.h"
 #include "model/records.h"
 #include "model/sampling.h"
-#include "model_util.h"
 #include "stats/store.h"
+#include "test_support.h"
 
 namespace {
 
 namespace cw = vz::calmet_writer;
-using mtest::Outcome;
+using vztest::Stopped;
 
 // ---- interp ---------------------------------------------------------------
 
@@ -113,30 +117,34 @@ struct Site {
 };
 
 // A run over a period, with its sites, store and model fields.
-struct SampleRun : mtest::TestRun {
+struct SampleRun : mtest::ModelRun {
+  vz::General general;
+  vz::StatFields stat;
+  vz::Array1<float> ri, rj, rk;  // site positions: column, row, level
   SampleRun(int32_t ibegdat, int32_t ienddat, int32_t ibegday, int nday,
             const std::vector<Site>& sites) {
-    vz::General& g = run.general;
+    vz::General& g = general;
     g.ibegdat = ibegdat;
     g.ienddat = ienddat;
     g.ibegday = ibegday;
     g.nday = nday;
     g.nsite = int(sites.size());
-    vz::alloc_stat(run.stat, g.nsite, 24, nday, vz::kMissing);
-    run.sites.ri.resize(g.nsite, 0.0f);
-    run.sites.rj.resize(g.nsite, 0.0f);
-    run.sites.rk.resize(g.nsite, 1.0f);
+    vz::alloc_stat(stat, g.nsite, 24, nday, vz::kMissing);
+    ri.resize(g.nsite, 0.0f);
+    rj.resize(g.nsite, 0.0f);
+    rk.resize(g.nsite, 1.0f);
     for (int n = 1; n <= g.nsite; ++n) {
-      run.sites.ri(n) = sites[std::size_t(n - 1)].ri;
-      run.sites.rj(n) = sites[std::size_t(n - 1)].rj;
+      ri(n) = sites[std::size_t(n - 1)].ri;
+      rj(n) = sites[std::size_t(n - 1)].rj;
     }
     grid(NX, NY, NZ);
   }
-  Outcome sample(const std::string& path, bool* eof_out = nullptr) {
+  Stopped sample(const std::string& path, bool* eof_out = nullptr) {
     vz::CalmetFile f;
     EXPECT_TRUE(f.open(path));
     bool eof = false;
-    Outcome o = mtest::run_stage([&] { vz::getcalmet(run, f, eof); });
+    Stopped o = vztest::capture_failure(
+        [&] { vz::getcalmet(con, domain, met, general, stat, {ri, rj, rk}, f, eof); });
     if (eof_out) *eof_out = eof;
     return o;
   }
@@ -147,8 +155,8 @@ struct SampleRun : mtest::TestRun {
 const std::vector<Site> kSites = {{3.5f, 4.5f}, {5.75f, 7.5f}, {1.2f, 5.5f}, {9.6f, 5.5f}};
 
 TEST(Getcalmet, PeriodFilterAndStore) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("m.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string path = "m.dat";
   // Hours 200500900 .. 200501200, then one more hour cut short: it must not be
   // read, the hour 200501200 already ends the file's processing.
   const auto hours = hours_from(200500900, 74);
@@ -158,7 +166,7 @@ TEST(Getcalmet, PeriodFilterAndStore) {
 
   SampleRun t(200501000, 200501123, 10, 2, kSites);
   bool eof = false;
-  Outcome o = t.sample(path, &eof);
+  Stopped o = t.sample(path, &eof);
   ASSERT_FALSE(o.stopped) << o.message;
   EXPECT_TRUE(eof);
 
@@ -170,7 +178,7 @@ TEST(Getcalmet, PeriodFilterAndStore) {
       want += vz::free_form({"Found CALMET day/hour:", day, hr, day - 9, hr + 1});
   EXPECT_EQ(t.console(), want);
 
-  const vz::StatFields& st = t.run.stat;
+  const vz::StatFields& st = t.stat;
   for (int32_t id = 1; id <= 2; ++id)
     for (int32_t ih = 1; ih <= 24; ++ih) {
       const int32_t s = 200500000 + (9 + id) * 100 + ih - 1;
@@ -191,8 +199,8 @@ TEST(Getcalmet, PeriodFilterAndStore) {
 }
 
 TEST(Getcalmet, FileAfterThePeriodStoresNothing) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("m.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string path = "m.dat";
   mtest::write_calmet(path, header(), hours_from(200501200, 3));
   SampleRun t(200501000, 200501123, 10, 2, kSites);
   bool eof = false;
@@ -200,18 +208,18 @@ TEST(Getcalmet, FileAfterThePeriodStoresNothing) {
   EXPECT_TRUE(eof);
   EXPECT_EQ(t.console(), "");
   for (int id = 1; id <= 2; ++id)
-    for (int ih = 1; ih <= 24; ++ih) EXPECT_EQ(t.run.stat.idatime(ih, id), -999);
+    for (int ih = 1; ih <= 24; ++ih) EXPECT_EQ(t.stat.idatime(ih, id), -999);
 }
 
 TEST(Getcalmet, LaterFileOverwrites) {
-  mtest::Scratch dir;
-  const std::string a = dir.file("a.dat"), b = dir.file("b.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string a = "a.dat", b = "b.dat";
   mtest::write_calmet(a, header(), hours_from(200501000, 3));
   mtest::write_calmet(b, header(), {marked(200501001, NX, 0.5f)});
   SampleRun t(200501000, 200501123, 10, 2, kSites);
   ASSERT_FALSE(t.sample(a).stopped);
   ASSERT_FALSE(t.sample(b).stopped);
-  const vz::StatFields& st = t.run.stat;
+  const vz::StatFields& st = t.stat;
   EXPECT_EQ(st.idatime(2, 1), 200501001);
   EXPECT_EQ(st.uprd(1, 2, 1), uval(3, 4, 1, 200501001) + 0.5f);
   EXPECT_EQ(st.tprd(1, 2, 1), tval(3, 4, 1, 200501001) + 0.5f);
@@ -220,56 +228,56 @@ TEST(Getcalmet, LaterFileOverwrites) {
 }
 
 TEST(Getcalmet, StampGoesToItsDayAndHourWhateverTheTimeZone) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("m.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string path = "m.dat";
   mtest::write_calmet(path, header(), {marked(200501012)});
   SampleRun t(200501000, 200501123, 10, 2, kSites);
-  t.run.general.itzon = -7;
+  t.general.itzon = -7;
   ASSERT_FALSE(t.sample(path).stopped);
   EXPECT_EQ(t.console(), vz::free_form({"Found CALMET day/hour:", int32_t(10), int32_t(12),
                                         int32_t(1), int32_t(13)}));
-  EXPECT_EQ(t.run.stat.idatime(13, 1), 200501012);
-  EXPECT_EQ(t.run.stat.qprd(1, 13, 1), float(rhval(3, 4, 200501012)));
+  EXPECT_EQ(t.stat.idatime(13, 1), 200501012);
+  EXPECT_EQ(t.stat.qprd(1, 13, 1), float(rhval(3, 4, 200501012)));
 }
 
 TEST(Getcalmet, HourOutsideTheDayIsRefused) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("m.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string path = "m.dat";
   mtest::write_calmet(path, header(), {marked(200501023), marked(200501024)});
   SampleRun t(200501000, 200501123, 10, 2, kSites);
-  Outcome o = t.sample(path);
+  Stopped o = t.sample(path);
   EXPECT_TRUE(o.stopped);
   EXPECT_EQ(o.status, vz::kExitFailure);
   EXPECT_NE(o.message.find("200501024"), std::string::npos) << o.message;
   EXPECT_NE(o.message.find(path), std::string::npos) << o.message;
-  EXPECT_EQ(t.run.stat.idatime(24, 1), 200501023);
+  EXPECT_EQ(t.stat.idatime(24, 1), 200501023);
 }
 
 TEST(Getcalmet, FileWithoutTemperaturesGivesMissingTemperatures) {
-  mtest::Scratch dir;
-  const std::string with = dir.file("t.dat"), without = dir.file("n.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string with = "t.dat", without = "n.dat";
   mtest::write_calmet(with, header(1), {marked(200501000)});
   mtest::write_calmet(without, header(0), {marked(200501001)});
   SampleRun t(200501000, 200501123, 10, 2, kSites);
   ASSERT_FALSE(t.sample(with).stopped);
   ASSERT_FALSE(t.sample(without).stopped);
-  EXPECT_EQ(t.run.stat.tprd(1, 1, 1), tval(3, 4, 1, 200501000));
-  EXPECT_EQ(t.run.stat.tprd(1, 2, 1), -999.0f);
-  EXPECT_EQ(t.run.stat.uprd(1, 2, 1), uval(3, 4, 1, 200501001));
+  EXPECT_EQ(t.stat.tprd(1, 1, 1), tval(3, 4, 1, 200501000));
+  EXPECT_EQ(t.stat.tprd(1, 2, 1), -999.0f);
+  EXPECT_EQ(t.stat.uprd(1, 2, 1), uval(3, 4, 1, 200501001));
 }
 
 TEST(Getcalmet, LaterFileWithOtherGridIsRefused) {
-  mtest::Scratch dir;
-  const std::string a = dir.file("a.dat"), b = dir.file("b.dat");
+  vztest::ScratchDir dir("model_sampling");
+  const std::string a = "a.dat", b = "b.dat";
   mtest::write_calmet(a, header(), {marked(200501000)});
   mtest::write_calmet(b, header(1, NX + 1), {marked(200501001, NX + 1)});
   SampleRun t(200501000, 200501123, 10, 2, kSites);
   ASSERT_FALSE(t.sample(a).stopped);
-  Outcome o = t.sample(b);
+  Stopped o = t.sample(b);
   EXPECT_TRUE(o.stopped);
   EXPECT_EQ(o.status, vz::kExitFailure);
   EXPECT_NE(o.message.find(b), std::string::npos);
-  EXPECT_EQ(t.run.stat.idatime(2, 1), -999);
+  EXPECT_EQ(t.stat.idatime(2, 1), -999);
 }
 
 }  // namespace

@@ -17,12 +17,16 @@
 #include <string_view>
 
 #include "calmet_writer/calmet_writer.h"
-#include "app/run.h"
+#include "core/array.h"
+#include "core/console.h"
 #include "core/failure.h"
 #include "core/free_reader.h"
 #include "core/format.h"
+#include "core/missing.h"
+#include "core/settings.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
+#include "model/domain.h"
 #include "model/met_fields.h"
 #include "model/records.h"
 #include "model/sampling.h"
@@ -125,20 +129,22 @@ int main(int argc, char** argv) {
       if (std::system(cat.c_str()) != 0) return 1;
       best_cat = std::min(best_cat, seconds_since(t0));
 
-      vz::Run run(quiet);
-      vz::alloc_met(run.met, nx, ny, nz);
-      run.domain.nx = nx;
-      run.domain.ny = ny;
-      run.domain.nz = nz;
+      vz::Console con(quiet);
+      vz::Domain domain;
+      vz::MetFields met;
+      vz::alloc_met(met, nx, ny, nz);
+      domain.nx = nx;
+      domain.ny = ny;
+      domain.nz = nz;
       t0 = Clock::now();
       vz::CalmetFile f;
       if (!f.open(path)) vz::fail_io(path, "open");
       bool lcalgrd = false, eof = false;
       int32_t npsta = 0, nssta = 0, yr = 0, day = 0, hr = 0;
-      vz::readcalhdr(run, f, lcalgrd, npsta, nssta);
+      vz::readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
       nread = 0;
       for (;;) {
-        vz::readcalmet(run, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+        vz::readcalmet(con, domain, met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
         if (eof) break;
         ++nread;
       }
@@ -146,24 +152,27 @@ int main(int argc, char** argv) {
 
       // The whole sampling, as a run does it, at 50 sites spread over the grid.
       const int nsite = 50;
-      run.general.ibegday = 1;
-      run.general.ibegdat = 200500100;
-      run.general.ienddat = 200503123;
-      run.general.nday = 31;
-      run.general.nsite = nsite;
-      vz::alloc_stat(run.stat, nsite, 24, 31, vz::kMissing);
-      run.sites.ri.resize(nsite, 0.0f);
-      run.sites.rj.resize(nsite, 0.0f);
-      run.sites.rk.resize(nsite, 1.0f);
+      vz::General general;
+      general.ibegday = 1;
+      general.ibegdat = 200500100;
+      general.ienddat = 200503123;
+      general.nday = 31;
+      general.nsite = nsite;
+      vz::StatFields stat;
+      vz::alloc_stat(stat, nsite, 24, 31, vz::kMissing);
+      vz::Array1<float> ri, rj, rk;
+      ri.resize(nsite, 0.0f);
+      rj.resize(nsite, 0.0f);
+      rk.resize(nsite, 1.0f);
       for (int n = 1; n <= nsite; ++n) {
-        run.sites.ri(n) = 2.0f + float(n % 10) * float(nx - 4) / 10.0f;
-        run.sites.rj(n) = 2.0f + float(n / 10) * float(ny - 4) / 5.0f;
+        ri(n) = 2.0f + float(n % 10) * float(nx - 4) / 10.0f;
+        rj(n) = 2.0f + float(n / 10) * float(ny - 4) / 5.0f;
       }
       t0 = Clock::now();
       vz::CalmetFile g;
       if (!g.open(path)) vz::fail_io(path, "open");
       bool lmm5eof = false;
-      vz::getcalmet(run, g, lmm5eof);
+      vz::getcalmet(con, domain, met, general, stat, {ri, rj, rk}, g, lmm5eof);
       best_sample = std::min(best_sample, seconds_since(t0));
     }
   } catch (const vz::Failure& s) {

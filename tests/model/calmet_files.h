@@ -1,47 +1,27 @@
 #pragma once
-// Shared by the model tests: scratch files, CALMET files written with the
-// writer, and running a stage to its stop.
+// Shared by the model tests: CALMET files written with the writer (edited
+// where a fault is wanted), raw bytes in and out, and the records the model
+// readers work on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
-#include "app/run.h"
-#include "core/failure.h"
+#include "core/console.h"
+#include "model/domain.h"
 #include "model/met_fields.h"
 #include "model/records.h"
+#include "test_support.h"
 
 namespace mtest {
 
 namespace cw = vz::calmet_writer;
-
-// A scratch folder of the running test, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = std::filesystem::path(testing::TempDir()) /
-           ("vzm_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  ~Scratch() { std::filesystem::remove_all(dir_); }
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_;
-};
 
 inline void write_bytes(const std::string& path, const std::vector<unsigned char>& b) {
   std::ofstream f(path, std::ios::binary);
@@ -100,36 +80,20 @@ inline std::vector<Written> layout_of(const cw::Header& h, const std::vector<cw:
   return out;
 }
 
-// The outcome of a stage that may stop the run.
-struct Outcome {
-  bool stopped = false;
-  int status = -1;
-  std::string message;
-};
-inline Outcome run_stage(const std::function<void()>& f) {
-  Outcome o;
-  try {
-    f();
-  } catch (const vz::Failure& s) {
-    o.stopped = true;
-    o.status = s.status();
-    o.message = s.message();
-  }
-  return o;
-}
-
-// A run context writing its console to a string.
-struct TestRun {
+// The console, grid and model fields the readers take, the console going to
+// a string.
+struct ModelRun {
   std::ostringstream out;
-  vz::Run run{out};
+  vz::Console con{out};
+  vz::Domain domain;
+  vz::MetFields met;
   std::string console() const { return out.str(); }
-  void clear_console() { out.str(""); }
   // The grid the hourly reads use, with fields created for it.
   void grid(int nx, int ny, int nz) {
-    run.domain.nx = nx;
-    run.domain.ny = ny;
-    run.domain.nz = nz;
-    vz::alloc_met(run.met, nx, ny, nz);
+    domain.nx = nx;
+    domain.ny = ny;
+    domain.nz = nz;
+    vz::alloc_met(met, nx, ny, nz);
   }
 };
 

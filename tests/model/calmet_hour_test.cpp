@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "calmet_files.h"
 #include "core/console.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
 #include "model/records.h"
-#include "model_util.h"
+#include "test_support.h"
 
 namespace {
 
 namespace cw = vz::calmet_writer;
-using mtest::Outcome;
 
 constexpr int NX = 3, NY = 4;
 
@@ -53,25 +53,25 @@ std::vector<cw::Hour> marked_hours(int nz, const std::vector<int32_t>& stamps) {
 }
 
 struct HourReads {
-  Outcome outcome;
+  vztest::Stopped outcome;
   std::string console;
   std::vector<int32_t> dates;  // year*100000 + day*100 + hour of each hour read
   bool eof = false;
 };
 
 // readcalhdr, then readcalmet until the end of the data (or `most` hours).
-HourReads read_hours(mtest::TestRun& t, const std::string& path, int most = 100,
+HourReads read_hours(mtest::ModelRun& t, const std::string& path, int most = 100,
                      const std::function<void(int)>& after_hour = nullptr) {
   HourReads r;
   vz::CalmetFile f;
   EXPECT_TRUE(f.open(path));
-  r.outcome = mtest::run_stage([&] {
+  r.outcome = vztest::capture_failure([&] {
     bool lcalgrd = false;
     int32_t npsta = 0, nssta = 0;
-    vz::readcalhdr(t.run, f, lcalgrd, npsta, nssta);
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
     for (int n = 0; n < most; ++n) {
       int32_t yr = -5, day = -5, hr = -5;
-      vz::readcalmet(t.run, f, yr, day, hr, r.eof, lcalgrd, npsta, nssta);
+      vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, r.eof, lcalgrd, npsta, nssta);
       if (r.eof) {
         EXPECT_EQ(yr, -5);  // left alone at the end of the data
         EXPECT_EQ(day, -5);
@@ -87,16 +87,16 @@ HourReads read_hours(mtest::TestRun& t, const std::string& path, int most = 100,
 }
 
 TEST(Hour, ValuesLandWhereTheyBelong) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   const int nz = 2;
   for (std::size_t seg : {std::size_t(0), std::size_t(5), std::size_t(1000)}) {
     cw::Options opt;
     opt.segment = seg;
     mtest::write_calmet(path, header(nz, 1), marked_hours(nz, {200519114, 200519115}), opt);
-    mtest::TestRun t;
+    mtest::ModelRun t;
     t.grid(NX, NY, nz);
-    const vz::MetFields& m = t.run.met;
+    const vz::MetFields& m = t.met;
     HourReads r = read_hours(t, path, 100, [&](int n) {
       for (int k = 1; k <= nz; ++k)
         for (int j = 1; j <= NY; ++j)
@@ -116,21 +116,21 @@ TEST(Hour, ValuesLandWhereTheyBelong) {
 }
 
 TEST(Hour, WithoutTemperatureRecordsTheTemperatureIsMissing) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   const cw::Header h = header(2, 0);
   mtest::write_calmet(path, h, marked_hours(2, {200501000}));
   // U1 V1 U2 V2 and the eleven two-dimensional records.
   EXPECT_EQ(cw::hour_size(h), 15 * cw::framed_size(12 + 4 * NX * NY));
-  mtest::TestRun t;
+  mtest::ModelRun t;
   t.grid(NX, NY, 2);
-  std::fill(t.run.met.tempk.data(), t.run.met.tempk.data() + NX * NY * 2, 287.0f);
+  std::fill(t.met.tempk.data(), t.met.tempk.data() + NX * NY * 2, 287.0f);
   HourReads r = read_hours(t, path);
   EXPECT_FALSE(r.outcome.stopped);
   EXPECT_EQ(r.dates.size(), 1u);
   for (int j = 1; j <= NY; ++j)
-    for (int i = 1; i <= NX; ++i) EXPECT_EQ(t.run.met.tempk(i, j, 1), -999.0f);
-  EXPECT_EQ(t.run.met.uwind(2, 3, 2), uval(2, 3, 2, 0));
+    for (int i = 1; i <= NX; ++i) EXPECT_EQ(t.met.tempk(i, j, 1), -999.0f);
+  EXPECT_EQ(t.met.uwind(2, 3, 2), uval(2, 3, 2, 0));
 }
 
 // Offset of the named record of the second hour in the file's layout.
@@ -143,8 +143,8 @@ std::size_t second_hour(const std::vector<mtest::Written>& recs, const std::stri
 }
 
 TEST(Hour, EndOfDataAndFailedReads) {
-  mtest::Scratch dir;
-  const std::string full = dir.file("full.dat"), path = dir.file("cut.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string full = "full.dat", path = "cut.dat";
   const int nz = 2;
   const cw::Header h = header(nz, 1);
   const auto hours = marked_hours(nz, {200501000, 200501001});
@@ -181,7 +181,7 @@ TEST(Hour, EndOfDataAndFailedReads) {
   for (const Case& c : cases) {
     mtest::write_bytes(path, std::vector<unsigned char>(bytes.begin(),
                                                         bytes.begin() + std::ptrdiff_t(c.cut)));
-    mtest::TestRun t;
+    mtest::ModelRun t;
     t.grid(NX, NY, nz);
     HourReads r = read_hours(t, path);
     EXPECT_EQ(r.dates.size(), c.hours) << c.what;
@@ -197,8 +197,8 @@ TEST(Hour, EndOfDataAndFailedReads) {
 }
 
 TEST(Hour, ShortRecords) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   struct Case {
     const char* name;
     std::size_t keep;
@@ -219,7 +219,7 @@ TEST(Hour, ShortRecords) {
       if (r.name == c.name) cw::cut(r, c.keep);
     };
     mtest::write_calmet(path, header(2, 1), marked_hours(2, {200501000}), opt);
-    mtest::TestRun t;
+    mtest::ModelRun t;
     t.grid(NX, NY, 2);
     HourReads r = read_hours(t, path);
     EXPECT_EQ(r.outcome.stopped, c.fails) << c.name;
@@ -234,8 +234,8 @@ std::string out_of_sync(const std::string& read, const std::string& want) {
 }
 
 TEST(Hour, LabelsOutOfSync) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   struct Case {
     const char* what;
     int nz;
@@ -290,7 +290,7 @@ TEST(Hour, LabelsOutOfSync) {
     cw::Options opt;
     opt.edit = c.edit;
     mtest::write_calmet(path, header(c.nz, c.lcalgrd), marked_hours(c.nz, {200501000}), opt);
-    mtest::TestRun t;
+    mtest::ModelRun t;
     t.grid(NX, NY, c.nz);
     HourReads r = read_hours(t, path);
     EXPECT_TRUE(r.outcome.stopped) << c.what;
@@ -301,8 +301,8 @@ TEST(Hour, LabelsOutOfSync) {
 }
 
 TEST(Hour, StampDisagreements) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   const int32_t s = 200501005, x = 200501006;
   struct Case {
     std::string record;
@@ -338,7 +338,7 @@ TEST(Hour, StampDisagreements) {
       if (r.name == c.record) cw::set_i32(r, 8, x);
     };
     mtest::write_calmet(path, header(2, c.lcalgrd), marked_hours(2, {s}), opt);
-    mtest::TestRun t;
+    mtest::ModelRun t;
     t.grid(NX, NY, 2);
     HourReads r = read_hours(t, path);
     EXPECT_TRUE(r.outcome.stopped) << c.record;
@@ -350,8 +350,8 @@ TEST(Hour, StampDisagreements) {
 // Levels are each checked against their own U stamp; the hour's date and the
 // later records follow the last level.
 TEST(Hour, LevelsWithTheirOwnStamps) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   cw::Options opt;
   opt.edit = [](cw::Record& r) {
     if (r.name.size() != 8 || r.name.rfind("T-LEV", 0) == 0) return;
@@ -359,7 +359,7 @@ TEST(Hour, LevelsWithTheirOwnStamps) {
     if (r.name.substr(5) == "  2") cw::set_i32(r, 8, 200501000);
   };
   mtest::write_calmet(path, header(3, 1), marked_hours(3, {200501001}), opt);
-  mtest::TestRun t;
+  mtest::ModelRun t;
   t.grid(NX, NY, 3);
   HourReads r = read_hours(t, path);
   EXPECT_FALSE(r.outcome.stopped) << r.console;
@@ -367,14 +367,14 @@ TEST(Hour, LevelsWithTheirOwnStamps) {
 }
 
 TEST(Hour, FieldsMustBeCreatedForTheGrid) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_hour");
+  const std::string path = "h.dat";
   mtest::write_calmet(path, header(2, 1), marked_hours(2, {200501000}));
-  mtest::TestRun t;
-  t.run.domain.nx = NX;
-  t.run.domain.ny = NY;
-  t.run.domain.nz = 2;
-  vz::alloc_met(t.run.met, NX, NY, 1);
+  mtest::ModelRun t;
+  t.domain.nx = NX;
+  t.domain.ny = NY;
+  t.domain.nz = 2;
+  vz::alloc_met(t.met, NX, NY, 1);
   HourReads r = read_hours(t, path);
   EXPECT_TRUE(r.outcome.stopped);
   EXPECT_EQ(r.outcome.status, vz::kExitFailure);

@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "calmet_files.h"
 #include "core/console.h"
+#include "core/settings.h"
 #include "model/calmet_header.h"
 #include "model/records.h"
-#include "model_util.h"
+#include "test_support.h"
 
 namespace {
 
 namespace cw = vz::calmet_writer;
-using mtest::Outcome;
+using vztest::Stopped;
 
 cw::Header small_header() {
   cw::Header h;
@@ -29,20 +31,20 @@ std::string pad8(const std::string& s) { return s + std::string(8 - s.size(), ' 
 
 // Runs readcalhdr on a file; the console and outcome come back.
 struct HeaderRead {
-  Outcome outcome;
+  Stopped outcome;
   std::string console;
   bool lcalgrd = false;
   int32_t npsta = -99, nssta = -99;
   std::string next_label;  // label of the record after the header
 };
-HeaderRead read_header(const std::string& path, mtest::TestRun* shared = nullptr) {
-  mtest::TestRun local;
-  mtest::TestRun& t = shared ? *shared : local;
+HeaderRead read_header(const std::string& path, mtest::ModelRun* shared = nullptr) {
+  mtest::ModelRun local;
+  mtest::ModelRun& t = shared ? *shared : local;
   HeaderRead r;
   vz::CalmetFile f;
   EXPECT_TRUE(f.open(path));
-  r.outcome = mtest::run_stage([&] {
-    vz::readcalhdr(t.run, f, r.lcalgrd, r.npsta, r.nssta);
+  r.outcome = vztest::capture_failure([&] {
+    vz::readcalhdr(t.con, t.domain, f, r.lcalgrd, r.npsta, r.nssta);
     char label[8];
     if (f.read(label, 8) == vz::CalmetFile::Status::ok) r.next_label.assign(label, 8);
   });
@@ -55,8 +57,8 @@ std::string out_of_sync(const std::string& read, const std::string& want) {
 }
 
 TEST(Header, LabelOrderForEveryStationCombination) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
   for (int32_t ns : {0, 2, -1})
     for (int32_t nu : {0, 1, -4})
       for (int32_t np : {0, 3}) {
@@ -98,8 +100,8 @@ TEST(Header, LabelOrderForEveryStationCombination) {
 }
 
 TEST(Header, LabelFaults) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
   struct Case {
     const char* what;
     int32_t nssta;
@@ -143,8 +145,8 @@ TEST(Header, LabelFaults) {
 }
 
 TEST(Header, LcalgrdIsTheLowestBit) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
   for (auto [word, want] : std::vector<std::pair<int32_t, bool>>{
            {1, true}, {-1, true}, {0, false}, {2, false}, {3, true}}) {
     cw::Header h = small_header();
@@ -159,8 +161,8 @@ TEST(Header, LcalgrdIsTheLowestBit) {
 // Records longer than taken, an empty record after the grid record, any count
 // of comments of any length: all read without complaint.
 TEST(Header, SurplusAndEmptyRecordsPass) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
   struct Case {
     const char* what;
     std::vector<std::string> comments;
@@ -196,8 +198,8 @@ TEST(Header, SurplusAndEmptyRecordsPass) {
 }
 
 TEST(Header, ShortRecordsAreFailedReads) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
   struct Case {
     const char* name;
     std::size_t keep;
@@ -223,8 +225,8 @@ TEST(Header, ShortRecordsAreFailedReads) {
 // A file cut at the start of, inside the length word of, or inside every
 // header record: a failed read each time, never a crash.
 TEST(Header, TruncationAtEveryRecord) {
-  mtest::Scratch dir;
-  const std::string full = dir.file("full.dat"), path = dir.file("cut.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string full = "full.dat", path = "cut.dat";
   cw::Header h = small_header();
   h.nssta = 2;
   h.nusta = 1;
@@ -248,8 +250,8 @@ TEST(Header, TruncationAtEveryRecord) {
 }
 
 TEST(Header, UnusableGridSizes) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("h.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
   struct Case {
     int32_t nx, ny, nz;
   };
@@ -272,14 +274,14 @@ TEST(Header, UnusableGridSizes) {
 }
 
 TEST(Header, LaterFileWithOtherGridIsRefused) {
-  mtest::Scratch dir;
-  const std::string first = dir.file("first.dat"), other = dir.file("other.dat");
+  vztest::ScratchDir dir("model_header");
+  const std::string first = "first.dat", other = "other.dat";
   mtest::write_calmet(first, small_header(), {});
   cw::Header h = small_header();
   h.ny = 5;
   mtest::write_calmet(other, h, {});
 
-  mtest::TestRun t;
+  mtest::ModelRun t;
   t.grid(3, 2, 2);
   HeaderRead same = read_header(first, &t);
   EXPECT_FALSE(same.outcome.stopped);
@@ -287,7 +289,7 @@ TEST(Header, LaterFileWithOtherGridIsRefused) {
   EXPECT_TRUE(bad.outcome.stopped);
   EXPECT_EQ(bad.outcome.status, vz::kExitFailure);
   EXPECT_NE(bad.outcome.message.find(other), std::string::npos);
-  EXPECT_EQ(t.run.domain.ny, 2);
+  EXPECT_EQ(t.domain.ny, 2);
 }
 
 // ---- grid set-up -------------------------------------------------------
@@ -304,23 +306,50 @@ cw::Header example_header() {
   return h;
 }
 
+// The set-up as the run does it: grid_calmet, report_grid, set_station_box;
+// then the file is read again from its start by readcalhdr.
 struct GridRun {
-  Outcome outcome;
+  Stopped outcome;
   std::string console;
+  vz::GridSetup grid;
+  vz::General general;  // the selection settings after the set-up
 };
-GridRun set_up(mtest::TestRun& t, const std::string& path) {
+GridRun set_up(const std::string& path, const vz::General& general) {
   GridRun g;
+  g.general = general;
+  mtest::ModelRun t;
   vz::CalmetFile f;
   EXPECT_TRUE(f.open(path));
-  g.outcome = mtest::run_stage([&] {
-    vz::grid_calmet(t.run, f);
+  g.outcome = vztest::capture_failure([&] {
+    g.grid = vz::grid_calmet(f, g.general);
+    vz::report_grid(t.con, g.grid);
+    vz::set_station_box(g.general, g.grid.box);
     // The file is back at its start: the full header reads again.
+    t.domain = g.grid.domain;
     bool lcalgrd;
     int32_t npsta, nssta;
-    vz::readcalhdr(t.run, f, lcalgrd, npsta, nssta);
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
   });
   g.console = t.console();
   return g;
+}
+
+vz::General selection(int32_t ninsite) {
+  vz::General g;
+  g.ninsite = ninsite;
+  return g;
+}
+
+// The console echo of an example header's grid record (face winds on, the
+// writer's datum, date and projection angles).
+std::string example_echo(const cw::Header& h) {
+  float utm;
+  std::memcpy(&utm, h.utmhem.data(), 4);
+  return vz::free_form({h.ibyr, h.ibmo, h.ibdy, h.ibhr, h.ibtzm, h.irlg, h.irtype, h.nx, h.ny,
+                        h.nz, h.dgrid, h.xorgr, h.yorgr, h.iwfcod, h.nssta, h.nusta, h.npsta,
+                        h.nowsta, h.nlu, h.iwat1, h.iwat2, vz::Item::logical(true), pad8(h.pmapm),
+                        "WGS-84  ", "10-10-2002  ", 0.0f, 0.0f, utm, h.iutmznm, 40.0f, -97.0f,
+                        33.0f, 45.0f});
 }
 
 const char* const kExampleLines =
@@ -330,27 +359,20 @@ const char* const kExampleLines =
     "    NE x/y corner:     196.0     156.0\n";
 
 TEST(Grid, ExampleReportAndDomain) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("g.dat");
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
   const cw::Header h = example_header();
   mtest::write_calmet(path, h, {});
-  mtest::TestRun t;
-  t.run.general.ninsite = 3;  // stations by name: no box
-  t.run.general.ibeg = -7;
-  GridRun g = set_up(t, path);
+  vz::General gen = selection(3);  // stations by name: no box
+  gen.ibeg = -7;
+  gen.xbeg = 5.0f;
+  GridRun g = set_up(path, gen);
   ASSERT_FALSE(g.outcome.stopped) << g.outcome.message;
 
-  float utm;
-  std::memcpy(&utm, h.utmhem.data(), 4);
-  const std::string echo = vz::free_form(
-      {h.ibyr, h.ibmo, h.ibdy, h.ibhr, h.ibtzm, h.irlg, h.irtype, 100, 80, 10, 4000.0f,
-       -200000.0f, -160000.0f, h.iwfcod, h.nssta, h.nusta, h.npsta, h.nowsta, h.nlu, h.iwat1,
-       h.iwat2, vz::Item::logical(true), "LCC     ", "WGS-84  ", "10-10-2002  ", 0.0f, 0.0f, utm,
-       h.iutmznm, 40.0f, -97.0f, 33.0f, 45.0f});
-  EXPECT_EQ(g.console, " VORN domain Definition Record \n" + echo + "\n" +
+  EXPECT_EQ(g.console, " VORN domain Definition Record \n" + example_echo(h) + "\n" +
                            " Grid parameters for the input CALMET domain\n" + kExampleLines);
 
-  const vz::Domain& d = t.run.domain;
+  const vz::Domain& d = g.grid.domain;
   EXPECT_EQ(d.nx, 100);
   EXPECT_EQ(d.ny, 80);
   EXPECT_EQ(d.nz, 10);
@@ -364,12 +386,19 @@ TEST(Grid, ExampleReportAndDomain) {
   EXPECT_EQ(d.tlat1, 33.0f);
   EXPECT_EQ(d.tlat2, 45.0f);
   EXPECT_NEAR(d.cone_factor, 0.630478f, 3e-6f);
-  EXPECT_EQ(t.run.general.ibeg, -7);
+  EXPECT_FALSE(g.grid.box.indexed);
+  EXPECT_FALSE(g.grid.box.whole_grid);
+  // A station list keeps its settings as they were.
+  EXPECT_EQ(g.general.ninsite, 3);
+  EXPECT_EQ(g.general.ibeg, -7);
+  EXPECT_EQ(g.general.xbeg, 5.0f);
 }
 
-TEST(Grid, IndexBox) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("g.dat");
+// The index box of a whole-grid and of a sub-region run, with its lines; a
+// whole-grid run then becomes a sub-region run over the grid's corners.
+TEST(Grid, StationBox) {
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
   mtest::write_calmet(path, example_header(), {});
   struct Case {
     int32_t ninsite;
@@ -383,56 +412,68 @@ TEST(Grid, IndexBox) {
       {-1, -205.6f, 300.0f, 0.0f, -160.0f, 0, 126, 41, 1},    // west of, beyond, reversed
   };
   for (const Case& c : cases) {
-    mtest::TestRun t;
-    t.run.general.ninsite = c.ninsite;
-    t.run.general.xbeg = c.xbeg;
-    t.run.general.xend = c.xend;
-    t.run.general.ybeg = c.ybeg;
-    t.run.general.yend = c.yend;
-    GridRun g = set_up(t, path);
+    vz::General gen = selection(c.ninsite);
+    gen.xbeg = c.xbeg;
+    gen.xend = c.xend;
+    gen.ybeg = c.ybeg;
+    gen.yend = c.yend;
+    GridRun g = set_up(path, gen);
     ASSERT_FALSE(g.outcome.stopped);
-    const vz::General& gen = t.run.general;
-    EXPECT_EQ(gen.ibeg, c.ibeg) << c.xbeg;
-    EXPECT_EQ(gen.iend, c.iend) << c.xend;
-    EXPECT_EQ(gen.jbeg, c.jbeg) << c.ybeg;
-    EXPECT_EQ(gen.jend, c.jend) << c.yend;
-    const std::string box = std::string(kExampleLines) + "\n" +
-                            " Observation data will be extracted for the following\n"
-                            " grid point coordinate box:\n" +
-                            vz::free_form({"I-index range: ", c.ibeg, c.iend}) +
-                            vz::free_form({"J-index range: ", c.jbeg, c.jend});
-    EXPECT_EQ(g.console.substr(g.console.size() - std::min(g.console.size(), box.size())), box);
+    const vz::General& after = g.general;
+    EXPECT_EQ(after.ibeg, c.ibeg) << c.xbeg;
+    EXPECT_EQ(after.iend, c.iend) << c.xend;
+    EXPECT_EQ(after.jbeg, c.jbeg) << c.ybeg;
+    EXPECT_EQ(after.jend, c.jend) << c.yend;
+    std::string box = std::string(kExampleLines) + "\n" +
+                      " Observation data will be extracted for the following\n"
+                      " grid point coordinate box:\n" +
+                      vz::free_form({"I-index range: ", c.ibeg, c.iend}) +
+                      vz::free_form({"J-index range: ", c.jbeg, c.jend});
+    const bool whole = c.ninsite == 0;
+    const vz::Domain& d = g.grid.domain;
+    if (whole) {
+      box += vz::free_form({"X coordinate range:", d.x0mm5, d.xfmm5}) +
+             vz::free_form({"Y coordinate range:", d.y0mm5, d.yfmm5});
+    }
+    EXPECT_EQ(g.console.substr(g.console.size() - std::min(g.console.size(), box.size())), box)
+        << c.ninsite;
+    EXPECT_EQ(g.grid.box.whole_grid, whole);
+    // Only the whole-grid run changes mode and km box: to the grid's corners.
+    EXPECT_EQ(after.ninsite, -1) << c.ninsite;
+    EXPECT_EQ(after.xbeg, whole ? d.x0mm5 : c.xbeg);
+    EXPECT_EQ(after.xend, whole ? d.xfmm5 : c.xend);
+    EXPECT_EQ(after.ybeg, whole ? d.y0mm5 : c.ybeg);
+    EXPECT_EQ(after.yend, whole ? d.yfmm5 : c.yend);
   }
 }
 
 // Exact halves (origin 0, spacing exactly 4 km) round away from zero on both
 // sides: 2.5 -> 3, -2.5 -> -3, 0.5 -> 1, -0.5 -> -1, each plus 1.
 TEST(Grid, IndexBoxHalvesRoundAwayFromZero) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("g.dat");
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
   cw::Header h = example_header();
   h.xorgr = 0.0f;
   h.yorgr = 0.0f;
   mtest::write_calmet(path, h, {});
-  mtest::TestRun t;
-  vz::General& gen = t.run.general;
-  gen.ninsite = -1;
+  vz::General gen = selection(-1);
   gen.xbeg = 10.0f;
   gen.xend = -10.0f;
   gen.ybeg = 2.0f;
   gen.yend = -2.0f;
-  ASSERT_FALSE(set_up(t, path).outcome.stopped);
-  ASSERT_EQ(t.run.domain.deltax, 4.0f);
-  ASSERT_EQ(t.run.domain.x0mm5, 0.0f);
-  EXPECT_EQ(gen.ibeg, 4);
-  EXPECT_EQ(gen.iend, -2);
-  EXPECT_EQ(gen.jbeg, 2);
-  EXPECT_EQ(gen.jend, 0);
+  GridRun g = set_up(path, gen);
+  ASSERT_FALSE(g.outcome.stopped);
+  ASSERT_EQ(g.grid.domain.deltax, 4.0f);
+  ASSERT_EQ(g.grid.domain.x0mm5, 0.0f);
+  EXPECT_EQ(g.general.ibeg, 4);
+  EXPECT_EQ(g.general.iend, -2);
+  EXPECT_EQ(g.general.jbeg, 2);
+  EXPECT_EQ(g.general.jend, 0);
 }
 
 TEST(Grid, ProjectionCodeCheck) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("g.dat");
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
   const std::string warning =
       " This program only supports CALMET files with \n"
       " a LCC (Lambert Conformal) projection \n";
@@ -442,30 +483,29 @@ TEST(Grid, ProjectionCodeCheck) {
     cw::Header h = example_header();
     h.pmapm = code;
     mtest::write_calmet(path, h, {});
-    mtest::TestRun t;
-    t.run.general.ninsite = 1;
-    GridRun g = set_up(t, path);
+    GridRun g = set_up(path, selection(1));
     ASSERT_FALSE(g.outcome.stopped);
     const std::string line2 = " The input file has a " + pad8(code) + " projection \n";
     const std::size_t at = g.console.find(warning);
     EXPECT_EQ(at != std::string::npos, warns) << code;
     if (warns) {
       EXPECT_EQ(g.console.substr(at + warning.size(), line2.size()), line2) << code;
+      // Between the echo and the grid lines.
+      EXPECT_EQ(g.console.substr(at + warning.size() + line2.size(), 2), "\n ") << code;
     }
-    EXPECT_EQ(t.run.domain.nx, 100) << code;  // treated as Lambert conformal all the same
+    EXPECT_EQ(g.grid.domain.nx, 100) << code;  // treated as Lambert conformal all the same
   }
 }
 
 TEST(Grid, SingleColumnAndShortComment) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("g.dat");
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
   cw::Header h = example_header();
   h.nx = 1;
   mtest::write_calmet(path, h, {});
-  mtest::TestRun t;
-  t.run.general.ninsite = 1;
-  ASSERT_FALSE(set_up(t, path).outcome.stopped);
-  EXPECT_EQ(t.run.domain.xfmm5, t.run.domain.x0mm5);
+  GridRun one = set_up(path, selection(1));
+  ASSERT_FALSE(one.outcome.stopped);
+  EXPECT_EQ(one.grid.domain.xfmm5, one.grid.domain.x0mm5);
 
   // The grid set-up reads 132 bytes of every comment; readcalhdr only skips them.
   cw::Options opt;
@@ -473,24 +513,51 @@ TEST(Grid, SingleColumnAndShortComment) {
     if (r.name == "COMMENT") cw::cut(r, 131);
   };
   mtest::write_calmet(path, example_header(), {}, opt);
-  mtest::TestRun t2;
-  GridRun g = set_up(t2, path);
+  GridRun g = set_up(path, selection(0));
   EXPECT_TRUE(g.outcome.stopped);
   EXPECT_EQ(g.outcome.status, vz::kExitReadError);
+  EXPECT_EQ(g.console, "");
   EXPECT_EQ(read_header(path).outcome.stopped, false);
 }
 
+// Sizes that cannot be used are refused once the grid record has been echoed,
+// before any other line of the set-up.
 TEST(Grid, UnusableSizesStopAfterTheEcho) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("g.dat");
-  cw::Header h = example_header();
-  h.nz = 0;
-  mtest::write_calmet(path, h, {});
-  mtest::TestRun t;
-  GridRun g = set_up(t, path);
-  EXPECT_TRUE(g.outcome.stopped);
-  EXPECT_EQ(g.outcome.status, vz::kExitFailure);
-  EXPECT_EQ(g.console.rfind(" VORN domain Definition Record \n", 0), 0u);
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
+  struct Case {
+    int32_t nx, ny, nz;
+    const char* line;
+  };
+  const Case cases[] = {
+      {100, 80, 0, "CALMET grid sizes must be positive; NX,NY,NZ:"},
+      {-2147483647 - 1, 80, 10, "CALMET grid sizes must be positive; NX,NY,NZ:"},
+      {100000, 100000, 1, "CALMET grid too large; NX,NY,NZ:"},
+      {2000, 2000, 1000, "CALMET grid too large; NX,NY,NZ:"},
+  };
+  for (const Case& c : cases) {
+    cw::Header h = example_header();
+    h.pmapm = "UTM";  // its warning would follow the sizes: it must not appear
+    cw::Options opt;
+    opt.edit = [&](cw::Record& r) {
+      if (r.name != "GRID") return;
+      cw::set_i32(r, 28, c.nx);
+      cw::set_i32(r, 32, c.ny);
+      cw::set_i32(r, 36, c.nz);
+    };
+    mtest::write_calmet(path, h, {}, opt);
+    GridRun g = set_up(path, selection(0));
+    EXPECT_TRUE(g.outcome.stopped) << c.nx;
+    EXPECT_EQ(g.outcome.status, vz::kExitFailure) << c.nx;
+    EXPECT_NE(g.outcome.message.find(path), std::string::npos) << c.nx;
+    cw::Header echoed = h;  // what the edited grid record holds
+    echoed.nx = c.nx;
+    echoed.ny = c.ny;
+    echoed.nz = c.nz;
+    EXPECT_EQ(g.console, " VORN domain Definition Record \n" + example_echo(echoed) +
+                             vz::free_form({c.line, c.nx, c.ny, c.nz}))
+        << c.nx;
+  }
 }
 
 }  // namespace

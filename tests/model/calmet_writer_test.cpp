@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "calmet_files.h"
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
 #include "model/records.h"
-#include "model_util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -98,38 +99,38 @@ cw::Hour same_hour() {
 
 // Reads the one-hour file and checks every value the readers hand on.
 void check_reads(const std::string& path) {
-  mtest::TestRun t;
+  mtest::ModelRun t;
   t.grid(2, 1, 1);
   vz::CalmetFile f;
   mtest::open_file(f, path);
   bool lcalgrd = true;
   int32_t npsta = -1, nssta = -1;
-  vz::readcalhdr(t.run, f, lcalgrd, npsta, nssta);
+  vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
   EXPECT_FALSE(lcalgrd);
   EXPECT_EQ(npsta, 0);
   EXPECT_EQ(nssta, 0);
   int32_t yr = 0, day = 0, hr = 0;
   bool eof = false;
-  vz::readcalmet(t.run, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+  vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
   ASSERT_FALSE(eof);
   EXPECT_EQ(yr, 2005);
   EXPECT_EQ(day, 191);
   EXPECT_EQ(hr, 14);
-  EXPECT_EQ(t.run.met.uwind(1, 1, 1), 1.5f);
-  EXPECT_EQ(t.run.met.uwind(2, 1, 1), -2.25f);
-  EXPECT_EQ(t.run.met.vwind(1, 1, 1), 0.5f);
-  EXPECT_EQ(t.run.met.vwind(2, 1, 1), 7.0f);
-  EXPECT_EQ(t.run.met.wvap(1, 1, 1), 85.0f);
-  EXPECT_EQ(t.run.met.wvap(2, 1, 1), -3.0f);
-  EXPECT_EQ(t.run.met.tempk(1, 1, 1), -999.0f);
-  vz::readcalmet(t.run, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+  EXPECT_EQ(t.met.uwind(1, 1, 1), 1.5f);
+  EXPECT_EQ(t.met.uwind(2, 1, 1), -2.25f);
+  EXPECT_EQ(t.met.vwind(1, 1, 1), 0.5f);
+  EXPECT_EQ(t.met.vwind(2, 1, 1), 7.0f);
+  EXPECT_EQ(t.met.wvap(1, 1, 1), 85.0f);
+  EXPECT_EQ(t.met.wvap(2, 1, 1), -3.0f);
+  EXPECT_EQ(t.met.tempk(1, 1, 1), -999.0f);
+  vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
   EXPECT_TRUE(eof);
   EXPECT_EQ(t.console(), "");
 }
 
 TEST(Writer, WritesExactlyTheHandBuiltBytes) {
-  mtest::Scratch dir;
-  const std::string hand = dir.file("hand.dat"), written = dir.file("written.dat");
+  vztest::ScratchDir dir("model_writer");
+  const std::string hand = "hand.dat", written = "written.dat";
   mtest::write_bytes(hand, hand_built());
   mtest::write_calmet(written, same_header(), {same_hour()});
   EXPECT_EQ(mtest::read_bytes(written), hand_built());
@@ -139,9 +140,9 @@ TEST(Writer, WritesExactlyTheHandBuiltBytes) {
 }
 
 TEST(Writer, SegmentedFileReadsTheSame) {
-  mtest::Scratch dir;
+  vztest::ScratchDir dir("model_writer");
   for (std::size_t seg : {1, 3, 7, 12}) {
-    const std::string path = dir.file("seg.dat");
+    const std::string path = "seg.dat";
     cw::Options opt;
     opt.segment = seg;
     mtest::write_calmet(path, same_header(), {same_hour()}, opt);
@@ -151,8 +152,8 @@ TEST(Writer, SegmentedFileReadsTheSame) {
 }
 
 TEST(Writer, EditsAndCuts) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("edit.dat");
+  vztest::ScratchDir dir("model_writer");
+  const std::string path = "edit.dat";
   cw::Options opt;
   opt.edit = [](cw::Record& r) {
     if (r.name == "Z0      ") cw::set_label(r, "Z1");
