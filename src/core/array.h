@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 namespace vz {
@@ -21,8 +20,7 @@ void fill_storage(std::vector<T>& v, std::size_t n, const T& fill, const char* w
   try {
     v.assign(n, fill);
   } catch (const std::bad_alloc&) {
-    array_alloc_failed(what);
-  } catch (const std::length_error&) {
+    // No length_error to catch: checked_extent keeps n far below max_size().
     array_alloc_failed(what);
   }
 }
@@ -39,8 +37,6 @@ class Array1 {
   T& operator()(int i) { return v_[std::size_t(i - 1)]; }
   const T& operator()(int i) const { return v_[std::size_t(i - 1)]; }
   int size() const { return n_; }
-  T* data() { return v_.data(); }
-  const T* data() const { return v_.data(); }
   void clear() { v_.clear(); v_.shrink_to_fit(); n_ = 0; }
 
  private:
@@ -52,7 +48,6 @@ template <class T>
 class Array2 {
  public:
   Array2() = default;
-  Array2(int n1, int n2, T fill, const char* what = "array") { resize(n1, n2, fill, what); }
   void resize(int n1, int n2, T fill, const char* what = "array") {
     n1_ = n1 < 0 ? 0 : n1;
     n2_ = n2 < 0 ? 0 : n2;
@@ -62,9 +57,7 @@ class Array2 {
   const T& operator()(int i, int j) const { return v_[idx(i, j)]; }
   int size1() const { return n1_; }
   int size2() const { return n2_; }
-  T* data() { return v_.data(); }
   const T* data() const { return v_.data(); }
-  void clear() { v_.clear(); v_.shrink_to_fit(); n1_ = n2_ = 0; }
 
  private:
   std::size_t idx(int i, int j) const {

@@ -12,8 +12,6 @@ int32_t table_entry(int32_t year, int32_t m) {
 
 int32_t days_in_year(int32_t year) { return (year % 4 == 0) ? 366 : 365; }
 
-int32_t month_length(int32_t year, int32_t month) { return table_entry(year, month); }
-
 int32_t juldate(int32_t year, int32_t monthday) {
   int32_t m = monthday / 100;
   int32_t d = monthday % 100;

@@ -7,7 +7,6 @@ namespace vz {
 
 // Leap years are those divisible by 4 (no century rule).
 int32_t days_in_year(int32_t year);
-int32_t month_length(int32_t year, int32_t month);  // month 1..12
 // Month-day value (month*100+day) to day of the year. Months up to 13 add whole
 // months of the table; the caller validates dates it takes from users.
 int32_t juldate(int32_t year, int32_t monthday);

@@ -44,7 +44,6 @@ class Console {
   void write(const std::vector<Item>& items);
   void line(std::string_view fixed_layout_line);  // written as it stands
   void flush();
-  std::ostream& stream() { return *os_; }
 
  private:
   std::ostream* os_;

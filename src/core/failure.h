@@ -21,7 +21,6 @@ class Failure : public std::runtime_error {
     refused,  // an input the run will not take: one line saying why
   };
   Failure(Kind kind, std::string message);
-  Kind kind() const { return kind_; }
   // The process exit status of this kind.
   int status() const { return kind_ == Kind::io ? kExitReadError : kExitFailure; }
   // The text for standard error; empty for a plain stop.

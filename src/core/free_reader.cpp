@@ -99,43 +99,27 @@ FreeReader::Tok FreeReader::next(std::string_view& value) {
   return kind;
 }
 
+// A null or the slash leaves the target as it was; the end of the text fails.
 bool FreeReader::read(int32_t& v) {
   std::string_view t;
-  switch (next(t)) {
-    case Tok::value: return !quoted_tok_ && parse_int(t, v);
-    case Tok::null:
-    case Tok::slash: return true;
-    case Tok::end: return false;
-  }
-  return false;
+  const Tok kind = next(t);
+  if (kind != Tok::value) return kind != Tok::end;
+  return !quoted_tok_ && parse_int(t, v);
 }
 
 bool FreeReader::read(float& v) {
   std::string_view t;
-  switch (next(t)) {
-    case Tok::value: {
-      float r;
-      if (quoted_tok_) return false;
-      if (!parse_real(t, 0, r)) return false;
-      v = r;
-      return true;
-    }
-    case Tok::null:
-    case Tok::slash: return true;
-    case Tok::end: return false;
-  }
-  return false;
+  const Tok kind = next(t);
+  if (kind != Tok::value) return kind != Tok::end;
+  return !quoted_tok_ && parse_real(t, 0, v);
 }
 
 bool FreeReader::read_text(std::string& v, std::size_t len) {
   std::string_view t;
-  switch (next(t)) {
-    case Tok::value: v = fixed_text(t, len); return true;
-    case Tok::null:
-    case Tok::slash: return true;
-    case Tok::end: return false;
-  }
-  return false;
+  const Tok kind = next(t);
+  if (kind != Tok::value) return kind != Tok::end;
+  v = fixed_text(t, len);
+  return true;
 }
 
 }  // namespace vz

@@ -65,8 +65,7 @@ bool parse_real(std::string_view t, int implied, float& out) {
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
     else if (c != '+' && c != '-') return false;
     std::string_view e = t.substr(i);
-    if (e.empty() || !parse_int(e, expo)) return false;
-    if (e[0] != '+' && e[0] != '-' && !is_digit(e[0])) return false;
+    if (!parse_int(e, expo)) return false;
   }
   if (mant.size() + 24 > sizeof buf) return false;
   if (neg) buf[n++] = '-';
@@ -116,9 +115,9 @@ bool parse_real(std::string_view t, int implied, float& out) {
     const bool huge = lead >= 0 && before - lead + int64_t(expo) > 0;
     v = huge ? std::numeric_limits<float>::infinity() : 0.0f;
     if (neg) v = -v;
-  } else if (r.ec != std::errc() || r.ptr != buf + n) {
-    return false;
   }
+  // Nothing else can fail: the text was checked above and rebuilt in the
+  // form from_chars reads.
   out = v;
   return true;
 }

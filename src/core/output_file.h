@@ -41,8 +41,6 @@ class OutputFile : public TextSink {
   void commit();
   // Drops the temporary file; the target stays as it was.
   void discard();
-  const std::string& path() const { return path_; }
-  bool is_open() const { return f_ != nullptr; }
 
  private:
   std::FILE* f_ = nullptr;
