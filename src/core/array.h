@@ -10,8 +10,10 @@ namespace vz {
 
 // Extents are checked once, at creation: negative counts as 0; a product beyond
 // the largest 32-bit count, or memory that cannot be obtained, ends the run
-// with a clear message.
+// with a clear message naming the array (`what`).
+// The element count of those extents, or the end of the run.
 std::size_t checked_extent(std::initializer_list<int64_t> extents, const char* what);
+// Ends the run: memory for the array could not be had.
 [[noreturn]] void array_alloc_failed(const char* what);
 
 // Fills v with n copies of fill; memory that cannot be obtained ends the run.
@@ -25,6 +27,7 @@ void fill_storage(std::vector<T>& v, std::size_t n, const T& fill, const char* w
   }
 }
 
+// A 1-based vector: a(1) .. a(size()).
 template <class T>
 class Array1 {
  public:
@@ -40,10 +43,11 @@ class Array1 {
   void clear() { v_.clear(); v_.shrink_to_fit(); n_ = 0; }
 
  private:
-  std::vector<T> v_;
-  int n_ = 0;
+  std::vector<T> v_;  // the elements, element i at [i - 1]
+  int n_ = 0;         // the extent
 };
 
+// A 1-based matrix: a(i, j) with i up to size1(), j up to size2().
 template <class T>
 class Array2 {
  public:
@@ -63,10 +67,11 @@ class Array2 {
   std::size_t idx(int i, int j) const {
     return std::size_t(i - 1) + std::size_t(n1_) * std::size_t(j - 1);
   }
-  std::vector<T> v_;
-  int n1_ = 0, n2_ = 0;
+  std::vector<T> v_;        // the elements, first index fastest
+  int n1_ = 0, n2_ = 0;     // the extents
 };
 
+// A 1-based three-index array: a(i, j, k).
 template <class T>
 class Array3 {
  public:
@@ -97,8 +102,8 @@ class Array3 {
     return std::size_t(i - 1) +
            std::size_t(n1_) * (std::size_t(j - 1) + std::size_t(n2_) * std::size_t(k - 1));
   }
-  std::vector<T> v_;
-  int n1_ = 0, n2_ = 0, n3_ = 0;
+  std::vector<T> v_;             // the elements, first index fastest
+  int n1_ = 0, n2_ = 0, n3_ = 0;  // the extents
 };
 
 }  // namespace vz

@@ -63,12 +63,12 @@ std::size_t round_decimal_digits(std::string_view digits, int point, int decimal
 
 void put_fixed_digits(std::string& out, bool negative, std::string_view digits, int d, int w) {
   const bool minus = negative && digits.find_first_not_of('0') != std::string_view::npos;
-  const int int_len = static_cast<int>(digits.size()) - d;
+  const int integer_digits = static_cast<int>(digits.size()) - d;
   int len = (minus ? 1 : 0) + static_cast<int>(digits.size()) + 1;
   int skip = 0;  // 1 when the leading zero of 0.xx is dropped
   if (len > w) {
     // The leading zero of 0.xx is the first thing to give up.
-    if (!minus && int_len == 1 && digits[0] == '0' && len - 1 <= w) {
+    if (!minus && integer_digits == 1 && digits[0] == '0' && len - 1 <= w) {
       skip = 1;
       --len;
     } else {
@@ -77,22 +77,24 @@ void put_fixed_digits(std::string& out, bool negative, std::string_view digits, 
     }
   }
   // The whole field in one step: blanks, then the number over its right end.
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(w), ' ');
-  char* p = out.data() + at + (w - len);
-  if (minus) *p++ = '-';
-  std::memcpy(p, digits.data() + skip, static_cast<std::size_t>(int_len - skip));
-  p += int_len - skip;
-  *p++ = '.';
-  std::memcpy(p, digits.data() + int_len, static_cast<std::size_t>(d));
+  const std::size_t field_start = out.size();
+  out.resize(field_start + static_cast<std::size_t>(w), ' ');
+  char* at = out.data() + field_start + (w - len);
+  if (minus) *at++ = '-';
+  std::memcpy(at, digits.data() + skip, static_cast<std::size_t>(integer_digits - skip));
+  at += integer_digits - skip;
+  *at++ = '.';
+  std::memcpy(at, digits.data() + integer_digits, static_cast<std::size_t>(d));
 }
 
 namespace {
 
+// Powers of ten that a double holds exactly, for the fast path.
 const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-// Room for the fixed digits of any float: 39 integer digits, kMaxDecimals
-// decimals, a carry.
+// Room for the fixed digits of any float (39 integer digits, kMaxDecimals
+// decimals, a carry) and for its exact expansion: on the stack, as every
+// field needs it.
 struct FixedDigitsBuffer {
   char digits[39 + kMaxDecimals + 8];
   char expansion[200];  // "%.149f" of the largest float: 39 + 1 + 149 characters
@@ -100,57 +102,53 @@ struct FixedDigitsBuffer {
 
 // The fixed digits of |v| rounded to d decimals (0 <= d <= kMaxDecimals), ties
 // away from zero, from the exact value of the float.
-std::string_view fixed_digits(float v, int d, FixedDigitsBuffer& b) {
-  const double a = std::fabs(static_cast<double>(v));
+std::string_view fixed_digits(float v, int d, FixedDigitsBuffer& buffer) {
+  const double magnitude = std::fabs(static_cast<double>(v));
   if (d <= 9) {
-    // The common case: a * 10^d is exact in a double (a float's 24 bits times
-    // 5^d fit in 53) and, below 2^52, so is its rounding to an integer.
-    const double p = a * kPow10[d];
-    if (p < 4503599627370496.0) {
-      const double whole = std::floor(p);
-      uint64_t r = static_cast<uint64_t>(whole);
-      if (p - whole >= 0.5) ++r;
+    // The common case: magnitude * 10^d is exact in a double (a float's 24
+    // bits times 5^d fit in 53) and, below 2^52, so is its rounding to an integer.
+    const double scaled = magnitude * kPow10[d];
+    if (scaled < 4503599627370496.0) {
+      const double whole = std::floor(scaled);
+      uint64_t rounded = static_cast<uint64_t>(whole);
+      if (scaled - whole >= 0.5) ++rounded;
       // Written after room for the zeros that bring it to d + 1 digits.
-      char* first = b.digits + 10;
-      char* last = std::to_chars(first, b.digits + sizeof b.digits, r).ptr;
+      char* first = buffer.digits + 10;
+      char* last = std::to_chars(first, buffer.digits + sizeof buffer.digits, rounded).ptr;
       while (last - first < d + 1) *--first = '0';
       return std::string_view(first, static_cast<std::size_t>(last - first));
     }
   }
   // The exact decimal expansion: no float has more than 149 fraction digits.
-  const int n = std::snprintf(b.expansion, sizeof b.expansion, "%.149f", a);
-  const int dot = n - 150;
-  std::string_view expanded;
-  int point;
-  if (b.expansion[0] == '0') {  // below 1: the fraction digits alone
-    expanded = std::string_view(b.expansion + 2, 149);
-    point = 0;
-  } else {  // the integer digits moved up over the point
-    std::memmove(b.expansion + 1, b.expansion, static_cast<std::size_t>(dot));
-    expanded = std::string_view(b.expansion + 1, static_cast<std::size_t>(dot) + 149);
+  char* text = buffer.expansion;
+  const int dot = std::snprintf(text, sizeof buffer.expansion, "%.149f", magnitude) - 150;
+  std::string_view expanded(text + 2, 149);  // below 1: the fraction digits alone
+  int point = 0;
+  if (text[0] != '0') {
+    std::memmove(text + 1, text, static_cast<std::size_t>(dot));  // the integer digits over the dot
+    expanded = std::string_view(text + 1, static_cast<std::size_t>(dot) + 149);
     point = dot;
   }
-  return std::string_view(b.digits, round_decimal_digits(expanded, point, d, b.digits));
+  return std::string_view(buffer.digits, round_decimal_digits(expanded, point, d, buffer.digits));
 }
 
 }  // namespace
 
 void put_int(std::string& out, int64_t v, int w, int min_digits) {
-  char b[40];
-  uint64_t a = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-  char* e = std::to_chars(b, b + sizeof b, a).ptr;
-  int nd = static_cast<int>(e - b);
-  int m = min_digits < 0 ? 0 : min_digits;
-  if (nd == 1 && b[0] == '0' && m == 0) nd = 0;  // a zero with no digits asked is blank
-  int len = std::max(nd, m) + (v < 0 ? 1 : 0);
+  char digits[40];
+  const uint64_t magnitude = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  const int least = min_digits < 0 ? 0 : min_digits;
+  if (count == 1 && digits[0] == '0' && least == 0) count = 0;  // a zero with no digits asked is blank
+  const int len = std::max(count, least) + (v < 0 ? 1 : 0);
   if (len > w) {
     put_stars(out, w);
     return;
   }
   out.append(static_cast<std::size_t>(w - len), ' ');
   if (v < 0) out.push_back('-');
-  out.append(static_cast<std::size_t>(std::max(0, m - nd)), '0');
-  out.append(b, static_cast<std::size_t>(nd));
+  out.append(static_cast<std::size_t>(std::max(0, least - count)), '0');
+  out.append(digits, static_cast<std::size_t>(count));
 }
 
 void put_fixed(std::string& out, float v, int w, int d) {
@@ -166,8 +164,8 @@ void put_fixed(std::string& out, float v, int w, int d) {
     put_stars(out, w);
     return;
   }
-  FixedDigitsBuffer b;
-  put_fixed_digits(out, std::signbit(v), fixed_digits(v, d, b), d, w);
+  FixedDigitsBuffer buffer;
+  put_fixed_digits(out, std::signbit(v), fixed_digits(v, d, buffer), d, w);
 }
 
 void put_text(std::string& out, std::string_view s, int w) {
