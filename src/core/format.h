@@ -16,6 +16,7 @@ void put_int(std::string& out, int64_t v, int w, int min_digits = 1);
 void put_fixed(std::string& out, float v, int w, int d);
 // Right-justified in w, or cut to its first w characters.
 void put_text(std::string& out, std::string_view s, int w);
+// put_int and put_fixed into a string of their own.
 std::string fmt_int(int64_t v, int w, int min_digits = 1);
 std::string fmt_fixed(float v, int w, int d);
 
@@ -23,7 +24,7 @@ std::string fmt_fixed(float v, int w, int d);
 void put_right(std::string& out, std::string_view s, int w);
 
 // First line of every report: note (up to its last non-blank), blank,
-// version F3.1, level I9.
+// version progver as F3.1, level proglev (a date, YYYYMMDD) as I9.
 std::string report_header(std::string_view note, float progver, int32_t proglev);
 
 // ---- fixed digits: the one rounding and layout of fixed-point numbers -------

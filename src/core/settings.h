@@ -6,6 +6,7 @@
 
 namespace vz {
 
+// One per run (the run context holds it).
 struct General {
   int32_t iyear = 0;    // year of the period (the period never crosses a year end)
   int32_t ibegday = 0;  // month*100+day after the begin line, day of the year afterwards

@@ -121,12 +121,21 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
        "VUZAduda: cannot create output file: (a blank name)"},
       {"a missing folder", [] { vz::OutputFile().create("no/such/r.csv"); },
        "VUZAduda: cannot create output file: no/such/r.csv"},
+      {"a folder", [] { vz::OutputFile().create("."); },
+       "VUZAduda: cannot open output file: ."},
       {"a full device, written directly",
        [] {
          vz::OutputFile f;
          f.create("/dev/full");
          f.write("line\n");
          f.commit();
+       },
+       "VUZAduda: cannot write output file: /dev/full"},
+      {"a full device, more than the buffer holds",
+       [] {
+         vz::OutputFile f;
+         f.create("/dev/full");
+         f.write(std::string(3 << 20, 'x'));
        },
        "VUZAduda: cannot write output file: /dev/full"},
       {"a temporary file gone before the rename",

@@ -64,10 +64,16 @@ inline Stopped capture_failure_with_limit(int resource, rlim_t limit,
   if (pid == 0) {
     ::close(p[0]);
     std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit rl = {limit, limit};
+    struct rlimit before = {};
+    ::getrlimit(resource, &before);
+    const struct rlimit limited = {limit, before.rlim_max};
     Stopped s;
-    if (::setrlimit(resource, &rl) != 0) s.message = "the limit could not be set";
-    else s = capture_failure(f);
+    if (::setrlimit(resource, &limited) != 0) {
+      s.message = "the limit could not be set";
+    } else {
+      s = capture_failure(f);
+      ::setrlimit(resource, &before);  // so that the child's own end is not limited
+    }
     const std::string report = std::to_string(s.stopped) + " " + std::to_string(s.status) + " " + s.message;
     if (::write(p[1], report.data(), report.size()) < 0) std::exit(2);
     std::exit(0);  // not _exit: the child's coverage counts are kept
