@@ -12,70 +12,49 @@ namespace {
 
 // Console reals are rounded from the shortest decimal text that reads back as
 // the same float (so 0.05 shows as 5.0000000E-02), ties away from zero.
-struct Decimal {
-  std::string digits;  // significant digits, the first not zero
-  int point;           // digits before the decimal point (may be <= 0)
+struct ShortestDecimal {
+  char digits[16];  // significant digits, the first not zero (at most 9 for a float)
+  std::size_t count;  // how many of them
+  int point;          // digits before the decimal point (may be <= 0)
+  std::string_view view() const { return std::string_view(digits, count); }
 };
 
-Decimal shortest_decimal(float a) {
-  char buf[64];
-  char* e = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
-  std::string_view t(buf, static_cast<std::size_t>(e - buf));
-  std::size_t epos = t.find('e');
-  Decimal d;
-  for (std::size_t i = 0; i < epos; ++i)
-    if (t[i] != '.') d.digits.push_back(t[i]);
-  int expo = 0;
-  std::from_chars(t.data() + epos + 1 + (t[epos + 1] == '+' ? 1 : 0), t.data() + t.size(), expo);
-  d.point = expo + 1;
-  return d;
+ShortestDecimal shortest_decimal(float magnitude) {
+  char text[64];
+  char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
+  const std::string_view written(text, static_cast<std::size_t>(end - text));  // d.ddde[+-]xx
+  const std::size_t e_at = written.find('e');
+  ShortestDecimal decimal;
+  decimal.count = 0;
+  for (std::size_t i = 0; i < e_at; ++i)
+    if (written[i] != '.') decimal.digits[decimal.count++] = written[i];
+  int exponent = 0;
+  const std::size_t exponent_at = e_at + 1 + (written[e_at + 1] == '+' ? 1 : 0);
+  std::from_chars(written.data() + exponent_at, written.data() + written.size(), exponent);
+  decimal.point = exponent + 1;
+  return decimal;
 }
 
-// The value rounded to `decimals` fraction digits, as one digit string.
-std::string round_decimal(const Decimal& v, int decimals) {
-  int len = static_cast<int>(v.digits.size());
-  int shift = v.point - len + decimals;
-  std::string r;
-  if (shift >= 0) {
-    r = v.digits + std::string(static_cast<std::size_t>(shift), '0');
-  } else {
-    int cut = len + shift;
-    if (cut < 0) return std::string(static_cast<std::size_t>(decimals + 1), '0');
-    r = cut == 0 ? std::string("0") : v.digits.substr(0, static_cast<std::size_t>(cut));
-    if (v.digits[static_cast<std::size_t>(cut)] >= '5') {
-      int k = static_cast<int>(r.size()) - 1;
-      while (k >= 0 && r[static_cast<std::size_t>(k)] == '9') r[static_cast<std::size_t>(k--)] = '0';
-      if (k < 0) r.insert(r.begin(), '1');
-      else ++r[static_cast<std::size_t>(k)];
-    }
-  }
-  if (static_cast<int>(r.size()) < decimals + 1)
-    r.insert(0, static_cast<std::size_t>(decimals + 1) - r.size(), '0');
-  return r;
-}
-
+// Eight significant digits, one before the point: d.DDDDDDDE+XX. Outside the
+// fixed-point range no float's shortest decimal rounds up to 10 at the eighth
+// digit (checked over every float), so the exponent is the decimal's own; and
+// it has two digits, as a float's lies between -45 and 38.
 std::string real_e_form(float v) {
-  Decimal d = shortest_decimal(std::fabs(v));
-  // Eight significant digits: one before the point, seven after.
-  Decimal m{d.digits, 1};
-  std::string r8 = round_decimal(m, 7);
-  int expo = d.point - 1;
-  if (r8.size() > 8) {
-    r8.resize(8);
-    ++expo;
-  }
-  std::string r;
-  if (std::signbit(v)) r.push_back('-');
-  r.push_back(r8[0]);
-  r.push_back('.');
-  r.append(r8, 1, 7);
-  r.push_back('E');
-  r.push_back(expo < 0 ? '-' : '+');
-  int ae = expo < 0 ? -expo : expo;
-  if (ae >= 100) r.push_back(static_cast<char>('0' + ae / 100));
-  r.push_back(static_cast<char>('0' + (ae / 10) % 10));
-  r.push_back(static_cast<char>('0' + ae % 10));
-  return r;
+  const ShortestDecimal decimal = shortest_decimal(std::fabs(v));
+  char mantissa[16];
+  round_decimal_digits(decimal.view(), 1, 7, mantissa);
+  const int exponent = decimal.point - 1;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  std::string text;
+  if (std::signbit(v)) text.push_back('-');
+  text.push_back(mantissa[0]);
+  text.push_back('.');
+  text.append(mantissa + 1, 7);
+  text.push_back('E');
+  text.push_back(exponent < 0 ? '-' : '+');
+  text.push_back(static_cast<char>('0' + magnitude / 10));
+  text.push_back(static_cast<char>('0' + magnitude % 10));
+  return text;
 }
 
 }  // namespace
@@ -86,26 +65,24 @@ std::string free_real(float v) {
     put_right(out, std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity"), 15);
     return out;
   }
-  float a = std::fabs(v);
-  if (a == 0.0f) {
+  const float magnitude = std::fabs(v);
+  if (magnitude == 0.0f) {
     put_right(out, "0.000000", 11);
     out.append(4, ' ');
     return out;
   }
-  if (a >= 0.1f && a < 1.0e7f) {
-    Decimal d = shortest_decimal(a);
-    for (int k = d.point > 0 ? d.point : 0; k <= 7; ++k) {
-      int decimals = 7 - k;
-      std::string r = round_decimal(d, decimals);
-      std::string ip = r.substr(0, r.size() - static_cast<std::size_t>(decimals));
-      int have = ip == "0" ? 0 : static_cast<int>(ip.size());
-      if (have > k) continue;  // rounding carried into a new digit
-      std::string t;
-      if (std::signbit(v)) t.push_back('-');
-      t += ip;
-      t.push_back('.');
-      t.append(r, ip.size(), std::string::npos);
-      put_right(out, t, 11);
+  if (magnitude >= 0.1f && magnitude < 1.0e7f) {
+    // Eight significant digits in all: as many decimals as leave room for the
+    // digits before the point once rounded.
+    const ShortestDecimal decimal = shortest_decimal(magnitude);
+    for (int before_point = decimal.point > 0 ? decimal.point : 0; before_point <= 7; ++before_point) {
+      const int decimals = 7 - before_point;
+      char digits[24];
+      const std::size_t n = round_decimal_digits(decimal.view(), decimal.point, decimals, digits);
+      const int integer_digits = static_cast<int>(n) - decimals;
+      const int significant = integer_digits == 1 && digits[0] == '0' ? 0 : integer_digits;
+      if (significant > before_point) continue;  // rounding carried into a new digit
+      put_fixed_digits(out, std::signbit(v), std::string_view(digits, n), decimals, 11);
       out.append(4, ' ');
       return out;
     }
@@ -117,20 +94,20 @@ std::string free_real(float v) {
 namespace {
 
 std::string item_text(const Item& it) {
-  switch (it.kind) {
-    case Item::Kind::text: return std::string(it.text);
-    case Item::Kind::integer: return fmt_int(it.i, 12);
-    case Item::Kind::real: return free_real(it.r);
-    case Item::Kind::logical: return it.b ? "T" : "F";
-  }
-  return {};
+  if (it.kind == Item::Kind::text) return std::string(it.text);
+  if (it.kind == Item::Kind::integer) return fmt_int(it.i, 12);
+  if (it.kind == Item::Kind::real) return free_real(it.r);
+  return it.b ? "T" : "F";  // logical
 }
 
+// Items after the first are set apart by a blank, except a text after a text;
+// a piece that would pass column 79 starts a new line (never the first piece
+// of a line).
 template <class Items>
 std::string free_form_of(const Items& items) {
   std::string out, line;
   bool first = true;
-  bool prev_text = false;
+  bool previous_was_text = false;
   auto add_piece = [&](std::string_view piece) {
     if (line.size() > 1 && line.size() + piece.size() > 79) {
       out += line;
@@ -140,16 +117,16 @@ std::string free_form_of(const Items& items) {
     line.append(piece);
   };
   for (const Item& it : items) {
-    bool is_text = it.kind == Item::Kind::text;
-    std::string t = item_text(it);
+    const bool is_text = it.kind == Item::Kind::text;
+    const std::string text = item_text(it);
     if (first) {
-      line = " " + t;
+      line = " " + text;
       first = false;
     } else {
-      if (!(is_text && prev_text)) add_piece(" ");
-      add_piece(t);
+      if (!(is_text && previous_was_text)) add_piece(" ");
+      add_piece(text);
     }
-    prev_text = is_text;
+    previous_was_text = is_text;
   }
   out += line;
   out.push_back('\n');

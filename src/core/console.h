@@ -10,13 +10,14 @@
 
 namespace vz {
 
+// One item of a free-form write: a text, an integer, a real or a logical.
 struct Item {
   enum class Kind { text, integer, real, logical };
-  Kind kind;
-  std::string_view text;
-  int32_t i = 0;
-  float r = 0.0f;
-  bool b = false;
+  Kind kind;               // which of the values below the item holds
+  std::string_view text;   // a text item: written as it stands (the caller keeps it alive)
+  int32_t i = 0;           // an integer item: written in 12 columns
+  float r = 0.0f;          // a real item: written in the 15-character form of free_real
+  bool b = false;          // a logical item: written as T or F
   Item(const char* s) : kind(Kind::text), text(s) {}
   Item(std::string_view s) : kind(Kind::text), text(s) {}
   Item(const std::string& s) : kind(Kind::text), text(s) {}
@@ -44,11 +45,9 @@ class Console {
   void write(const std::vector<Item>& items);
   void line(std::string_view fixed_layout_line);  // written as it stands
   void flush();
-  std::ostream& stream() { return *os_; }
 
  private:
-  std::ostream* os_;
+  std::ostream* os_;  // where the lines go (standard output in a run)
 };
-
 
 }  // namespace vz

@@ -10,11 +10,11 @@ void stop(std::string_view message) { throw Failure(Failure::Kind::stop, std::st
 void stop_plain() { throw Failure(Failure::Kind::plain, std::string()); }
 
 void fail_io(std::string_view file, std::string_view operation) {
-  std::string m = "VUZAduda: ";
-  m += operation;
-  m += ": ";
-  m += file;
-  throw Failure(Failure::Kind::io, m);
+  std::string message = "VUZAduda: ";
+  message += operation;
+  message += ": ";
+  message += file;
+  throw Failure(Failure::Kind::io, message);
 }
 
 void refuse(std::string_view message) {

@@ -21,7 +21,6 @@ class Failure : public std::runtime_error {
     refused,  // an input the run will not take: one line saying why
   };
   Failure(Kind kind, std::string message);
-  Kind kind() const { return kind_; }
   // The process exit status of this kind.
   int status() const { return kind_ == Kind::io ? kExitReadError : kExitFailure; }
   // The text for standard error; empty for a plain stop.
@@ -29,13 +28,16 @@ class Failure : public std::runtime_error {
   bool has_message() const { return kind_ != Kind::plain; }
 
  private:
-  Kind kind_;
+  Kind kind_;  // decides the exit status and whether the message is written
 };
 
+// A numbered stop: the message is the stop's text.
 [[noreturn]] void stop(std::string_view message);
+// A stop whose explanation is already on the console.
 [[noreturn]] void stop_plain();
 // A failed read or open: one-line diagnostic naming the file and the operation.
 [[noreturn]] void fail_io(std::string_view file, std::string_view operation);
+// An input the run will not take: the message says why.
 [[noreturn]] void refuse(std::string_view message);
 
 }  // namespace vz

@@ -22,72 +22,55 @@ bool same_text(std::string_view a, std::string_view b) {
 }
 
 std::string fixed_text(std::string_view s, std::size_t n) {
-  std::string r(s.substr(0, n));
-  r.resize(n, ' ');
-  return r;
+  std::string value(s.substr(0, n));
+  value.resize(n, ' ');
+  return value;
 }
 
 std::string char_field(std::string_view line, int first, int width) {
-  std::string r(static_cast<std::size_t>(width), ' ');
-  std::size_t b = static_cast<std::size_t>(first - 1);
-  if (b < line.size()) {
-    std::size_t n = std::min<std::size_t>(width, line.size() - b);
-    std::memcpy(r.data(), line.data() + b, n);
+  std::string field(static_cast<std::size_t>(width), ' ');
+  const std::size_t start = static_cast<std::size_t>(first - 1);
+  if (start < line.size()) {
+    const std::size_t count = std::min<std::size_t>(width, line.size() - start);
+    std::memcpy(field.data(), line.data() + start, count);
   }
-  return r;
+  return field;
 }
 
 namespace {
 
-// The field's characters with blanks removed.
-std::size_t squeeze_field(std::string_view line, int first, int width, char* buf,
-                          std::size_t cap) {
-  std::size_t n = 0;
-  std::size_t b = static_cast<std::size_t>(first - 1);
-  std::size_t e = std::min<std::size_t>(b + static_cast<std::size_t>(width), line.size());
-  for (std::size_t i = b; i < e; ++i) {
+// A field read through parse after its blanks are squeezed out, into a buffer
+// of kCapacity characters: false when they do not fit. A field of blanks, or
+// of a sign alone, reads as zero.
+template <std::size_t kCapacity, class T, class Parse>
+bool read_field(std::string_view line, int first, int width, T& out, Parse parse) {
+  char squeezed[kCapacity];
+  std::size_t count = 0;
+  const std::size_t start = static_cast<std::size_t>(first - 1);
+  const std::size_t stop = std::min<std::size_t>(start + static_cast<std::size_t>(width), line.size());
+  for (std::size_t i = start; i < stop; ++i) {
     if (line[i] == ' ') continue;
-    if (n == cap) return cap + 1;
-    buf[n++] = line[i];
+    if (count == kCapacity) return false;
+    squeezed[count++] = line[i];
   }
-  return n;
+  const std::string_view text(squeezed, count);
+  if (text.empty() || text == "+" || text == "-") {
+    out = T(0);
+    return true;
+  }
+  return parse(text, out);
 }
 
-
-// A field without its blanks; false when it is longer than the buffer. A
-// field of blanks, or of a sign alone, reads as zero.
-bool field_text(std::string_view line, int first, int width, char* buf, std::size_t cap,
-                std::string_view& t, bool& zero) {
-  std::size_t n = squeeze_field(line, first, width, buf, cap);
-  if (n > cap) return false;
-  t = std::string_view(buf, n);
-  zero = t.empty() || t == "+" || t == "-";
-  return true;
-}
 }  // namespace
 
 bool read_int_field(std::string_view line, int first, int width, int32_t& out) {
-  char buf[64];
-  std::string_view t;
-  bool zero;
-  if (!field_text(line, first, width, buf, sizeof buf, t, zero)) return false;
-  if (zero) {
-    out = 0;
-    return true;
-  }
-  return parse_int(t, out);
+  return read_field<64>(line, first, width, out, parse_int);
 }
 
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out) {
-  char buf[80];
-  std::string_view t;
-  bool zero;
-  if (!field_text(line, first, width, buf, sizeof buf, t, zero)) return false;
-  if (zero) {
-    out = 0.0f;
-    return true;
-  }
-  return parse_real(t, decimals, out);
+  return read_field<80>(line, first, width, out, [decimals](std::string_view text, float& value) {
+    return parse_real(text, decimals, value);
+  });
 }
 
 }  // namespace vz

@@ -16,9 +16,13 @@ std::string fixed_text(std::string_view s, std::size_t n);
 // Columns first..first+width-1 (1-based) of a line; beyond its end counts as blanks.
 std::string char_field(std::string_view line, int first, int width);
 
-// ---- fixed-column numeric readers (false on a field that does not read) --
+// ---- fixed-column numeric readers ------------------------------------------
+// Columns first..first+width-1 (1-based) of a line, blanks inside the field
+// ignored; a field of blanks or of a sign alone reads as zero. False (out kept)
+// on a field that does not read.
 bool read_int_field(std::string_view line, int first, int width, int32_t& out);
+// As read_int_field for a real; without a point its last `decimals` digits are
+// the fraction.
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out);
-
 
 }  // namespace vz

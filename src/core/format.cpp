@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/fields.h"
 
@@ -24,81 +25,130 @@ void put_right(std::string& out, std::string_view s, int w) {
   out.append(s);
 }
 
-
-namespace {
-// Digits of |v| rounded to d decimals, ties away from zero, from the exact
-// value of the float: integer part in ip, d fraction digits in fp.
-// Returns false when the rounded value is zero.
-const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
-// |v| * 10^d rounded to an integer, ties away from zero, when that is exact
-// in a double (d <= 9: a float times 10^d needs at most 53 bits); false otherwise.
-bool scaled_round(float v, int d, uint64_t& r) {
-  if (d < 0 || d > 9) return false;
-  double p = std::fabs(static_cast<double>(v)) * kPow10[d];
-  if (!(p < 4503599627370496.0)) return false;  // 2^52
-  double fl = std::floor(p);
-  r = static_cast<uint64_t>(fl);
-  if (p - fl >= 0.5) ++r;
-  return true;
+std::size_t round_decimal_digits(std::string_view digits, int point, int decimals, char* out) {
+  const int len = static_cast<int>(digits.size());
+  const int keep = point + decimals;  // digits up to the last decimal kept
+  std::size_t n = 0;
+  if (keep > 0) {
+    const int copied = std::min(keep, len);
+    std::memcpy(out, digits.data(), static_cast<std::size_t>(copied));
+    n = static_cast<std::size_t>(copied);
+    if (keep > len) {
+      std::memset(out + n, '0', static_cast<std::size_t>(keep - len));
+      n = static_cast<std::size_t>(keep);
+    }
+  }
+  // The first dropped digit tells: 5 or more is at least half a unit, and a
+  // tie goes away from zero.
+  if (keep >= 0 && keep < len && digits[static_cast<std::size_t>(keep)] >= '5') {
+    std::size_t k = n;
+    while (k > 0 && out[k - 1] == '9') out[--k] = '0';
+    if (k > 0) {
+      ++out[k - 1];
+    } else {
+      std::memmove(out + 1, out, n);
+      out[0] = '1';
+      ++n;
+    }
+  }
+  // At least one digit before the point.
+  const std::size_t least = static_cast<std::size_t>(decimals) + 1;
+  if (n < least) {
+    std::memmove(out + (least - n), out, n);
+    std::memset(out, '0', least - n);
+    n = least;
+  }
+  return n;
 }
 
-bool round_fixed(float v, int d, std::string& ip, std::string& fp) {
-  double a = std::fabs(static_cast<double>(v));
-  ip.clear();
-  fp.clear();
-  uint64_t r;
-  if (scaled_round(v, d, r)) {
-    uint64_t scale = static_cast<uint64_t>(kPow10[d]);
-    char b[32];
-    auto e = std::to_chars(b, b + sizeof b, r / scale).ptr;
-    ip.assign(b, e);
-    if (d > 0) {
-      e = std::to_chars(b, b + sizeof b, r % scale).ptr;
-      fp.assign(static_cast<std::size_t>(d) - static_cast<std::size_t>(e - b), '0');
-      fp.append(b, e);
+void put_fixed_digits(std::string& out, bool negative, std::string_view digits, int d, int w) {
+  const bool minus = negative && digits.find_first_not_of('0') != std::string_view::npos;
+  const int integer_digits = static_cast<int>(digits.size()) - d;
+  int len = (minus ? 1 : 0) + static_cast<int>(digits.size()) + 1;
+  int skip = 0;  // 1 when the leading zero of 0.xx is dropped
+  if (len > w) {
+    // The leading zero of 0.xx is the first thing to give up.
+    if (!minus && integer_digits == 1 && digits[0] == '0' && len - 1 <= w) {
+      skip = 1;
+      --len;
+    } else {
+      put_stars(out, w);
+      return;
     }
-    return r != 0;
   }
-  // Exact decimal expansion (every float has at most 149 fraction digits).
-  static thread_local char buf[512];
-  std::snprintf(buf, sizeof buf, "%.160f", a);
-  std::string s(buf);
-  std::size_t dot = s.find('.');
-  std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<std::size_t>(d));
-  bool up = s[dot + 1 + static_cast<std::size_t>(d)] >= '5';
-  if (up) {
-    int k = static_cast<int>(digits.size()) - 1;
-    while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0) digits.insert(digits.begin(), '1');
-    else ++digits[static_cast<std::size_t>(k)];
+  // The whole field in one step: blanks, then the number over its right end.
+  const std::size_t field_start = out.size();
+  out.resize(field_start + static_cast<std::size_t>(w), ' ');
+  char* at = out.data() + field_start + (w - len);
+  if (minus) *at++ = '-';
+  std::memcpy(at, digits.data() + skip, static_cast<std::size_t>(integer_digits - skip));
+  at += integer_digits - skip;
+  *at++ = '.';
+  std::memcpy(at, digits.data() + integer_digits, static_cast<std::size_t>(d));
+}
+
+namespace {
+
+// Powers of ten that a double holds exactly, for the fast path.
+const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Room for the fixed digits of any float (39 integer digits, kMaxDecimals
+// decimals, a carry) and for its exact expansion: on the stack, as every
+// field needs it.
+struct FixedDigitsBuffer {
+  char digits[39 + kMaxDecimals + 8];
+  char expansion[200];  // "%.149f" of the largest float: 39 + 1 + 149 characters
+};
+
+// The fixed digits of |v| rounded to d decimals (0 <= d <= kMaxDecimals), ties
+// away from zero, from the exact value of the float.
+std::string_view fixed_digits(float v, int d, FixedDigitsBuffer& buffer) {
+  const double magnitude = std::fabs(static_cast<double>(v));
+  if (d <= 9) {
+    // The common case: magnitude * 10^d is exact in a double (a float's 24
+    // bits times 5^d fit in 53) and, below 2^52, so is its rounding to an integer.
+    const double scaled = magnitude * kPow10[d];
+    if (scaled < 4503599627370496.0) {
+      const double whole = std::floor(scaled);
+      uint64_t rounded = static_cast<uint64_t>(whole);
+      if (scaled - whole >= 0.5) ++rounded;
+      // Written after room for the zeros that bring it to d + 1 digits.
+      char* first = buffer.digits + 10;
+      char* last = std::to_chars(first, buffer.digits + sizeof buffer.digits, rounded).ptr;
+      while (last - first < d + 1) *--first = '0';
+      return std::string_view(first, static_cast<std::size_t>(last - first));
+    }
   }
-  std::size_t ni = digits.size() - static_cast<std::size_t>(d);
-  ip = digits.substr(0, ni);
-  std::size_t nz = ip.find_first_not_of('0');
-  ip = nz == std::string::npos ? "0" : ip.substr(nz);
-  fp = digits.substr(ni);
-  return digits.find_first_not_of('0') != std::string::npos;
+  // The exact decimal expansion: no float has more than 149 fraction digits.
+  char* text = buffer.expansion;
+  const int dot = std::snprintf(text, sizeof buffer.expansion, "%.149f", magnitude) - 150;
+  std::string_view expanded(text + 2, 149);  // below 1: the fraction digits alone
+  int point = 0;
+  if (text[0] != '0') {
+    std::memmove(text + 1, text, static_cast<std::size_t>(dot));  // the integer digits over the dot
+    expanded = std::string_view(text + 1, static_cast<std::size_t>(dot) + 149);
+    point = dot;
+  }
+  return std::string_view(buffer.digits, round_decimal_digits(expanded, point, d, buffer.digits));
 }
 
 }  // namespace
 
 void put_int(std::string& out, int64_t v, int w, int min_digits) {
-  char b[40];
-  uint64_t a = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-  char* e = std::to_chars(b, b + sizeof b, a).ptr;
-  int nd = static_cast<int>(e - b);
-  int m = min_digits < 0 ? 0 : min_digits;
-  if (nd == 1 && b[0] == '0' && m == 0) nd = 0;  // a zero with no digits asked is blank
-  int len = std::max(nd, m) + (v < 0 ? 1 : 0);
+  char digits[40];
+  const uint64_t magnitude = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  const int least = min_digits < 0 ? 0 : min_digits;
+  if (count == 1 && digits[0] == '0' && least == 0) count = 0;  // a zero with no digits asked is blank
+  const int len = std::max(count, least) + (v < 0 ? 1 : 0);
   if (len > w) {
     put_stars(out, w);
     return;
   }
   out.append(static_cast<std::size_t>(w - len), ' ');
   if (v < 0) out.push_back('-');
-  out.append(static_cast<std::size_t>(std::max(0, m - nd)), '0');
-  out.append(b, static_cast<std::size_t>(nd));
+  out.append(static_cast<std::size_t>(std::max(0, least - count)), '0');
+  out.append(digits, static_cast<std::size_t>(count));
 }
 
 void put_fixed(std::string& out, float v, int w, int d) {
@@ -110,59 +160,12 @@ void put_fixed(std::string& out, float v, int w, int d) {
     put_right(out, v < 0 ? "-Inf" : "Inf", w);
     return;
   }
-  uint64_t r;
-  if (scaled_round(v, d, r)) {
-    // The common case, without building intermediate strings.
-    char digits[24];
-    int nd = static_cast<int>(std::to_chars(digits, digits + sizeof digits, r).ptr - digits);
-    const bool neg = r != 0 && std::signbit(v);
-    const int lead = std::max(0, d + 1 - nd);  // zeros before the digits: 0.05 -> "005"
-    const int total = nd + lead;
-    int len = (neg ? 1 : 0) + total + 1;
-    bool drop_zero = false;
-    if (len > w) {
-      // The leading zero of 0.xx is the first thing to give up.
-      if (!neg && total - d == 1 && (lead > 0 || digits[0] == '0') && len - 1 <= w) {
-        drop_zero = true;
-        --len;
-      } else {
-        put_stars(out, w);
-        return;
-      }
-    }
-    char buf[48];
-    int n = 0;
-    if (neg) buf[n++] = '-';
-    int k = 0;  // position in the zero-padded digit string
-    for (; k < total - d; ++k) {
-      char c = k < lead ? '0' : digits[k - lead];
-      if (!(drop_zero && k == 0)) buf[n++] = c;
-    }
-    buf[n++] = '.';
-    for (; k < total; ++k) buf[n++] = k < lead ? '0' : digits[k - lead];
-    out.append(static_cast<std::size_t>(w - len), ' ');
-    out.append(buf, static_cast<std::size_t>(n));
+  if (d < 0 || d > kMaxDecimals) {
+    put_stars(out, w);
     return;
   }
-  std::string ip, fp;
-  bool nonzero = round_fixed(v, d, ip, fp);
-  bool neg = nonzero && std::signbit(v);
-  std::size_t len = (neg ? 1 : 0) + ip.size() + 1 + fp.size();
-  if (static_cast<int>(len) > w) {
-    // The leading zero of 0.xx is the first thing to give up.
-    if (!neg && ip == "0" && static_cast<int>(len) - 1 <= w) {
-      ip.clear();
-      --len;
-    } else {
-      put_stars(out, w);
-      return;
-    }
-  }
-  out.append(static_cast<std::size_t>(w) - len, ' ');
-  if (neg) out.push_back('-');
-  out.append(ip);
-  out.push_back('.');
-  out.append(fp);
+  FixedDigitsBuffer buffer;
+  put_fixed_digits(out, std::signbit(v), fixed_digits(v, d, buffer), d, w);
 }
 
 void put_text(std::string& out, std::string_view s, int w) {

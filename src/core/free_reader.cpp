@@ -7,16 +7,15 @@ namespace vz {
 
 FreeReader::FreeReader(std::string_view text) : text_(text) {}
 
-FreeReader::FreeReader(std::string_view text, NextLine next_line, void* ctx)
-    : text_(text), next_line_(next_line), ctx_(ctx) {}
+FreeReader::FreeReader(std::string_view text, NextLine next_line, void* context)
+    : text_(text), next_line_(next_line), context_(context) {}
 
-bool FreeReader::refill() {
+bool FreeReader::next_line() {
   if (!next_line_) return false;
   std::string_view line;
-  if (!next_line_(ctx_, line)) return false;
+  if (!next_line_(context_, line)) return false;
   text_ = line;
   pos_ = 0;
-  started_ = false;
   return true;
 }
 
@@ -25,53 +24,51 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return is_blank(c) || c == ',' || c == '/'; }
 }  // namespace
 
-FreeReader::Tok FreeReader::next(std::string_view& value) {
-  if (slashed_) return Tok::slash;
-  if (repeat_left_ > 0) {
-    --repeat_left_;
+FreeReader::Token FreeReader::next_token(std::string_view& value) {
+  if (slashed_) return Token::slash;
+  if (repeats_left_ > 0) {
+    --repeats_left_;
     value = repeat_value_;
-    quoted_tok_ = repeat_quoted_;
-    return repeat_null_ ? Tok::null : Tok::value;
+    last_was_quoted_ = repeat_is_quoted_;
+    return repeat_is_null_ ? Token::null : Token::value;
   }
   for (;;) {
     while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
     if (pos_ < text_.size()) break;
-    if (!refill()) return Tok::end;
+    if (!next_line()) return Token::end;
   }
-  char c = text_[pos_];
-  if (c == ',') {
+  const char first = text_[pos_];
+  if (first == ',') {
     ++pos_;
-    started_ = true;
-    return Tok::null;
+    return Token::null;
   }
-  if (c == '/') {
+  if (first == '/') {
     slashed_ = true;
-    return Tok::slash;
+    return Token::slash;
   }
-  started_ = true;
   // Repeat count r* ahead of a value or of a null.
-  std::size_t p = pos_;
-  while (p < text_.size() && is_digit(text_[p])) ++p;
+  std::size_t digits_end = pos_;
+  while (digits_end < text_.size() && is_digit(text_[digits_end])) ++digits_end;
   int repeat = 0;
-  if (p > pos_ && p < text_.size() && text_[p] == '*') {
-    int32_t r = 0;
-    if (!parse_int(text_.substr(pos_, p - pos_), r) || r <= 0) return Tok::end;
-    repeat = r;
-    pos_ = p + 1;
+  if (digits_end > pos_ && digits_end < text_.size() && text_[digits_end] == '*') {
+    int32_t count = 0;
+    if (!parse_int(text_.substr(pos_, digits_end - pos_), count) || count <= 0) return Token::end;
+    repeat = count;
+    pos_ = digits_end + 1;
   }
-  Tok kind = Tok::value;
-  quoted_tok_ = false;
+  Token kind = Token::value;
+  last_was_quoted_ = false;
   if (repeat > 0 && (pos_ >= text_.size() || ends_word(text_[pos_]))) {
-    kind = Tok::null;
+    kind = Token::null;
     value = {};
   } else if (pos_ < text_.size() && (text_[pos_] == '\'' || text_[pos_] == '"')) {
-    char q = text_[pos_++];
+    const char quote = text_[pos_++];
     quoted_.clear();
     for (;;) {
-      if (pos_ >= text_.size()) return Tok::end;  // an unclosed string does not read
-      if (text_[pos_] == q) {
-        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == q) {
-          quoted_.push_back(q);
+      if (pos_ >= text_.size()) return Token::end;  // an unclosed string does not read
+      if (text_[pos_] == quote) {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == quote) {  // a doubled quote is one
+          quoted_.push_back(quote);
           pos_ += 2;
           continue;
         }
@@ -81,61 +78,45 @@ FreeReader::Tok FreeReader::next(std::string_view& value) {
       quoted_.push_back(text_[pos_++]);
     }
     value = quoted_;
-    quoted_tok_ = true;
+    last_was_quoted_ = true;
   } else {
-    std::size_t b = pos_;
+    const std::size_t start = pos_;
     while (pos_ < text_.size() && !ends_word(text_[pos_])) ++pos_;
-    value = text_.substr(b, pos_ - b);
+    value = text_.substr(start, pos_ - start);
   }
   // The value's own separator: blanks and at most one comma.
   while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
   if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
   if (repeat > 1) {
-    repeat_left_ = repeat - 1;
-    repeat_null_ = kind == Tok::null;
+    repeats_left_ = repeat - 1;
+    repeat_is_null_ = kind == Token::null;
     repeat_value_ = value;
-    repeat_quoted_ = quoted_tok_;
+    repeat_is_quoted_ = last_was_quoted_;
   }
   return kind;
 }
 
+// A null or the slash leaves the target as it was; the end of the text fails.
 bool FreeReader::read(int32_t& v) {
-  std::string_view t;
-  switch (next(t)) {
-    case Tok::value: return !quoted_tok_ && parse_int(t, v);
-    case Tok::null:
-    case Tok::slash: return true;
-    case Tok::end: return false;
-  }
-  return false;
+  std::string_view text;
+  const Token kind = next_token(text);
+  if (kind != Token::value) return kind != Token::end;
+  return !last_was_quoted_ && parse_int(text, v);
 }
 
 bool FreeReader::read(float& v) {
-  std::string_view t;
-  switch (next(t)) {
-    case Tok::value: {
-      float r;
-      if (quoted_tok_) return false;
-      if (!parse_real(t, 0, r)) return false;
-      v = r;
-      return true;
-    }
-    case Tok::null:
-    case Tok::slash: return true;
-    case Tok::end: return false;
-  }
-  return false;
+  std::string_view text;
+  const Token kind = next_token(text);
+  if (kind != Token::value) return kind != Token::end;
+  return !last_was_quoted_ && parse_real(text, 0, v);
 }
 
 bool FreeReader::read_text(std::string& v, std::size_t len) {
-  std::string_view t;
-  switch (next(t)) {
-    case Tok::value: v = fixed_text(t, len); return true;
-    case Tok::null:
-    case Tok::slash: return true;
-    case Tok::end: return false;
-  }
-  return false;
+  std::string_view text;
+  const Token kind = next_token(text);
+  if (kind != Token::value) return kind != Token::end;
+  v = fixed_text(text, len);
+  return true;
 }
 
 }  // namespace vz

@@ -12,11 +12,12 @@ namespace vz {
 // text ends before the target is assigned (unless a slash was met).
 class FreeReader {
  public:
-  using NextLine = bool (*)(void* ctx, std::string_view& line);
+  // Supplies the next line of a file; false at its end.
+  using NextLine = bool (*)(void* context, std::string_view& line);
   explicit FreeReader(std::string_view text);
   // Reading from a file: when the text ends, values continue on the lines that
-  // next_line supplies (it returns false at the end of the file).
-  FreeReader(std::string_view text, NextLine next_line, void* ctx);
+  // next_line supplies.
+  FreeReader(std::string_view text, NextLine next_line, void* context);
 
   bool read(int32_t& v);
   bool read(float& v);
@@ -24,22 +25,20 @@ class FreeReader {
   bool read_text(std::string& v, std::size_t len);
 
  private:
-  enum class Tok { value, null, end, slash };
-  Tok next(std::string_view& value);
-  bool refill();
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  bool started_ = false;   // a value or separator has been seen on this record
-  bool slashed_ = false;
-  int repeat_left_ = 0;
-  bool repeat_null_ = false;
-  std::string_view repeat_value_;
-  std::string quoted_;     // unescaped text of a quoted string
-  bool quoted_tok_ = false;
-  bool repeat_quoted_ = false;
-  NextLine next_line_ = nullptr;
-  void* ctx_ = nullptr;
+  enum class Token { value, null, end, slash };
+  Token next_token(std::string_view& value);
+  bool next_line();
+  std::string_view text_;          // the line being read
+  std::size_t pos_ = 0;            // index in text_ of the next character
+  bool slashed_ = false;           // a slash was met: every later target is kept
+  int repeats_left_ = 0;           // copies of the last r* value still to give
+  bool repeat_is_null_ = false;    // those copies are nulls
+  std::string_view repeat_value_;  // the value they copy
+  bool repeat_is_quoted_ = false;  // and whether it was a quoted string
+  std::string quoted_;             // unescaped text of the last quoted string
+  bool last_was_quoted_ = false;   // the last value given was a quoted string
+  NextLine next_line_ = nullptr;   // where more lines come from; none for a text alone
+  void* context_ = nullptr;        // passed to next_line_
 };
-
 
 }  // namespace vz

@@ -7,119 +7,115 @@
 
 namespace vz {
 
-bool parse_int(std::string_view t, int32_t& out) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i == t.size()) return false;
-  int64_t v = 0;
-  for (; i < t.size(); ++i) {
-    if (!is_digit(t[i])) return false;
-    v = v * 10 + (t[i] - '0');
-    if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
+bool parse_int(std::string_view text, int32_t& out) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at == text.size()) return false;
+  int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    if (!is_digit(text[at])) return false;
+    value = value * 10 + (text[at] - '0');
+    if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
   }
-  if (neg) v = -v;
-  if (v > std::numeric_limits<int32_t>::max()) return false;
-  out = static_cast<int32_t>(v);
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(value);
   return true;
 }
 
-// A real: [sign] digits [. digits] [(E|e|D|d)[sign]digits | sign digits].
-// Without a point the last `implied` digits are decimals.
-bool parse_real(std::string_view t, int implied, float& out) {
+bool parse_real(std::string_view text, int implied, float& out) {
   // The common free-form forms ("-12.5", "3", "1.5e3") read as they stand;
   // a leading plus, D or sign-only exponents and implied decimals take the
   // general path below, which reads to the same float.
-  if (implied <= 0 && !t.empty()) {
-    std::size_t k = t[0] == '-' ? 1 : 0;
-    if (k < t.size() && (is_digit(t[k]) || t[k] == '.')) {
-      float v;
-      auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-      if (r.ec == std::errc() && r.ptr == t.data() + t.size()) {
-        out = v;
+  if (implied <= 0 && !text.empty()) {
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    if (first < text.size() && (is_digit(text[first]) || text[first] == '.')) {
+      float value;
+      auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (read.ec == std::errc() && read.ptr == text.data() + text.size()) {
+        out = value;
         return true;
       }
     }
   }
-  char buf[96];
-  std::size_t n = 0, i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  std::size_t mant_beg = i;
-  std::size_t ndig = 0;
+  // The general path: check the text, then rebuild it in the form from_chars reads.
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::size_t mantissa_start = at;
+  std::size_t digit_count = 0;
   bool point = false;
-  for (; i < t.size(); ++i) {
-    if (is_digit(t[i])) {
-      ++ndig;
-    } else if (t[i] == '.' && !point) {
+  for (; at < text.size(); ++at) {
+    if (is_digit(text[at])) {
+      ++digit_count;
+    } else if (text[at] == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (ndig == 0) return false;
-  std::string_view mant = t.substr(mant_beg, i - mant_beg);
-  int32_t expo = 0;
-  if (i < t.size()) {
-    char c = t[i];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
+  if (digit_count == 0) return false;
+  const std::string_view mantissa = text.substr(mantissa_start, at - mantissa_start);
+  int32_t exponent = 0;
+  if (at < text.size()) {
+    const char c = text[at];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++at;
     else if (c != '+' && c != '-') return false;
-    std::string_view e = t.substr(i);
-    if (e.empty() || !parse_int(e, expo)) return false;
-    if (e[0] != '+' && e[0] != '-' && !is_digit(e[0])) return false;
+    if (!parse_int(text.substr(at), exponent)) return false;
   }
-  if (mant.size() + 24 > sizeof buf) return false;
-  if (neg) buf[n++] = '-';
+  char rebuilt[96];
+  if (mantissa.size() + 24 > sizeof rebuilt) return false;
+  std::size_t n = 0;
+  if (negative) rebuilt[n++] = '-';
   if (point || implied <= 0) {
-    std::memcpy(buf + n, mant.data(), mant.size());
-    n += mant.size();
+    std::memcpy(rebuilt + n, mantissa.data(), mantissa.size());
+    n += mantissa.size();
   } else {
     // Insert the implied point, with leading zeros when there are too few digits.
-    std::size_t nd = mant.size();
-    std::size_t d = static_cast<std::size_t>(implied);
-    if (nd <= d) {
-      buf[n++] = '0';
-      buf[n++] = '.';
-      for (std::size_t k = nd; k < d; ++k) buf[n++] = '0';
-      std::memcpy(buf + n, mant.data(), nd);
-      n += nd;
+    const std::size_t count = mantissa.size();
+    const std::size_t decimals = static_cast<std::size_t>(implied);
+    if (count <= decimals) {
+      rebuilt[n++] = '0';
+      rebuilt[n++] = '.';
+      for (std::size_t k = count; k < decimals; ++k) rebuilt[n++] = '0';
+      std::memcpy(rebuilt + n, mantissa.data(), count);
+      n += count;
     } else {
-      std::memcpy(buf + n, mant.data(), nd - d);
-      n += nd - d;
-      buf[n++] = '.';
-      std::memcpy(buf + n, mant.data() + nd - d, d);
-      n += d;
+      std::memcpy(rebuilt + n, mantissa.data(), count - decimals);
+      n += count - decimals;
+      rebuilt[n++] = '.';
+      std::memcpy(rebuilt + n, mantissa.data() + count - decimals, decimals);
+      n += decimals;
     }
   }
-  if (expo != 0) {
-    buf[n++] = 'e';
-    auto r = std::to_chars(buf + n, buf + sizeof buf, expo);
-    n = static_cast<std::size_t>(r.ptr - buf);
+  if (exponent != 0) {
+    rebuilt[n++] = 'e';
+    n = static_cast<std::size_t>(std::to_chars(rebuilt + n, rebuilt + sizeof rebuilt, exponent).ptr - rebuilt);
   }
-  float v = 0.0f;
-  auto r = std::from_chars(buf, buf + n, v);
-  if (r.ec == std::errc::result_out_of_range) {
+  float value = 0.0f;
+  if (std::from_chars(rebuilt, rebuilt + n, value).ec == std::errc::result_out_of_range) {
     // Overflow gives an infinity, underflow zero. The decimal exponent of the
     // leading digit tells which, however far out of range the text is.
-    int64_t before = 0, lead = -1, k = 0;
+    int64_t before_point = 0, leading = -1, k = 0;
     bool seen_point = false;
-    for (char c : mant) {
+    for (char c : mantissa) {
       if (c == '.') {
         seen_point = true;
         continue;
       }
-      if (!seen_point) ++before;
-      if (lead < 0 && c != '0') lead = k;
+      if (!seen_point) ++before_point;
+      if (leading < 0 && c != '0') leading = k;
       ++k;
     }
-    if (!point && implied > 0) before -= implied;
-    const bool huge = lead >= 0 && before - lead + int64_t(expo) > 0;
-    v = huge ? std::numeric_limits<float>::infinity() : 0.0f;
-    if (neg) v = -v;
-  } else if (r.ec != std::errc() || r.ptr != buf + n) {
-    return false;
+    if (!point && implied > 0) before_point -= implied;
+    const bool huge = leading >= 0 && before_point - leading + int64_t(exponent) > 0;
+    value = huge ? std::numeric_limits<float>::infinity() : 0.0f;
+    if (negative) value = -value;
   }
-  out = v;
+  // Nothing else can fail: the text was checked above and rebuilt in the
+  // form from_chars reads.
+  out = value;
   return true;
 }
 

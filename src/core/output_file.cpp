@@ -25,11 +25,13 @@ constexpr std::size_t kPendingPath = 4096;
 char g_pending_path[kPendingSlots][kPendingPath];
 volatile std::sig_atomic_t g_pending_used[kPendingSlots];
 
-int add_pending(const std::string& tmp) {
-  if (tmp.size() >= kPendingPath) return -1;
+// The slot now holding name, or -1 when none is free (or the name is too
+// long): that file is then not removed on a signal.
+int add_pending(const std::string& name) {
+  if (name.size() >= kPendingPath) return -1;
   for (int k = 0; k < kPendingSlots; ++k) {
     if (g_pending_used[k]) continue;
-    std::memcpy(g_pending_path[k], tmp.c_str(), tmp.size() + 1);
+    std::memcpy(g_pending_path[k], name.c_str(), name.size() + 1);
     g_pending_used[k] = 1;
     return k;
   }
@@ -41,11 +43,11 @@ void drop_pending(int& slot) {
   slot = -1;
 }
 
-extern "C" void remove_pending_and_reraise(int sig) {
+extern "C" void remove_pending_and_reraise(int signal_number) {
   for (int k = 0; k < kPendingSlots; ++k)
     if (g_pending_used[k]) std::remove(g_pending_path[k]);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 // Descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): paths that lead
@@ -53,16 +55,16 @@ extern "C" void remove_pending_and_reraise(int sig) {
 // file when the console goes to one: that file is the console log, not a
 // report to replace.
 bool descriptor_path(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::absolute(path, ec).lexically_normal();
-  for (int hop = 0; hop < 40 && !ec; ++hop) {
-    p = fs::weakly_canonical(p.parent_path(), ec) / p.filename();
-    if (ec) return false;
-    auto it = p.begin();
-    if (it != p.end() && ++it != p.end() && *it == "proc") return true;
-    if (!fs::is_symlink(fs::symlink_status(p, ec))) return false;
-    fs::path t = fs::read_symlink(p, ec);
-    p = (t.is_absolute() ? t : p.parent_path() / t).lexically_normal();
+  std::error_code error;
+  fs::path p = fs::absolute(path, error).lexically_normal();
+  for (int hop = 0; hop < 40 && !error; ++hop) {  // a loop of links ends here
+    p = fs::weakly_canonical(p.parent_path(), error) / p.filename();
+    if (error) return false;
+    auto part = p.begin();
+    if (part != p.end() && ++part != p.end() && *part == "proc") return true;
+    if (!fs::is_symlink(fs::symlink_status(p, error))) return false;
+    const fs::path linked = fs::read_symlink(p, error);
+    p = (linked.is_absolute() ? linked : p.parent_path() / linked).lexically_normal();
   }
   return false;
 }
@@ -70,7 +72,7 @@ bool descriptor_path(const std::string& path) {
 }  // namespace
 
 void remove_temporaries_on_signals() {
-  for (int sig : {SIGINT, SIGTERM
+  for (int signal_number : {SIGINT, SIGTERM
 #ifdef SIGHUP
                   , SIGHUP
 #endif
@@ -78,24 +80,24 @@ void remove_temporaries_on_signals() {
                   , SIGPIPE
 #endif
        })
-    std::signal(sig, remove_pending_and_reraise);
+    std::signal(signal_number, remove_pending_and_reraise);
 }
 
 void OutputFile::create(const std::string& path) {
   discard();
   path_ = path;
   if (path.empty()) fail_io("(a blank name)", "cannot create output file");
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
-  if (descriptor_path(path) || (!ec && fs::exists(st) && !fs::is_regular_file(st))) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (descriptor_path(path) || (!error && fs::exists(status) && !fs::is_regular_file(status))) {
     // A pipe or device cannot be replaced: write to it. Appending keeps what
     // a descriptor already holds (the console lines before the reports).
-    f_ = std::fopen(path.c_str(), "a");
-    if (!f_) fail_io(path, "cannot open output file");
+    file_ = std::fopen(path.c_str(), "a");
+    if (!file_) fail_io(path, "cannot open output file");
     return;
   }
   target_ = path;
-  const bool existing = !ec && fs::is_regular_file(st);
+  const bool existing = !error && fs::is_regular_file(status);
   if (existing) {
     // Replacing is no licence to write what could not be written in place: a
     // read-only report stays as it is and the run fails at once.
@@ -104,76 +106,74 @@ void OutputFile::create(const std::string& path) {
     std::fclose(probe);
     // A link is written through, as writing in place would: the file it
     // names is replaced, and the link stays.
-    std::error_code lec;
-    if (fs::is_symlink(fs::symlink_status(path, lec))) {
-      fs::path real = fs::canonical(path, lec);
-      if (!lec) target_ = real.string();
+    std::error_code link_error;
+    if (fs::is_symlink(fs::symlink_status(path, link_error))) {
+      const fs::path real = fs::canonical(path, link_error);
+      if (!link_error) target_ = real.string();
     }
   }
-  std::random_device rd;
-  std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd());
-  for (int attempt = 0; attempt < 50 && !f_; ++attempt) {
+  std::random_device seed;
+  std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 50 && !file_; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
-                  static_cast<unsigned long long>(gen() & 0xffffffffULL));
-    tmp_ = target_ + suffix;
-    f_ = std::fopen(tmp_.c_str(), "wx");  // never reuses an existing file
-    if (!f_ && errno != EEXIST) break;
+                  static_cast<unsigned long long>(random() & 0xffffffffULL));
+    temporary_ = target_ + suffix;
+    file_ = std::fopen(temporary_.c_str(), "wx");  // never reuses an existing file
+    if (!file_ && errno != EEXIST) break;
   }
-  if (!f_) {
-    tmp_.clear();
+  if (!file_) {
+    temporary_.clear();
     fail_io(path, "cannot create output file");
   }
-  pending_ = add_pending(tmp_);
+  pending_ = add_pending(temporary_);
   if (existing) {
     // The replacement keeps the permissions of the file it replaces.
-    std::error_code pec;
-    fs::permissions(tmp_, st.permissions(), fs::perm_options::replace, pec);
+    std::error_code permissions_error;
+    fs::permissions(temporary_, status.permissions(), fs::perm_options::replace, permissions_error);
   }
-  std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
 }
 
 void OutputFile::write(std::string_view text) {
-  if (!f_) return;
-  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size())
+  if (!file_) return;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
     fail_io(path_, "cannot write output file");
 }
 
 void OutputFile::commit() {
-  if (!f_) return;
-  bool ok = std::fflush(f_) == 0;
-  ok = (std::fclose(f_) == 0) && ok;
-  f_ = nullptr;
-  if (tmp_.empty()) {
+  if (!file_) return;
+  bool ok = std::fflush(file_) == 0;
+  ok = (std::fclose(file_) == 0) && ok;
+  file_ = nullptr;
+  if (temporary_.empty()) {
     if (!ok) fail_io(path_, "cannot write output file");
     return;
   }
   if (!ok) {
-    std::remove(tmp_.c_str());
-    drop_pending(pending_);
-    tmp_.clear();
+    remove_temporary();
     fail_io(path_, "cannot write output file");
   }
-  if (std::rename(tmp_.c_str(), target_.c_str()) != 0) {
-    std::remove(tmp_.c_str());
-    drop_pending(pending_);
-    tmp_.clear();
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    remove_temporary();
     fail_io(path_, "cannot replace output file");
   }
   drop_pending(pending_);
-  tmp_.clear();
+  temporary_.clear();
 }
 
 void OutputFile::discard() {
-  if (f_) {
-    std::fclose(f_);
-    f_ = nullptr;
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
   }
-  if (!tmp_.empty()) {
-    std::remove(tmp_.c_str());
-    drop_pending(pending_);
-    tmp_.clear();
-  }
+  if (!temporary_.empty()) remove_temporary();
+}
+
+void OutputFile::remove_temporary() {
+  std::remove(temporary_.c_str());
+  drop_pending(pending_);
+  temporary_.clear();
 }
 
 }  // namespace vz

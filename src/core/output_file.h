@@ -8,6 +8,7 @@
 
 namespace vz {
 
+// Where a report's text goes: a file, or memory in tests.
 class TextSink {
  public:
   virtual ~TextSink() = default;
@@ -18,13 +19,14 @@ class TextSink {
 class StringSink : public TextSink {
  public:
   void write(std::string_view t) override { text.append(t); }
-  std::string text;
+  std::string text;  // everything written so far
 };
 
 // Makes an interrupted run (Ctrl-C, a closed pipe on the console, a kill)
 // remove its temporary report files before it ends as the signal ends it.
 void remove_temporaries_on_signals();
 
+// A report file: written to a temporary file beside it, renamed over it at the commit.
 class OutputFile : public TextSink {
  public:
   OutputFile() = default;
@@ -41,15 +43,14 @@ class OutputFile : public TextSink {
   void commit();
   // Drops the temporary file; the target stays as it was.
   void discard();
-  const std::string& path() const { return path_; }
-  bool is_open() const { return f_ != nullptr; }
 
  private:
-  std::FILE* f_ = nullptr;
-  std::string path_;
-  std::string target_;  // what the temporary file replaces: path_, or the file a link names
-  std::string tmp_;     // empty when writing directly
-  int pending_ = -1;    // slot in the table of temporary files a signal removes
+  void remove_temporary();     // removes the temporary file and frees its signal slot
+  std::FILE* file_ = nullptr;  // the temporary file (or the pipe or device); null when closed
+  std::string path_;           // the report's name as given, for messages
+  std::string target_;         // what the temporary file replaces: path_, or the file a link names
+  std::string temporary_;      // the temporary file's name; empty when writing directly
+  int pending_ = -1;           // slot in the table of temporary files a signal removes; -1 none
 };
 
 }  // namespace vz

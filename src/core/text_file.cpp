@@ -8,7 +8,7 @@
 namespace vz {
 
 namespace {
-constexpr std::size_t kBufSize = 1 << 20;
+constexpr std::size_t kBufferSize = 1 << 20;
 // Longer lines keep their first part; no reader looks that far.
 constexpr std::size_t kMaxLine = 1 << 20;
 }  // namespace
@@ -18,13 +18,13 @@ TextFile::~TextFile() { close(); }
 bool TextFile::open(const std::string& path) {
   close();
   name_ = path;
-  f_ = std::fopen(path.c_str(), "rb");
-  if (!f_) return false;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) return false;
   // The buffer comes with the first read: a run may hold many files open
   // (one a day of reports) before it reads any of them.
-  beg_ = end_ = 0;
-  eof_ = err_ = false;
-  lineno_ = 0;
+  unread_ = filled_ = 0;
+  at_end_ = failed_ = false;
+  line_number_ = 0;
   return true;
 }
 
@@ -33,103 +33,104 @@ void TextFile::open_or_fail(const std::string& path) {
 }
 
 void TextFile::close() {
-  if (f_) std::fclose(f_);
-  f_ = nullptr;
-  std::vector<char>().swap(buf_);
-  std::string().swap(carry_);
-  beg_ = end_ = 0;
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  std::vector<char>().swap(buffer_);
+  std::string().swap(long_line_head_);
+  unread_ = filled_ = 0;
 }
 
+// Moves the unread text to the front of the buffer (doubling it when full)
+// and reads more after it; false when nothing more came.
 bool TextFile::fill() {
-  if (eof_ || err_ || !f_) return false;
-  if (beg_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + beg_, end_ - beg_);
-    end_ -= beg_;
-    beg_ = 0;
+  if (at_end_ || failed_) return false;
+  if (unread_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + unread_, filled_ - unread_);
+    filled_ -= unread_;
+    unread_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
-  std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, f_);
-  end_ += got;
+  if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const std::size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
+  filled_ += got;
   if (got == 0) {
-    if (std::ferror(f_)) err_ = true;
-    else eof_ = true;
+    if (std::ferror(file_)) failed_ = true;
+    else at_end_ = true;
     return false;
   }
   return true;
 }
 
 TextFile::Status TextFile::next(std::string_view& line) {
-  if (!f_) return Status::error;
-  if (buf_.empty()) buf_.resize(kBufSize);
-  std::size_t scan = beg_;
+  if (!file_) return Status::error;
+  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  std::size_t scan = unread_;  // where the search for the line end goes on
   for (;;) {
-    const char* b = buf_.data();
-    const void* nl = std::memchr(b + scan, '\n', end_ - scan);
-    if (nl) {
-      std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
-      std::size_t len = pos - beg_;
-      if (len > 0 && b[pos - 1] == '\r') --len;
-      line = std::string_view(b + beg_, std::min(len, kMaxLine));
-      beg_ = pos + 1;
-      ++lineno_;
+    const char* text = buffer_.data();
+    const void* newline = std::memchr(text + scan, '\n', filled_ - scan);
+    if (newline) {
+      const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - text);
+      std::size_t len = end - unread_;
+      if (len > 0 && text[end - 1] == '\r') --len;
+      line = std::string_view(text + unread_, std::min(len, kMaxLine));
+      unread_ = end + 1;
+      ++line_number_;
       return Status::ok;
     }
-    scan = end_;
-    if (end_ - beg_ > kMaxLine) {
+    scan = filled_;
+    if (filled_ - unread_ > kMaxLine) {
       // Keep the head of an overlong line and drop what follows up to its end.
-      carry_.assign(b + beg_, kMaxLine);
+      long_line_head_.assign(text + unread_, kMaxLine);
       for (;;) {
-        beg_ = end_ = 0;
+        unread_ = filled_ = 0;
         if (!fill()) break;
-        const void* p = std::memchr(buf_.data(), '\n', end_);
-        if (p) {
-          beg_ = static_cast<std::size_t>(static_cast<const char*>(p) - buf_.data()) + 1;
+        const void* end = std::memchr(buffer_.data(), '\n', filled_);
+        if (end) {
+          unread_ = static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.data()) + 1;
           break;
         }
       }
-      if (err_) return Status::error;
-      ++lineno_;
-      line = carry_;
+      if (failed_) return Status::error;
+      ++line_number_;
+      line = long_line_head_;
       return Status::ok;
     }
-    std::size_t keep = scan - beg_;
+    const std::size_t searched = scan - unread_;
     if (!fill()) {
-      if (err_) return Status::error;
-      if (end_ > beg_) {
-        std::size_t len = end_ - beg_;
-        if (buf_[beg_ + len - 1] == '\r') --len;
-        line = std::string_view(buf_.data() + beg_, len);
-        beg_ = end_;
-        ++lineno_;
+      if (failed_) return Status::error;
+      if (filled_ > unread_) {  // a last line without its line end
+        std::size_t len = filled_ - unread_;
+        if (buffer_[unread_ + len - 1] == '\r') --len;
+        line = std::string_view(buffer_.data() + unread_, len);
+        unread_ = filled_;
+        ++line_number_;
         return Status::ok;
       }
       return Status::eof;
     }
-    scan = beg_ + keep;
+    scan = unread_ + searched;
   }
 }
 
 std::string_view TextFile::require(std::string_view what) {
   std::string_view line;
-  Status s = next(line);
-  if (s != Status::ok) {
-    std::string op = s == Status::eof ? "unexpected end of file, expected " : "cannot read ";
-    op += what;
-    fail_io(name_, op);
+  const Status status = next(line);
+  if (status != Status::ok) {
+    std::string operation = status == Status::eof ? "unexpected end of file, expected " : "cannot read ";
+    operation += what;
+    fail_io(name_, operation);
   }
   return line;
 }
 
 void TextFile::rewind() {
-  if (!f_) return;
+  if (!file_) return;
   // Readers go over their file twice: a pipe cannot be read again.
-  if (std::fseek(f_, 0L, SEEK_SET) != 0)
+  if (std::fseek(file_, 0L, SEEK_SET) != 0)
     fail_io(name_, "cannot read the file a second time (it must be a regular file)");
-  std::clearerr(f_);
-  beg_ = end_ = 0;
-  eof_ = err_ = false;
-  lineno_ = 0;
+  std::clearerr(file_);
+  unread_ = filled_ = 0;
+  at_end_ = failed_ = false;
+  line_number_ = 0;
 }
-
 
 }  // namespace vz

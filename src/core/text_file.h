@@ -21,25 +21,28 @@ class TextFile {
   bool open(const std::string& path);  // false when it cannot be opened
   // Opens or ends the run with an open failure naming the file.
   void open_or_fail(const std::string& path);
-  bool is_open() const { return f_ != nullptr; }
+  bool is_open() const { return file_ != nullptr; }
   void close();
+  // The next line; eof after the last, error when the file does not read (or is not open).
   Status next(std::string_view& line);
   // A line that must be there: a missing line ends the run as a read failure.
   std::string_view require(std::string_view what);
+  // Back to the first line; a file that cannot go back (a pipe) ends the run.
   void rewind();
-  const std::string& name() const { return name_; }
-  long line_number() const { return lineno_; }
+  const std::string& name() const { return name_; }  // the path as opened, for messages
+  long line_number() const { return line_number_; }   // lines given so far, 1 for the first
 
  private:
   bool fill();
-  std::FILE* f_ = nullptr;
-  std::string name_;
-  std::vector<char> buf_;
-  std::size_t beg_ = 0, end_ = 0;
-  bool eof_ = false, err_ = false;
-  long lineno_ = 0;
-  std::string carry_;
+  std::FILE* file_ = nullptr;   // null when closed
+  std::string name_;            // the path as opened
+  std::vector<char> buffer_;    // what was read and not yet given out; allocated at the first read
+  std::size_t unread_ = 0;      // start of the next line in buffer_
+  std::size_t filled_ = 0;      // end of the text in buffer_
+  bool at_end_ = false;         // the file has no more to read
+  bool failed_ = false;         // a read of the file failed
+  long line_number_ = 0;
+  std::string long_line_head_;  // the kept head of the last overlong line
 };
-
 
 }  // namespace vz

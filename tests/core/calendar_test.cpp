@@ -16,6 +16,7 @@ TEST(Calendar, DayOfYearAndBack) {
   struct Back { int32_t year, day, monthday; } back[] = {
       {2008, 60, 229}, {2007, 60, 301}, {2008, 366, 1231}, {2007, 365, 1231},
       {2007, 1, 101},  {2008, 0, 100},  {2008, 185, 703},
+      {2007, 366, 1232}, {2008, 368, 1233},  // beyond the last day: counting on in December
   };
   for (const auto& c : back) EXPECT_EQ(caldate(c.year, c.day), c.monthday) << c.year << " " << c.day;
   const int32_t s = make_stamp(2008, 185, 23);
@@ -26,6 +27,8 @@ TEST(Calendar, DayOfYearAndBack) {
   EXPECT_FALSE(valid_monthday(2007, 2, 29));
   EXPECT_TRUE(valid_monthday(2008, 2, 29));
   EXPECT_FALSE(valid_monthday(2008, 13, 1));
+  EXPECT_FALSE(valid_monthday(2008, 0, 1));
+  EXPECT_FALSE(valid_monthday(2008, 1, 0));
   EXPECT_FALSE(valid_monthday(2008, 4, 31));
 }
 

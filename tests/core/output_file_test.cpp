@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "core/failure.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using vztest::capture_failure;
 using vztest::ScratchDir;
 
 TEST(OutputFile, TargetReplacedOnlyOnCommit) {
@@ -60,13 +65,10 @@ TEST(OutputFile, ReadOnlyTargetFailsAtOnce) {
     GTEST_SKIP() << "this user may write read-only files";
   }
   vz::OutputFile f;
-  try {
-    f.create("r.csv");
-    ADD_FAILURE() << "a read-only report was taken for replacement";
-  } catch (const vz::Failure& s) {
-    EXPECT_EQ(s.status(), vz::kExitReadError);
-    EXPECT_NE(s.message().find("r.csv"), std::string::npos) << s.message();
-  }
+  auto s = capture_failure([&] { f.create("r.csv"); });
+  EXPECT_TRUE(s.stopped) << "a read-only report was taken for replacement";
+  EXPECT_EQ(s.status, vz::kExitReadError);
+  EXPECT_EQ(s.message, "VUZAduda: cannot open output file: r.csv");
   EXPECT_EQ(d.read("r.csv"), "old\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
   fs::permissions("r.csv", fs::perms::owner_write, fs::perm_options::add);
@@ -109,4 +111,85 @@ TEST(OutputFile, DescriptorsAreWrittenDirectly) {
     EXPECT_STREQ(buf, "new\n");
     fs::remove(shm);
   }
+}
+
+TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
+  ScratchDir d("of_fail");
+  d.write("r.csv", "old\n");
+  struct Case { const char* name; std::function<void()> run; const char* message; } cases[] = {
+      {"a blank name", [] { vz::OutputFile().create(""); },
+       "VUZAduda: cannot create output file: (a blank name)"},
+      {"a missing folder", [] { vz::OutputFile().create("no/such/r.csv"); },
+       "VUZAduda: cannot create output file: no/such/r.csv"},
+      {"a folder", [] { vz::OutputFile().create("."); },
+       "VUZAduda: cannot open output file: ."},
+      {"a full device, written directly",
+       [] {
+         vz::OutputFile f;
+         f.create("/dev/full");
+         f.write("line\n");
+         f.commit();
+       },
+       "VUZAduda: cannot write output file: /dev/full"},
+      {"a full device, more than the buffer holds",
+       [] {
+         vz::OutputFile f;
+         f.create("/dev/full");
+         f.write(std::string(3 << 20, 'x'));
+       },
+       "VUZAduda: cannot write output file: /dev/full"},
+      {"a temporary file gone before the rename",
+       [&d] {
+         vz::OutputFile f;
+         f.create("r.csv");
+         f.write("new\n");
+         for (const std::string& n : d.files())
+           if (n != "r.csv") fs::remove(n);
+         f.commit();
+       },
+       "VUZAduda: cannot replace output file: r.csv"},
+  };
+  for (const auto& c : cases) {
+    auto s = capture_failure(c.run);
+    EXPECT_TRUE(s.stopped) << c.name;
+    EXPECT_EQ(s.status, vz::kExitReadError) << c.name;
+    EXPECT_EQ(s.message, c.message) << c.name;
+    EXPECT_EQ(d.read("r.csv"), "old\n") << c.name;
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"})) << c.name;
+  }
+  // A disk that fills: the buffered text cannot be written at the commit.
+  auto s = vztest::capture_failure_with_limit(RLIMIT_FSIZE, 100, [] {
+    vz::OutputFile f;
+    f.create("r.csv");
+    f.write(std::string(1000, 'x'));
+    f.commit();
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(s.message, "VUZAduda: cannot write output file: r.csv");
+  EXPECT_EQ(d.read("r.csv"), "old\n");
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
+}
+
+TEST(OutputFile, MoreReportsAtOnceThanSignalSlotsAndLinkLoops) {
+  // Past the temporary files a signal can remove, reports are still written
+  // and committed; a loop of links ends, replaced like any missing target.
+  ScratchDir d("of_many");
+  std::vector<std::unique_ptr<vz::OutputFile>> files;
+  for (int k = 0; k < 20; ++k) {
+    files.push_back(std::make_unique<vz::OutputFile>());
+    files.back()->create("r" + std::to_string(k) + ".csv");
+    files.back()->write(std::to_string(k) + "\n");
+  }
+  EXPECT_EQ(d.files().size(), 20u);
+  for (auto& f : files) f->commit();
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(d.read("r" + std::to_string(k) + ".csv"), std::to_string(k) + "\n");
+  fs::create_symlink("loop_b", "loop_a");
+  fs::create_symlink("loop_a", "loop_b");
+  vz::OutputFile f;
+  f.create("loop_a");
+  f.write("text\n");
+  f.commit();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("loop_a")));
+  EXPECT_EQ(d.read("loop_a"), "text\n");
+  EXPECT_EQ(d.files().size(), 22u);
 }

@@ -4,10 +4,13 @@
 // line by line.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,56 @@ inline Stopped capture_failure(const std::function<void()>& f) {
     o.status = s.status();
     o.message = s.message();
   }
+  return o;
+}
+
+// ---- core: a piece of a run under a resource limit ---------------------------
+
+// Runs f in a child process whose `resource` (RLIMIT_AS, RLIMIT_FSIZE, ...) is
+// limited to `limit`, and tells how it ended as capture_failure does. The test
+// process keeps its own limits; what the child writes to files stays. A write
+// past a file size limit fails in the child instead of ending it.
+inline Stopped capture_failure_with_limit(int resource, rlim_t limit,
+                                          const std::function<void()>& f) {
+  Stopped o;
+  int p[2];
+  if (::pipe(p) != 0) {
+    o.message = "no pipe to the child";
+    return o;
+  }
+  std::fflush(nullptr);  // or the child would write what is buffered a second time
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(p[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit before = {};
+    ::getrlimit(resource, &before);
+    const struct rlimit limited = {limit, before.rlim_max};
+    Stopped s;
+    if (::setrlimit(resource, &limited) != 0) {
+      s.message = "the limit could not be set";
+    } else {
+      s = capture_failure(f);
+      ::setrlimit(resource, &before);  // so that the child's own end is not limited
+    }
+    const std::string report = std::to_string(s.stopped) + " " + std::to_string(s.status) + " " + s.message;
+    if (::write(p[1], report.data(), report.size()) < 0) std::exit(2);
+    std::exit(0);  // not _exit: the child's coverage counts are kept
+  }
+  ::close(p[1]);
+  std::string report;
+  char buf[256];
+  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) report.append(buf, std::size_t(n));
+  ::close(p[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || report.empty()) {
+    o.message = "the child did not report: wait status " + std::to_string(status);
+    return o;
+  }
+  std::istringstream in(report);
+  in >> o.stopped >> o.status;
+  in.get();
+  std::getline(in, o.message, '\0');
   return o;
 }
 

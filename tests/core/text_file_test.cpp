@@ -1,0 +1,111 @@
+// Text files read line by line: line ends, long lines across buffer refills,
+// lines that must be there, and files that cannot be read twice.
+#include "core/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/failure.h"
+#include "test_support.h"
+
+using namespace vz;
+using vztest::capture_failure;
+using vztest::ScratchDir;
+
+TEST(TextFiles, LinesWithLfCrLfAndNoFinalNewline) {
+  ScratchDir d("tf_ends");
+  d.write("t.txt", "one\r\ntwo\n\nthree\r");
+  TextFile tf;
+  ASSERT_TRUE(tf.open("t.txt"));
+  std::vector<std::string> got;
+  std::string_view line;
+  while (tf.next(line) == TextFile::Status::ok) got.emplace_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "", "three"}));
+  EXPECT_EQ(tf.next(line), TextFile::Status::eof);
+  tf.rewind();
+  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+  EXPECT_EQ(line, "one");
+  EXPECT_EQ(tf.line_number(), 1);
+}
+
+TEST(TextFiles, LongLinesAcrossBufferRefills) {
+  ScratchDir d("tf_long");
+  std::string big(3 << 20, 'a');  // longer than the kept head of a line
+  {
+    std::ofstream f("t.txt", std::ios::binary);
+    for (int i = 0; i < 50000; ++i) f << i << " some text to fill buffers\n";
+    f << big << "\nlast\n" << big;  // the last one without a line end
+  }
+  TextFile tf;
+  ASSERT_TRUE(tf.open("t.txt"));
+  std::string_view line;
+  for (int i = 0; i < 50000; ++i) {
+    ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+    ASSERT_EQ(line, std::to_string(i) + " some text to fill buffers");
+  }
+  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+  EXPECT_EQ(line.size(), std::size_t{1} << 20);
+  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+  EXPECT_EQ(line, "last");
+  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+  EXPECT_EQ(line.size(), std::size_t{1} << 20);
+  EXPECT_EQ(tf.line_number(), 50003);
+  EXPECT_EQ(tf.next(line), TextFile::Status::eof);
+}
+
+TEST(TextFiles, RequiredLinesAndFilesThatDoNotRead) {
+  ScratchDir d("tf_require");
+  d.write("one.txt", "only line\n");
+  std::filesystem::create_directory("folder");
+  struct Case { const char* file; int lines_before; const char* message; } cases[] = {
+      // Past the end: the file and what was expected.
+      {"one.txt", 1, "VUZAduda: unexpected end of file, expected the header line: one.txt"},
+      // A folder opens on this system but does not read.
+      {"folder", 0, "VUZAduda: cannot read the header line: folder"},
+      {"missing.txt", -1, "VUZAduda: cannot open input file: missing.txt"},
+  };
+  for (const auto& c : cases) {
+    TextFile tf;
+    auto s = capture_failure([&] {
+      tf.open_or_fail(c.file);
+      for (int k = 0; k < c.lines_before; ++k) tf.require("a line");
+      tf.require("the header line");
+    });
+    EXPECT_TRUE(s.stopped) << c.file;
+    EXPECT_EQ(s.status, kExitReadError) << c.file;
+    EXPECT_EQ(s.message, c.message) << c.file;
+  }
+  // A file not open reads as an error, not as an empty file.
+  TextFile closed;
+  std::string_view line;
+  EXPECT_FALSE(closed.is_open());
+  EXPECT_EQ(closed.next(line), TextFile::Status::error);
+  closed.rewind();  // nothing to go back over
+}
+
+TEST(TextFiles, APipeCannotBeReadASecondTime) {
+  ScratchDir d("tf_fifo");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  std::thread writer([&] {
+    std::ofstream f("fifo", std::ios::binary);
+    f << "one\ntwo\n";
+  });
+  TextFile tf;
+  ASSERT_TRUE(tf.open("fifo"));
+  std::string_view line;
+  while (tf.next(line) == TextFile::Status::ok) {
+  }
+  writer.join();
+  auto s = capture_failure([&] { tf.rewind(); });
+  EXPECT_TRUE(s.stopped) << "rewind of a pipe went through";
+  EXPECT_EQ(s.status, kExitReadError);
+  EXPECT_NE(s.message.find("fifo"), std::string::npos) << s.message;
+}
