@@ -40,6 +40,7 @@ class Array1 {
   T& operator()(int i) { return v_[std::size_t(i - 1)]; }
   const T& operator()(int i) const { return v_[std::size_t(i - 1)]; }
   int size() const { return n_; }
+  const T* data() const { return v_.data(); }
   void clear() { v_.clear(); v_.shrink_to_fit(); n_ = 0; }
 
  private:

@@ -17,7 +17,7 @@ struct General {
   int32_t nhr = 0;      // hours of the period, for the console only
   // Station selection mode and count: > 0 that many names listed, 0 the whole
   // grid (a box over the grid's extent once the grid is known), < 0 a box of
-  // projection kilometres.
+  // projection kilometres. Use the helpers below rather than the sign.
   int32_t ninsite = 0;
   int32_t nsite = 0;    // stations kept by the observation reader: site 1..nsite
   float xbeg = 0, xend = 0;  // box of the sub-region, projection km (x)
@@ -26,5 +26,11 @@ struct General {
   int32_t jbeg = 0, jend = 0;  // box of the sub-region as grid row indices, 1-based
   int32_t mxhr = 24;    // hours a day: hour index 1..24 is the local hour + 1
 };
+
+// The station selection modes that `ninsite` packs into its sign.
+inline bool stations_listed(const General& g) { return g.ninsite > 0; }
+inline bool whole_grid(const General& g) { return g.ninsite == 0; }
+// How many names the station list holds (0 without a list).
+inline int32_t listed_count(const General& g) { return g.ninsite > 0 ? g.ninsite : 0; }
 
 }  // namespace vz
