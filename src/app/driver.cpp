@@ -2,6 +2,8 @@
 
 #include "app/control_file.h"
 #include "core/failure.h"
+#include "core/fields.h"
+#include "core/text_file.h"
 #include "model/calmet_header.h"
 #include "model/met_fields.h"
 #include "model/records.h"
@@ -11,8 +13,6 @@
 #include "obs/station_library.h"
 #include "reports/reports.h"
 #include "stats/stats_pass.h"
-#include "core/fields.h"
-#include "core/text_file.h"
 
 namespace vz {
 
@@ -59,9 +59,6 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
   stop(message);
 }
 
-}  // namespace
-
-namespace {
 // The count lines of warnings not shown come at the end of the run, however it ends.
 struct FinishWarnings {
   Warnings& warnings;

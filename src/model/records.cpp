@@ -73,7 +73,6 @@ void CalmetFile::rewind() {
   pos_ = 0;
   seg_left_ = 0;
   more_ = false;
-  nrec_ = 0;
 }
 
 // Copies the next n bytes; the caller has checked that the file holds them.
@@ -137,7 +136,6 @@ CalmetFile::Status CalmetFile::begin_segment(bool first) {
 }
 
 CalmetFile::Status CalmetFile::begin_record() {
-  ++nrec_;
   seg_left_ = 0;
   more_ = false;
   return begin_segment(true);

@@ -55,10 +55,8 @@ class CalmetFile {
   // The next record, skipped whole (its framing is still checked).
   Status skip();
 
-  // Byte offset of the next unread byte and number of records started so far,
-  // for diagnostics.
+  // Byte offset of the next unread byte, for diagnostics.
   int64_t offset() const { return pos_; }
-  long record_number() const { return nrec_; }
 
   // The file's layout, fixed by whoever reads its dataset record.
   const CalmetLayout& layout() const { return *layout_; }
@@ -80,7 +78,6 @@ class CalmetFile {
   int64_t pos_ = 0;                  // file offset of the next unread byte
   int64_t seg_left_ = 0;             // payload bytes left in the current segment
   bool more_ = false;                // the current segment is continued
-  long nrec_ = 0;                    // records started since the open or rewind
   const CalmetLayout* layout_;       // how the file's values are laid out
 };
 

@@ -43,7 +43,6 @@ int isearch15(const Array1<std::string>& list, int nlist, std::string_view str);
 // where a scan of thousands of names per line would dominate the run.
 class NameIndex {
  public:
-  void clear() { map_.clear(); }
   // Records that list(pos) holds name; positions are added in increasing order.
   void add(std::string_view name, int pos);
   // The first position added for an equal name, 0 when there is none.

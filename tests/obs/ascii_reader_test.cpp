@@ -463,9 +463,25 @@ TEST_F(AsciiReader, ReadFailures) {
     Input in("obs.txt", section({"TEMPERATURE C"}) + body);
     EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError) << body;
   }
+  const char* headers[] = {
+      "999999\n3\nTEMPERATURE C\n",  // header cut short
+      "999999\nabc\nTEMPERATURE C\n",  // a count that is not a number
+      "999999\n1\n\n",                 // an empty variable line
+  };
+  for (const char* header : headers) {
+    Records t;
+    Input in("obs.txt", header);
+    EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError) << header;
+  }
+}
+
+TEST_F(AsciiReader, SectionCountMayStandOnALaterLine) {
+  // A free-form read of the count goes on past a blank line.
   Records t;
-  Input in("obs.txt", "999999\n3\nTEMPERATURE C\n");  // header cut short
-  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError);
+  Input in("obs.txt", "999999\n\n1\nTEMPERATURE C\n2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
+  t.readasc(in.tf);
+  ASSERT_EQ(t.general.nsite, 1);
+  EXPECT_EQ(t.stat.tobs(1, 10, 2), 20.0f + 273.15f);
 }
 
 TEST_F(AsciiReader, DataBeforeTheFirstHeaderIsRefused) {
