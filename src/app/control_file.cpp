@@ -9,6 +9,7 @@
 #include "core/free_reader.h"
 #include "core/format.h"
 #include "core/text_file.h"
+#include "obs/plausibility.h"
 
 namespace vz {
 
@@ -257,6 +258,11 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
   // Time zone and stations.
   line = f.require("the time zone line");
   g.itzon = int_field(f, line, 21, 10, "the time zone");
+  if (istrln(char_field(line, 21, 10)) == 0)
+    run.warnings.warn(kWarnTimeZone, "the time zone field (columns 21-30 of line " +
+                                       int_text(f.line_number()) + " of " + f.name() +
+                                       ") is blank and reads as 0 (UTC); write the zone in "
+                                       "columns 21-30");
   run.con.write({"Time zone (0=UTC,-5=EST,-6=CST,-7=MST,-8=PST):", g.itzon});
 
   line = f.require("the number of sites line");

@@ -1,8 +1,10 @@
 #include "app/driver.h"
 
 #include "app/control_file.h"
+#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/fields.h"
+#include "core/format.h"
 #include "core/text_file.h"
 #include "model/calmet_header.h"
 #include "model/met_fields.h"
@@ -10,6 +12,7 @@
 #include "model/sampling.h"
 #include "obs/ascii_reader.h"
 #include "obs/ds472_reader.h"
+#include "obs/plausibility.h"
 #include "obs/station_library.h"
 #include "reports/reports.h"
 #include "stats/stats_pass.h"
@@ -21,11 +24,15 @@ namespace {
 // The observations are read once the first model file has shown the grid.
 void read_observations(Run& run, ControlSetup& setup) {
   if (same_text(setup.obsfmt, "TARNE")) {
-    readasc(run.con, run.general, run.domain, run.sites, run.stat, setup.ascii_obs);
+    readasc(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, setup.ascii_obs);
   } else {
-    readstatlib(run.con, run.general, run.domain, run.sites, run.stat, setup.station_file);
-    for (auto& f : setup.ds472) readtdl(run.con, run.general, run.domain, run.sites, run.stat, *f);
+    readstatlib(run.con, run.warnings, run.general, run.domain, run.sites, run.stat,
+                setup.station_file);
+    for (auto& f : setup.ds472)
+      readtdl(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, *f);
   }
+  warn_listed_without_observations(run.general, run.sites, run.stat, run.warnings);
+  warn_time_zone(run.general, run.sites, run.warnings);
 }
 
 void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
@@ -57,6 +64,27 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
   for (int32_t i = 1; i <= g.nday; ++i)
     for (int32_t j = 1; j <= g.mxhr; ++j) run.con.write({i, j, idatime(j, i)});
   stop(message);
+}
+
+// Hours inside the period that no model file supplied: the coverage checks
+// test only the first and the last hour.
+void warn_uncovered_hours(Run& run) {
+  const General& g = run.general;
+  const Array2<int32_t>& idatime = run.stat.idatime;
+  constexpr int kStampsShown = 5;
+  long count = 0;
+  std::string first;
+  for (int32_t i = 1; i <= g.nday && i <= idatime.size2(); ++i)
+    for (int32_t j = 1; j <= g.mxhr && j <= idatime.size1(); ++j) {
+      const int32_t stamp = make_stamp(g.iyear, g.ibegday + i - 1, j - 1);
+      if (stamp < g.ibegdat || stamp > g.ienddat || idatime(j, i) == stamp) continue;
+      if (++count <= kStampsShown) first += (count > 1 ? ", " : "") + int_text(stamp);
+    }
+  if (count == 0) return;
+  run.warnings.warn("model hours", int_text(count) + (count == 1 ? " hour" : " hours") +
+                                       " of the period are in no model file: " + first +
+                                       (count > kStampsShown ? ", ..." : "") +
+                                       " (local standard time, YYYYJJJHH)");
 }
 
 // The count lines of warnings not shown come at the end of the run, however it ends.
@@ -106,6 +134,9 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
 
   check_coverage(run, run.general.ibegdat, "Requested begin time (Local,YYYYJJJHH) ", " 4478");
   check_coverage(run, run.general.ienddat, "Requested ending time (Local,YYYYJJJHH) ", " 4479");
+  warn_uncovered_hours(run);
+  warn_sites_without_predictions(run.general, run.sites, run.stat, run.domain.nx, run.domain.ny,
+                                 run.warnings);
 
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).

@@ -12,6 +12,7 @@
 #include "core/free_reader.h"
 #include "obs/grid_position.h"
 #include "obs/local_time.h"
+#include "obs/plausibility.h"
 #include "obs/wind.h"
 
 namespace vz {
@@ -129,9 +130,11 @@ float humidity_percent(float v, int32_t code) { return code == 2 ? v * 100.0f : 
 // line. The values of a data line persist, even from one pass to the next: a
 // null value in the file keeps the one of the line before.
 struct ObsLines {
-  ObsLines(Console& c, const General& g, const Domain& d, StatFields& st, TextFile& f)
-      : con(c), general(g), domain(d), stat(st), file(f), place(d) {}
+  ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, StatFields& st,
+           TextFile& f)
+      : con(c), warnings(w), general(g), domain(d), stat(st), file(f), place(d) {}
   Console& con;
+  Warnings& warnings;
   const General& general;
   const Domain& domain;
   StatFields& stat;
@@ -147,6 +150,12 @@ struct ObsLines {
 
   int64_t last_stamp = 0;                  // local stamp of the last line in the period
   int32_t hour_index = 0, day_index = 0;   // store indices of last_stamp
+
+  // For the warning about a file without data in the period, counted per pass.
+  long data_lines = 0;       // data lines read
+  long lines_in_period = 0;  // of them, those inside the period
+  int64_t first_stamp = 0;   // local stamp of the first data line
+  BoundsTally bounds;        // filling pass: values outside physical bounds
 
   NameIndex requested;  // the listed stations, when general lists them
   GridPlacement place;  // the grid position of a latitude and longitude
@@ -194,8 +203,10 @@ struct ObsLines {
       read_data(line);
 
       const ObsTime t = obs_local_time(year, month, day, hhmm / 100, g.itzon);
+      if (++data_lines == 1) first_stamp = t.stamp;
       if (t.stamp < g.ibegdat) continue;
       if (t.stamp > g.ienddat) return false;
+      ++lines_in_period;
       if (t.stamp != last_stamp) {
         last_stamp = t.stamp;
         day_index = t.day - g.ibegday + 1;
@@ -217,9 +228,15 @@ struct ObsLines {
   void store_values(int site) {
     float speed = kMissing, direction = kMissing, kelvin = kMissing, humidity = kMissing;
     const auto& column = section.ifound;
+    const auto when = [this] {
+      return utc_text(year, month, day, hhmm) + ", line " + int_text(file.line_number()) +
+             " of " + file.name();
+    };
     if (column[kWindSpeed] != 0 && column[kWindDirection] != 0) {
       const float s = values[std::size_t(column[kWindSpeed] - 1)];
       const float d = values[std::size_t(column[kWindDirection] - 1)];
+      if (s != kMissing) bounds.check(site, Observed::speed, speed_ms(s, section.vunits[kWindSpeed]), when);
+      if (d != kMissing) bounds.check(site, Observed::direction, d, when);
       if (s != kMissing && d != kMissing) {
         speed = speed_ms(s, section.vunits[kWindSpeed]);
         direction = d;
@@ -227,11 +244,17 @@ struct ObsLines {
     }
     if (column[kTemperature] != 0) {
       const float v = values[std::size_t(column[kTemperature] - 1)];
-      if (v != kMissing) kelvin = temperature_k(v, section.vunits[kTemperature]);
+      if (v != kMissing) {
+        kelvin = temperature_k(v, section.vunits[kTemperature]);
+        bounds.check(site, Observed::temperature, kelvin, when);
+      }
     }
     if (column[kRelHumidity] != 0) {
       const float v = values[std::size_t(column[kRelHumidity] - 1)];
-      if (v != kMissing) humidity = humidity_percent(v, section.vunits[kRelHumidity]);
+      if (v != kMissing) {
+        humidity = humidity_percent(v, section.vunits[kRelHumidity]);
+        bounds.check(site, Observed::humidity, humidity, when);
+      }
     }
     float u = kMissing, v = kMissing;
     if (speed != kMissing && direction != kMissing) {
@@ -257,6 +280,7 @@ int32_t count_sites(ObsLines& lines, int initial_capacity) {
     int32_t count = 0;
     bool overflowed = false;
     lines.last_stamp = 0;
+    lines.data_lines = lines.lines_in_period = 0;
     lines.have_section = false;
     while (lines.next_line_in_use(false)) {
       if (seen.find(lines.name) != 0) continue;
@@ -276,6 +300,37 @@ int32_t count_sites(ObsLines& lines, int initial_capacity) {
       stop_plain();
     }
     lines.file.rewind();
+  }
+}
+
+// A file that is empty, or whose lines all lie outside the period, gives no
+// observation at all: most often a wrong file, period or time zone.
+void warn_no_data(const ObsLines& lines) {
+  const General& g = lines.general;
+  const std::string file = "the observation file " + lines.file.name();
+  if (lines.file.line_number() == 0) {
+    lines.warnings.warn(kWarnNoData, file + " is empty");
+  } else if (lines.data_lines == 0) {
+    lines.warnings.warn(kWarnNoData, file + " has no data line");
+  } else if (lines.lines_in_period == 0) {
+    lines.warnings.warn(kWarnNoData, file + " has no data line inside the period (" +
+                                         int_text(g.ibegdat) + " to " + int_text(g.ienddat) +
+                                         ", local standard time); its first data line is at local " +
+                                         int_text(lines.first_stamp) + " with the time zone " +
+                                         int_text(g.itzon));
+  }
+}
+
+// Listed stations that no line of the period names.
+void warn_unseen_listed(const ObsLines& lines, const NameIndex& seen, const SiteFields& sites) {
+  NameIndex warned;
+  for (int i = 1; i <= listed_count(lines.general); ++i) {
+    const std::string& name = sites.insite[std::size_t(i - 1)];
+    if (seen.find(name) != 0 || warned.find(name) != 0) continue;
+    warned.add(name, i);
+    lines.warnings.warn(kWarnListed, "the listed station " + name.substr(0, std::size_t(istrln(name))) +
+                                         " has no line in the period in " + lines.file.name() +
+                                         " (station names match case-sensitively)");
   }
 }
 
@@ -316,13 +371,17 @@ void header(Console& con, TextFile& obsfile, ObsSection& section) {
   apply_dependencies(con, section);
 }
 
-void readasc(Console& con, General& general, const Domain& domain, SiteFields& sites,
-             StatFields& stat, TextFile& obsfile, int initial_capacity) {
-  ObsLines lines(con, general, domain, stat, obsfile);
+void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain,
+             SiteFields& sites, StatFields& stat, TextFile& obsfile, int initial_capacity) {
+  ObsLines lines(con, warnings, general, domain, stat, obsfile);
   lines.requested = requested_names(general, sites);
 
   const int32_t count = count_sites(lines, initial_capacity);
-  if (count == 0) no_sites_found(con);
+  warn_no_data(lines);
+  if (count == 0) {
+    warn_unseen_listed(lines, NameIndex(), sites);
+    no_sites_found(con);
+  }
   con.write({"Station Scan found ", count, " stations "});
   alloc_site(sites, count);
   alloc_stat(stat, count, general.mxhr, general.nday, kMissing);
@@ -341,6 +400,8 @@ void readasc(Console& con, General& general, const Domain& domain, SiteFields& s
     }
     lines.store_values(site);
   }
+  lines.bounds.report(sites, warnings, "check the order and units of the variable lines of its section");
+  warn_unseen_listed(lines, known, sites);
   if (general.nsite == 0) no_sites_found(con);
 }
 

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/text_file.h"
+#include "core/warnings.h"
 #include "model/domain.h"
 #include "obs/sites.h"
 #include "stats/store.h"
@@ -42,8 +43,10 @@ void header(Console& con, TextFile& obsfile, ObsSection& section);
 // then the site table and the store, then the filling pass. Reads the period,
 // the time zone and the station selection from general and sets its nsite;
 // fills sites (from its insite list, when general lists stations) and
-// allocates and fills stat. The file is rewound and left open.
-void readasc(Console& con, General& general, const Domain& domain, SiteFields& sites,
+// allocates and fills stat. The file is rewound and left open. Warns about
+// values outside physical bounds, listed stations without a line in the period
+// and a file without data in the period.
+void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain, SiteFields& sites,
              StatFields& stat, TextFile& obsfile, int initial_capacity = 2000);
 
 }  // namespace vz

@@ -7,7 +7,9 @@
 
 #include "core/failure.h"
 #include "core/fields.h"
+#include "core/format.h"
 #include "obs/local_time.h"
+#include "obs/plausibility.h"
 #include "obs/wind.h"
 
 namespace vz {
@@ -51,11 +53,14 @@ float saturation_pressure(float c) {
 
 }  // namespace
 
-void readtdl(Console& con, const General& general, const Domain& domain,
+void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, TextFile& reportfile) {
   const NameIndex known = index_names(sites.namsit, general.nsite);
   const float degrees_per_radian = deg_per_rad();
   long record_number = 0;
+  long records_in_period = 0;
+  int64_t first_stamp = 0;  // local stamp of the first record
+  BoundsTally bounds;
   Report report;
   std::string_view raw;
   while (reportfile.next(raw) == TextFile::Status::ok) {
@@ -70,7 +75,9 @@ void readtdl(Console& con, const General& general, const Domain& domain,
 
     const ObsTime t =
         obs_local_time(report.year, report.month, report.day, report.hour, general.itzon);
+    if (record_number == 1) first_stamp = t.stamp;
     if (t.stamp < general.ibegdat || t.stamp > general.ienddat) continue;
+    ++records_in_period;
     const int site = known.find(report.ident());
     if (site == 0) continue;
     const int32_t hour_index = t.hour + 1;
@@ -84,13 +91,23 @@ void readtdl(Console& con, const General& general, const Domain& domain,
     // and speed in knots; 999 where the report lacks them.
     const int32_t temperature = report.tdlval[5], dewpoint = report.tdlval[6];
     const int32_t direction = report.tdlval[11], speed = report.tdlval[12];
-    if (temperature != kMissingCode)
+    const auto when = [&] {
+      return utc_text(report.year, report.month, report.day, report.hour * 100) + ", record " +
+             int_text(record_number) + " of " + reportfile.name();
+    };
+    if (speed != kMissingCode)
+      bounds.check(site, Observed::speed, float(speed) * 0.5144f, when);
+    if (direction != kMissingCode) bounds.check(site, Observed::direction, float(direction), when);
+    if (temperature != kMissingCode) {
       stat.tobs(site, hour_index, day_index) = fahrenheit_to_celsius(temperature) + 273.15f;
+      bounds.check(site, Observed::temperature, stat.tobs(site, hour_index, day_index), when);
+    }
     if (temperature != kMissingCode && dewpoint != kMissingCode) {
       const float tc = fahrenheit_to_celsius(temperature);
       const float td = fahrenheit_to_celsius(dewpoint);
       stat.qobs(site, hour_index, day_index) =
           saturation_pressure(td) * 100.0f / saturation_pressure(tc);
+      bounds.check(site, Observed::humidity, stat.qobs(site, hour_index, day_index), when);
     }
     if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
         speed != 0) {
@@ -101,6 +118,18 @@ void readtdl(Console& con, const General& general, const Domain& domain,
       stat.vobs(site, hour_index, day_index) = -(std::cos(angle) * knots * 0.5144f);
     }
   }
+  bounds.report(sites, warnings, "check that the fields of its records are in their columns");
+  // A file that is empty, or whose records all lie outside the period, gives
+  // nothing: most often a wrong file, period or time zone.
+  const std::string file = "the DS472 report file " + reportfile.name();
+  if (record_number == 0)
+    warnings.warn(kWarnNoData, file + " is empty");
+  else if (records_in_period == 0)
+    warnings.warn(kWarnNoData, file + " has no record inside the period (" +
+                                   int_text(general.ibegdat) + " to " + int_text(general.ienddat) +
+                                   ", local standard time); its first record is at local " +
+                                   int_text(first_stamp) + " with the time zone " +
+                                   int_text(general.itzon));
   reportfile.close();
 }
 

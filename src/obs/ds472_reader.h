@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/text_file.h"
+#include "core/warnings.h"
 #include "model/domain.h"
 #include "obs/sites.h"
 #include "stats/store.h"
@@ -12,8 +13,9 @@ namespace vz {
 // Reads one report file to its end and closes it, writing the reports of the
 // period for sites 1..nsite of the table into the store. Called once per
 // report file, after readstatlib; a later file overwrites only the quantities
-// it carries.
-void readtdl(Console& con, const General& general, const Domain& domain,
+// it carries. Warns about values outside physical bounds and about a file
+// without reports in the period.
+void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, TextFile& reportfile);
 
 }  // namespace vz

@@ -6,6 +6,7 @@
 
 #include "core/fields.h"
 #include "obs/grid_position.h"
+#include "obs/plausibility.h"
 
 namespace vz {
 
@@ -42,6 +43,7 @@ struct StationPass {
   SiteFields& sites;
   const NameIndex& requested;
   bool filling;
+  NameIndex* found = nullptr;  // when set, receives the listed names the file holds
 
   void keep(const StationRecord& rec, const GridPos& p) {
     if (filling)
@@ -63,6 +65,7 @@ struct StationPass {
       }
       const std::vector<int>& requests = requested.positions(rec.id);
       if (requests.empty()) continue;
+      if (found != nullptr && found->find(rec.id) == 0) found->add(rec.id, requests.front());
       const GridPos p = place.at(rec.lat, rec.lon);
       const bool on_grid =
           1.0f <= p.ri && p.ri <= last_column && 1.0f <= p.rj && p.rj <= last_row;
@@ -86,12 +89,22 @@ struct StationPass {
 
 }  // namespace
 
-void readstatlib(Console& con, General& general, const Domain& domain, SiteFields& sites,
-                 StatFields& stat, TextFile& stationfile) {
+void readstatlib(Console& con, Warnings& warnings, General& general, const Domain& domain,
+                 SiteFields& sites, StatFields& stat, TextFile& stationfile) {
   const NameIndex requested = requested_names(general, sites);
 
   general.nsite = 0;
-  StationPass{con, general, domain, sites, requested, false}.read(stationfile);
+  NameIndex found;
+  StationPass{con, general, domain, sites, requested, false, &found}.read(stationfile);
+  NameIndex warned;
+  for (int i = 1; i <= listed_count(general); ++i) {
+    const std::string& name = sites.insite[std::size_t(i - 1)];
+    if (found.find(name) != 0 || warned.find(name) != 0) continue;
+    warned.add(name, i);
+    warnings.warn(kWarnListed, "the listed station " + name.substr(0, std::size_t(istrln(name))) +
+                                   " is not in the station file " + stationfile.name() +
+                                   " (identifiers are columns 1-4 and match case-sensitively)");
+  }
   con.write({"Station Scan found ", general.nsite, " stations "});
 
   alloc_site(sites, general.nsite);

@@ -157,7 +157,12 @@ TEST(EndToEnd, TarneCaseReportsMatchHandValues) {
   write_model("e2e_model.dat");
   vztest::ExeResult r = run_vuzaduda("tarne.inp");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "VUZADUDA finished normally\n");
+  // The model file has five of the period's 27 hours: a warning, and the
+  // reports as before.
+  EXPECT_EQ(r.err,
+            "VUZAduda: warning: 22 hours of the period are in no model file: 200818313, "
+            "200818314, 200818315, 200818316, 200818317, ... (local standard time, YYYYJJJHH)\n"
+            "VUZADUDA finished normally\n");
   // FARX never enters the site table.
   EXPECT_EQ(r.out.find("FARX"), std::string::npos);
   EXPECT_NE(r.out.find(kThreeStations), std::string::npos);

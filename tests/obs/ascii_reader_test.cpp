@@ -34,6 +34,14 @@ std::string section(const std::vector<std::string>& vars) {
 const std::vector<std::string> kFourVars = {"WINDSPEED  knots", "WIND_DIRECTION deg",
                                             "TEMPERATURE F", "REL_HUMIDITY fraction"};
 
+// The warning lines of a reader, without their prefix.
+std::vector<std::string> lines_of_warnings(const std::string& text) {
+  std::vector<std::string> v;
+  for (const std::string& l : vztest::lines_of(text))
+    v.push_back(l.rfind("VUZAduda: warning: ", 0) == 0 ? l.substr(19) : "unprefixed: " + l);
+  return v;
+}
+
 std::string name15(const char* n) { return fixed_text(n, 15); }
 std::string text20(const char* n) { return fixed_text(n, 20); }
 
@@ -118,6 +126,7 @@ TEST_F(AsciiReader, TwoPassesConsoleAndStore) {
   EXPECT_EQ(st.tobs(1, 12, 2), -999.0f);
   // Nothing before the period.
   EXPECT_EQ(st.tobs(1, 23, 1), -999.0f);
+  EXPECT_EQ(t.warned(), "");
 }
 
 TEST_F(AsciiReader, FillingPassReusesTheLastCountingStamp) {
@@ -535,3 +544,69 @@ TEST_F(AsciiReader, CrLfLineEnds) {
 }
 
 }  // namespace
+
+// Values outside physical bounds after conversion are warned about per
+// station and variable, for the lines the reader uses; they are stored as read.
+TEST_F(AsciiReader, WarnsAboutValuesOutsideBoundsOfTheLinesInUse) {
+  Records t;
+  t.stations({"BOS", "ORD"});
+  const std::string data =
+      "2008 7 1 0300 BOS 40.0 -97.0 1.0 99.0 0 0.55 0\n"   // before the period: not checked
+      "2008 7 2 1400 BOS 40.0 -97.0 1.0 65.0 0 0.55 0\n"   // 65 C
+      "2008 7 2 1400 LAX 34.0 -118.4 1.0 99.0 0 9.0 0\n"   // not listed: not checked
+      "2008 7 2 1400 ORD 41.98 -87.9 1.0 20.0 0 1.2 0\n"   // 120 %
+      "2008 7 2 1500 BOS 40.0 -97.0 1.0 70.0 0 1.06 0\n";  // 70 C, 106 %
+  Input in("obs.txt", section({"TEMPERATURE C", "REL_HUMIDITY fraction"}) + data);
+  t.readasc(in.tf);
+  const std::string hint = "; check the order and units of the variable lines of its section";
+  EXPECT_EQ(lines_of_warnings(t.warned()),
+            (std::vector<std::string>{
+                "station BOS: 2 temperature values outside 183-333 K (-90 to +60 C), the first "
+                "338.15 K at 2008/07/02 14:00 UTC, line 6 of obs.txt" + hint,
+                "station ORD: 1 relative humidity value outside 0-105 %, the first 120.0 % at "
+                "2008/07/02 14:00 UTC, line 8 of obs.txt" + hint,
+                "station BOS: 1 relative humidity value outside 0-105 %, the first 106.0 % at "
+                "2008/07/02 15:00 UTC, line 9 of obs.txt" + hint}));
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 338.15f);
+}
+
+TEST_F(AsciiReader, WarnsAboutListedStationsWithoutALineInThePeriod) {
+  Records t;
+  t.stations({"BOS", "bos", "JFK", "bos"});
+  Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 1 0300 JFK 40.6 -73.8 1.0 20.0 0\n" +
+                          "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
+  t.readasc(in.tf);
+  const std::string tail = " has no line in the period in obs.txt (station names match case-sensitively)";
+  EXPECT_EQ(lines_of_warnings(t.warned()),
+            (std::vector<std::string>{"the listed station bos" + tail,
+                                      "the listed station JFK" + tail}));
+}
+
+TEST_F(AsciiReader, WarnsAboutAFileWithoutDataInThePeriod) {
+  struct Row {
+    std::string text;
+    std::string warning;
+    bool box_off_the_stations = false;  // a sub-region without the file's stations
+  } rows[] = {
+      {"", "the observation file obs.txt is empty"},
+      {section({"TEMPERATURE C"}), "the observation file obs.txt has no data line"},
+      {section({"TEMPERATURE C"}) + "2008 7 1 0300 BOS 40.0 -97.0 1.0 20.0 0\n",
+       "the observation file obs.txt has no data line inside the period (200818300 to 200818423, "
+       "local standard time); its first data line is at local 200818222 with the time zone -5"},
+      {section({"TEMPERATURE C"}) + "2008 7 9 0300 BOS 40.0 -97.0 1.0 20.0 0\n",
+       "the observation file obs.txt has no data line inside the period (200818300 to 200818423, "
+       "local standard time); its first data line is at local 200819022 with the time zone -5"},
+      // Lines in the period, of stations off the sub-region only: no such warning.
+      {section({"TEMPERATURE C"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n", "", true},
+  };
+  // No case keeps a station: each stops as before, after its warning.
+  for (const Row& r : rows) {
+    Records t;
+    if (r.box_off_the_stations) t.box(1, 2, 1, 2);
+    Input in("obs.txt", r.text);
+    EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitFailure) << r.text;
+    EXPECT_EQ(lines_of_warnings(t.warned()),
+              r.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.warning})
+        << r.text;
+  }
+}

@@ -82,6 +82,7 @@ TEST_F(Ds472Reader, LocalTimeTemperatureAndHumidity) {
   EXPECT_EQ(st.qobs(1, 24, 1), -999.0f);
   EXPECT_EQ(st.uobs(1, 23, 1), -999.0f);  // wind 999
   EXPECT_EQ(t.console(), "");
+  EXPECT_EQ(t.warned(), "");
   EXPECT_FALSE(in.tf.is_open());
 }
 
@@ -331,3 +332,54 @@ TEST_F(Ds472Reader, WithTheStationLibraryOnlyTheFirstOfTwinSitesIsFilled) {
 }
 
 }  // namespace
+
+// Values outside physical bounds after conversion, per station and variable,
+// for the reports of the period at kept stations.
+TEST_F(Ds472Reader, WarnsAboutValuesOutsideBounds) {
+  Records t(2008, 61, 62, -5);
+  set_sites(t, {{"KBOS", -97.0f}, {"KORD", -88.0f}});
+  Input in("tdl.txt", report({2008, 2, 29, 12, "KBOS", 150, 50}) +       // before: not checked
+                          report({2008, 3, 1, 12, "KBOS", 150, 50}) +     // 150 F
+                          report({2008, 3, 1, 12, "KXXX", 150, 50}) +     // not kept
+                          report({2008, 3, 1, 13, "KORD", 50, 60, 400, 150}) +  // Td > T, 400 deg, 150 kn
+                          report({2008, 3, 1, 14, "KBOS", 151, 999}));
+  t.readtdl(in.tf);
+  const std::string hint = "; check that the fields of its records are in their columns";
+  std::vector<std::string> expected = {
+      "station KBOS: 2 temperature values outside 183-333 K (-90 to +60 C), the first 338.71 K "
+      "at 2008/03/01 12:00 UTC, record 2 of tdl.txt" + hint,
+      "station KORD: 1 wind speed value outside 0-75 m/s, the first 77.16 m/s at 2008/03/01 "
+      "13:00 UTC, record 4 of tdl.txt" + hint,
+      "station KORD: 1 wind direction value outside 0-360 degrees, the first 400.0 degrees at "
+      "2008/03/01 13:00 UTC, record 4 of tdl.txt" + hint,
+      "station KORD: 1 relative humidity value outside 0-105 %, the first 143.9 % at 2008/03/01 "
+      "13:00 UTC, record 4 of tdl.txt" + hint};
+  std::vector<std::string> got;
+  for (const std::string& l : vztest::lines_of(t.warned())) got.push_back(l.substr(19));
+  EXPECT_EQ(got, expected);
+  // Stored as read: the warning changes nothing.
+  EXPECT_NEAR(t.stat.qobs(2, 9, 1), rh_percent(50, 60), 0.01);  // 143.9 %
+  EXPECT_NEAR(t.stat.tobs(1, 8, 1), (150 - 32) * 0.5555556 + 273.15, 1e-3);
+}
+
+TEST_F(Ds472Reader, WarnsAboutAFileWithoutReportsInThePeriod) {
+  struct Row {
+    std::string text;
+    const char* warning;  // nullptr: none
+  } rows[] = {
+      {"", "the DS472 report file tdl.txt is empty"},
+      {report({2008, 3, 5, 12, "KBOS", 50}),
+       "the DS472 report file tdl.txt has no record inside the period (200806100 to 200806223, "
+       "local standard time); its first record is at local 200806507 with the time zone -5"},
+      // Reports in the period, of stations the run does not keep: no such warning.
+      {report({2008, 3, 1, 12, "KXXX", 50}), nullptr},
+  };
+  for (const Row& r : rows) {
+    Records t(2008, 61, 62, -5);
+    set_sites(t, {{"KBOS", -97.0f}});
+    Input in("tdl.txt", r.text);
+    t.readtdl(in.tf);
+    EXPECT_EQ(t.warned(), r.warning ? "VUZAduda: warning: " + std::string(r.warning) + "\n" : "")
+        << r.text;
+  }
+}

@@ -86,14 +86,20 @@ struct Records {
 
   // The readers on these records.
   void readasc(vz::TextFile& f, int initial_capacity = 2000) {
-    vz::readasc(con, general, domain, sites, stat, f, initial_capacity);
+    vz::readasc(con, warnings, general, domain, sites, stat, f, initial_capacity);
   }
-  void readstatlib(vz::TextFile& f) { vz::readstatlib(con, general, domain, sites, stat, f); }
-  void readtdl(vz::TextFile& f) { vz::readtdl(con, general, domain, sites, stat, f); }
+  void readstatlib(vz::TextFile& f) {
+    vz::readstatlib(con, warnings, general, domain, sites, stat, f);
+  }
+  void readtdl(vz::TextFile& f) { vz::readtdl(con, warnings, general, domain, sites, stat, f); }
   std::string console() const { return out.str(); }
+  // The warning lines written so far.
+  std::string warned() const { return err.str(); }
 
   std::ostringstream out;
   vz::Console con{out};
+  std::ostringstream err;
+  vz::Warnings warnings{err};
   vz::General general;
   vz::Domain domain;
   vz::SiteFields sites;

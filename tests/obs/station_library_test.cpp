@@ -57,6 +57,9 @@ TEST_F(StationLibrary, StationListKeepsRequestedOnGridStationsOncePerRequest) {
                    {"Station will not be used"},
                    {},
                    {"Station Scan found ", 3, " stations "}}));
+  // KOFF is in the file (the console says it lies off the grid); KBOSX is not.
+  EXPECT_EQ(t.warned(), "VUZAduda: warning: the listed station KBOSX is not in the station file "
+                        "stations.txt (identifiers are columns 1-4 and match case-sensitively)\n");
 
   const vz::General& g = t.general;
   const vz::SiteFields& s = t.sites;

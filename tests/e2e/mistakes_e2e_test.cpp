@@ -1,0 +1,273 @@
+// Ordinary mistakes a new user makes in plausible-looking input, each run
+// in-process as a whole, and the warnings each must give on standard error.
+// A warning changes nothing else: the runs that finished still finish, the
+// ones that stopped stop as before.
+//
+// The case: a 10 x 10 x 1 grid of 4 km cells, south-west corner at (-20 km,
+// -20 km), origin 40 N 97 W (the stations' median longitude -97 suggests the
+// time zone -6, so -5 is close enough); one July day of period in local time
+// (2008 7 1 0 to 23, time zone -5); stations STA1 (40.00 N 97.00 W, grid
+// position 6, 6) and STA2 (40.05 N 96.97 W) with an observation every hour.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calmet_writer/calmet_writer.h"
+#include "core/format.h"
+#include "test_support.h"
+
+namespace cw = vz::calmet_writer;
+using vztest::cline;
+using vztest::lines_of;
+using vztest::Outcome;
+using vztest::run_program;
+using vztest::ScratchDir;
+
+namespace {
+
+constexpr int kWidths[38] = {2, 7, 8, 4, 3, 3, 3, 3, 3, 6, 3, 3, 3, 5, 4, 2, 3, 2, 3,
+                             2, 3, 2, 3, 2, 3, 2, 3, 5, 5, 5, 5, 3, 3, 3, 3, 5, 4, 5};
+
+struct Station {
+  const char* name;
+  const char* lat;  // degrees north, as written
+  const char* lon;  // degrees west, as written (no sign)
+};
+
+const Station kSta1{"STA1", "40.0000", "97.0000"};
+const Station kSta2{"STA2", "40.0500", "96.9700"};
+// Column 1.2 of the grid: inside it, but in the outer ring where nothing can
+// be interpolated between cell centres.
+const Station kEdge{"EDGE", "40.0000", "97.2250"};
+
+struct Case {
+  std::string format = "TARNE";
+  std::string zone_line = cline("Time zone", "-5");
+  std::string stations = cline("Stations", "0");
+  std::vector<Station> observed = {kSta1, kSta2};  // with observations every hour
+  std::vector<Station> station_file = {kSta1, kSta2};
+  // TARNE: the section's variable lines, and each data line's values in order.
+  std::string variables = "WINDSPEED m/s\nWIND_DIRECTION deg\nTEMPERATURE C\nREL_HUMIDITY %\n";
+  std::string values = "3.0 0 270.0 0 15.0 0 65.0 0";
+  int obs_day = 1;  // July day of the first observation (UTC)
+  bool empty_observations = false;
+  // DS472: inserts a blank after the identifier of every record.
+  bool shifted_records = false;
+  std::vector<int> model_hours_missing;  // local hours of 7/1 the model file leaves out
+
+  // Every hour of the local day, in UTC: 05 on the day to 04 the next.
+  template <class Line>
+  std::string every_hour(Line line) const {
+    std::string t;
+    for (int h = 5; h < 29; ++h)
+      for (const Station& s : observed) t += line(s, obs_day + h / 24, h % 24);
+    return t;
+  }
+
+  std::string tarne() const {
+    if (empty_observations) return "";
+    return "999999\n4\n" + variables + every_hour([&](const Station& s, int day, int hour) {
+             return "2008 7 " + std::to_string(day) + " " + std::to_string(hour * 100) + " " +
+                    s.name + " " + s.lat + " -" + s.lon + " 10.0 " + values + "\n";
+           });
+  }
+
+  // One 150-column record: 68 F, dew point 50 F, 270 degrees at 6 knots.
+  static std::string record(const Station& s, int day, int hour, bool shifted) {
+    std::string l = "2008" + vz::fmt_int(7, 2, 2) + vz::fmt_int(day, 2, 2) +
+                    vz::fmt_int(hour, 2, 2) + s.name + (shifted ? " " : "");
+    for (int k = 1; k <= 38; ++k) {
+      int v = 0;
+      if (k == 5) v = 68;
+      if (k == 6) v = 50;
+      if (k == 11) v = 270;
+      if (k == 12) v = 6;
+      l += vz::fmt_int(v, kWidths[k - 1], kWidths[k - 1]);
+    }
+    return l.substr(0, 150) + "\n";
+  }
+
+  std::string reports() const {
+    if (empty_observations) return "";
+    return every_hour([&](const Station& s, int day, int hour) {
+      return record(s, day, hour, shifted_records);
+    });
+  }
+
+  std::string stations_text() const {
+    std::string t;
+    for (const Station& s : station_file)
+      t += std::string(s.name) + std::string(51, ' ') + "N" + s.lat + " W" + " " + s.lon + "\n";
+    return t;
+  }
+
+  std::string control() const {
+    std::string c = cline("Run note", "Mistakes") + cline("Hourly stats", "hourly.csv") +
+                    cline("Daily summary", "daily.csv") + cline("Station stats", "station.csv") +
+                    cline("Pairs file", "None") + cline("Obs format", format);
+    if (format == "TARNE")
+      c += cline("Obs file", "obs.txt");
+    else
+      c += cline("Station file", "stations.txt") + cline("DS472 files", "1") +
+           cline("DS472 file", "reports.txt");
+    return c + cline("Begin", "2008 7 1 0") + cline("End", "2008 7 1 23") + zone_line +
+           stations + "model.dat\n";
+  }
+
+  void write(const ScratchDir& d) const {
+    cw::Header h;
+    h.nx = h.ny = 10;
+    h.nz = 1;
+    h.xorgr = h.yorgr = -20000.0f;
+    cw::Writer w;
+    ASSERT_TRUE(w.open("model.dat"));
+    w.header(h);
+    for (int hour = 0; hour < 24; ++hour) {
+      bool missing = false;
+      for (int m : model_hours_missing) missing = missing || m == hour;
+      if (missing) continue;
+      cw::Hour hr;
+      hr.stamp = 2008 * 100000 + 183 * 100 + hour;
+      hr.t.assign(100, 290.0f);
+      hr.u.assign(100, 2.0f);
+      hr.irh.assign(100, 60);
+      w.hour(hr);
+    }
+    ASSERT_TRUE(w.close());
+    d.write("obs.txt", tarne());
+    d.write("reports.txt", reports());
+    d.write("stations.txt", stations_text());
+    d.write("run.inp", control());
+  }
+};
+
+const std::string kPrefix = "VUZAduda: warning: ";
+
+// Whether the line holds the pieces of the pattern between its '*'s, in order.
+bool holds(const std::string& line, const std::string& pattern) {
+  std::size_t at = 0, from = 0;
+  for (;;) {
+    const std::size_t star = pattern.find('*', from);
+    const std::string piece = pattern.substr(from, star == std::string::npos ? star : star - from);
+    at = line.find(piece, at);
+    if (at == std::string::npos) return false;
+    at += piece.size();
+    if (star == std::string::npos) return true;
+    from = star + 1;
+  }
+}
+
+}  // namespace
+
+TEST(Mistakes, EachGivesItsWarningsAndNothingElseChanges) {
+  struct Row {
+    const char* label;
+    std::function<void(Case&)> make;
+    // What each warning line holds, in order ('*' stands for any text).
+    std::vector<std::string> warnings;
+    int status = 0;
+  } rows[] = {
+      {"nothing wrong", [](Case&) {}, {}},
+      {"nothing wrong, DS472", [](Case& c) { c.format = "DS472"; }, {}},
+      {"time zone written outside columns 21-30",
+       [](Case& c) { c.zone_line = std::string(30, ' ') + "-5\n"; },
+       {"the time zone field (columns 21-30 of line 10 of run.inp) is blank and reads as 0 (UTC)",
+        "the control file gives the time zone 0, but the stations lie around longitude -97.0 "
+        "(their median), in time zone -6; the time zone is the hours added to UTC, so zones west "
+        "of UTC are negative"}},
+      {"+5 written for EST", [](Case& c) { c.zone_line = cline("Time zone", "5"); },
+       {"the control file gives the time zone 5, but the stations lie around longitude -97.0 "
+        "(their median), in time zone -6"}},
+      {"TEMPERATURE and REL_HUMIDITY lines swapped",
+       [](Case& c) {
+         c.variables = "WINDSPEED m/s\nWIND_DIRECTION deg\nREL_HUMIDITY %\nTEMPERATURE C\n";
+       },
+       {"station STA1: 24 temperature values outside 183-333 K (-90 to +60 C), the first 338.15 K "
+        "at 2008/07/01 05:00 UTC, line 7 of obs.txt; check the order and units of the variable "
+        "lines of its section",
+        "station STA2: 24 temperature values outside 183-333 K"}},
+      {"wind speed in km/hr declared as m/s, directions in tenths of degrees",
+       [](Case& c) { c.values = "100.0 0 2700.0 0 15.0 0 65.0 0"; },
+       {"station STA1: 24 wind speed values outside 0-75 m/s, the first 100.00 m/s",
+        "station STA1: 24 wind direction values outside 0-360 degrees, the first 2700.0 degrees",
+        "station STA2: 24 wind speed values", "station STA2: 24 wind direction values"}},
+      {"DS472 records shifted by one column",
+       [](Case& c) {
+         c.format = "DS472";
+         c.shifted_records = true;
+       },
+       {"station STA1: 24 relative humidity values outside 0-105 %, the first * % at "
+        "2008/07/01 05:00 UTC, record 1 of reports.txt; check that the fields of its records are "
+        "in their columns",
+        "station STA2: 24 relative humidity values outside 0-105 %"}},
+      {"listed station not in the observations",
+       [](Case& c) {
+         c.stations = cline("Stations", "2") + cline("Station", "STA1") + cline("Station", "sta2");
+       },
+       {"the listed station sta2 has no line in the period in obs.txt (station names match "
+        "case-sensitively)"}},
+      {"listed station not in the DS472 station file",
+       [](Case& c) {
+         c.format = "DS472";
+         c.stations = cline("Stations", "2") + cline("Station", "STA1") + cline("Station", "STA3");
+       },
+       {"the listed station STA3 is not in the station file stations.txt"}},
+      {"listed station without DS472 reports",
+       [](Case& c) {
+         c.format = "DS472";
+         c.observed = {kSta1};
+         c.stations = cline("Stations", "2") + cline("Station", "STA1") + cline("Station", "STA2");
+       },
+       {"the listed station STA2 has no observed value in the period"}},
+      {"station in the outer ring of the grid",
+       [](Case& c) { c.observed = {kSta1, kEdge}; },
+       {"station EDGE at grid position 1.2*, 6.0* has no model value at any hour of the period: "
+        "24 observed hours are left without a prediction (model values exist from column 1.5 to "
+        "9.5 and row 1.5 to 9.5); its observations still enter the observed means"}},
+      {"empty observation file", [](Case& c) { c.empty_observations = true; },
+       {"the observation file obs.txt is empty"}, 1},
+      {"observation file of another week", [](Case& c) { c.obs_day = 5; },
+       {"the observation file obs.txt has no data line inside the period (200818300 to "
+        "200818323, local standard time); its first data line is at local 200818700 with the "
+        "time zone -5"},
+       1},
+      {"empty DS472 report file",
+       [](Case& c) {
+         c.format = "DS472";
+         c.empty_observations = true;
+       },
+       {"the DS472 report file reports.txt is empty"}},
+      {"DS472 report file of another day",
+       [](Case& c) {
+         c.format = "DS472";
+         c.obs_day = 3;
+       },
+       {"the DS472 report file reports.txt has no record inside the period (200818300 to "
+        "200818323, local standard time); its first record is at local 200818500"}},
+      {"model file without some hours",
+       [](Case& c) { c.model_hours_missing = {5, 6, 7, 8, 9, 10, 11}; },
+       {"7 hours of the period are in no model file: 200818305, 200818306, 200818307, 200818308, "
+        "200818309, ... (local standard time, YYYYJJJHH)"}},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("mistakes");
+    Case c;
+    r.make(c);
+    c.write(d);
+    const Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, r.status) << r.label << ": " << o.message;
+    if (r.status == 0) {
+      EXPECT_EQ(o.message, vz::kFinishedNormally) << r.label;
+    }
+    const std::vector<std::string> lines = lines_of(o.warnings);
+    ASSERT_EQ(lines.size(), r.warnings.size()) << r.label << ":\n" << o.warnings;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(lines[k].rfind(kPrefix, 0), 0u) << r.label << ": " << lines[k];
+      EXPECT_TRUE(holds(lines[k], r.warnings[k]))
+          << r.label << ":\n  " << lines[k] << "\nshould hold\n  " << r.warnings[k];
+    }
+  }
+}
