@@ -65,6 +65,8 @@ TEST(Demo, BothFormatsRunToCompletion) {
   vztest::ExeResult gen = run_exe(VZ_DEMO, ".");
   ASSERT_EQ(gen.status, 0) << gen.err;
 
+  // Standard error holds the completion line only: the demo gives no warning
+  // (XOUT off the grid is said on the console, as before).
   vztest::ExeResult tarne = vztest::run_vuzaduda("demo_tarne.inp");
   EXPECT_EQ(tarne.status, 0) << tarne.err;
   EXPECT_EQ(tarne.err, kFinished);
