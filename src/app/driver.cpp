@@ -66,6 +66,8 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
   stop(message);
 }
 
+constexpr std::string_view kWarnModelHours = "model hours missing";
+
 // Hours inside the period that no model file supplied: the coverage checks
 // test only the first and the last hour.
 void warn_uncovered_hours(Run& run) {
@@ -81,7 +83,7 @@ void warn_uncovered_hours(Run& run) {
       if (++count <= kStampsShown) first += (count > 1 ? ", " : "") + int_text(stamp);
     }
   if (count == 0) return;
-  run.warnings.warn("model hours", int_text(count) + (count == 1 ? " hour" : " hours") +
+  run.warnings.warn(kWarnModelHours, int_text(count) + (count == 1 ? " hour" : " hours") +
                                        " of the period are in no model file: " + first +
                                        (count > kStampsShown ? ", ..." : "") +
                                        " (local standard time, YYYYJJJHH)");

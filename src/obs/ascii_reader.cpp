@@ -235,7 +235,8 @@ struct ObsLines {
     if (column[kWindSpeed] != 0 && column[kWindDirection] != 0) {
       const float s = values[std::size_t(column[kWindSpeed] - 1)];
       const float d = values[std::size_t(column[kWindDirection] - 1)];
-      if (s != kMissing) bounds.check(site, Observed::speed, speed_ms(s, section.vunits[kWindSpeed]), when);
+      if (s != kMissing)
+        bounds.check(site, Observed::speed, speed_ms(s, section.vunits[kWindSpeed]), when);
       if (d != kMissing) bounds.check(site, Observed::direction, d, when);
       if (s != kMissing && d != kMissing) {
         speed = speed_ms(s, section.vunits[kWindSpeed]);
@@ -313,11 +314,12 @@ void warn_no_data(const ObsLines& lines) {
   } else if (lines.data_lines == 0) {
     lines.warnings.warn(kWarnNoData, file + " has no data line");
   } else if (lines.lines_in_period == 0) {
-    lines.warnings.warn(kWarnNoData, file + " has no data line inside the period (" +
-                                         int_text(g.ibegdat) + " to " + int_text(g.ienddat) +
-                                         ", local standard time); its first data line is at local " +
-                                         int_text(lines.first_stamp) + " with the time zone " +
-                                         int_text(g.itzon));
+    lines.warnings.warn(kWarnNoData,
+                        file + " has no data line inside the period (" + int_text(g.ibegdat) +
+                            " to " + int_text(g.ienddat) +
+                            ", local standard time); its first data line is at local " +
+                            int_text(lines.first_stamp) + " with the time zone " +
+                            int_text(g.itzon));
   }
 }
 
@@ -328,7 +330,8 @@ void warn_unseen_listed(const ObsLines& lines, const NameIndex& seen, const Site
     const std::string& name = sites.insite[std::size_t(i - 1)];
     if (seen.find(name) != 0 || warned.find(name) != 0) continue;
     warned.add(name, i);
-    lines.warnings.warn(kWarnListed, "the listed station " + name.substr(0, std::size_t(istrln(name))) +
+    lines.warnings.warn(kWarnListed, "the listed station " +
+                                         name.substr(0, std::size_t(istrln(name))) +
                                          " has no line in the period in " + lines.file.name() +
                                          " (station names match case-sensitively)");
   }
@@ -400,7 +403,8 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
     }
     lines.store_values(site);
   }
-  lines.bounds.report(sites, warnings, "check the order and units of the variable lines of its section");
+  lines.bounds.report(sites, warnings,
+                      "check the order and units of the variable lines of its section");
   warn_unseen_listed(lines, known, sites);
   if (general.nsite == 0) no_sites_found(con);
 }

@@ -46,7 +46,7 @@ void header(Console& con, TextFile& obsfile, ObsSection& section);
 // allocates and fills stat. The file is rewound and left open. Warns about
 // values outside physical bounds, listed stations without a line in the period
 // and a file without data in the period.
-void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain, SiteFields& sites,
-             StatFields& stat, TextFile& obsfile, int initial_capacity = 2000);
+void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain,
+             SiteFields& sites, StatFields& stat, TextFile& obsfile, int initial_capacity = 2000);
 
 }  // namespace vz

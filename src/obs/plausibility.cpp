@@ -55,9 +55,9 @@ void BoundsTally::report(const SiteFields& sites, Warnings& warnings,
     const std::string name =
         e.site >= 1 && e.site <= sites.namsit.size() ? trimmed_name(sites.namsit(e.site)) : "?";
     warnings.warn(kWarnBounds, "station " + name + ": " + int_text(e.count) + " " + b.name +
-                                   (e.count == 1 ? " value" : " values") + " outside " +
-                                   b.range + ", the first " + number_text(e.first_value, b.decimals) +
-                                   " " + b.unit + " at " + e.first_when + "; " + std::string(hint));
+                                   (e.count == 1 ? " value" : " values") + " outside " + b.range +
+                                   ", the first " + number_text(e.first_value, b.decimals) + " " +
+                                   b.unit + " at " + e.first_when + "; " + std::string(hint));
   }
 }
 
@@ -121,14 +121,16 @@ void warn_sites_without_predictions(const General& g, const SiteFields& s,
       }
     if (any_prediction || observed_hours == 0) continue;
     // The interpolation runs between cell centres: column 1.5 up to nx - 0.5.
-    warnings.warn(
-        kWarnNoModelValue,
-        "station " + trimmed_name(s.namsit(n)) + " at grid position " + number_text(s.ri(n), 2) +
-            ", " + number_text(s.rj(n), 2) + " has no model value at any hour of the period: " +
-            int_text(observed_hours) + (observed_hours == 1 ? " observed hour is" : " observed hours are") +
-            " left without a prediction (model values exist from column 1.5 to " +
-            number_text(float(nx) - 0.5f, 1) + " and row 1.5 to " + number_text(float(ny) - 0.5f, 1) +
-            "); its observations still enter the observed means");
+    warnings.warn(kWarnNoModelValue,
+                  "station " + trimmed_name(s.namsit(n)) + " at grid position " +
+                      number_text(s.ri(n), 2) + ", " + number_text(s.rj(n), 2) +
+                      " has no model value at any hour of the period: " +
+                      int_text(observed_hours) +
+                      (observed_hours == 1 ? " observed hour is" : " observed hours are") +
+                      " left without a prediction (model values exist from column 1.5 to " +
+                      number_text(float(nx) - 0.5f, 1) + " and row 1.5 to " +
+                      number_text(float(ny) - 0.5f, 1) +
+                      "); its observations still enter the observed means");
   }
 }
 

@@ -15,7 +15,7 @@ namespace vz {
 // and the station selection from general and sets its nsite; takes the listed
 // names from sites.insite. The file stays open. Warns about listed names the
 // file does not hold.
-void readstatlib(Console& con, Warnings& warnings, General& general, const Domain& domain, SiteFields& sites,
-                 StatFields& stat, TextFile& stationfile);
+void readstatlib(Console& con, Warnings& warnings, General& general, const Domain& domain,
+                 SiteFields& sites, StatFields& stat, TextFile& stationfile);
 
 }  // namespace vz

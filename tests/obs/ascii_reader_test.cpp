@@ -576,7 +576,8 @@ TEST_F(AsciiReader, WarnsAboutListedStationsWithoutALineInThePeriod) {
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 1 0300 JFK 40.6 -73.8 1.0 20.0 0\n" +
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
   t.readasc(in.tf);
-  const std::string tail = " has no line in the period in obs.txt (station names match case-sensitively)";
+  const std::string tail =
+      " has no line in the period in obs.txt (station names match case-sensitively)";
   EXPECT_EQ(lines_of_warnings(t.warned()),
             (std::vector<std::string>{"the listed station bos" + tail,
                                       "the listed station JFK" + tail}));

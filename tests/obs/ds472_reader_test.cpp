@@ -341,7 +341,7 @@ TEST_F(Ds472Reader, WarnsAboutValuesOutsideBounds) {
   Input in("tdl.txt", report({2008, 2, 29, 12, "KBOS", 150, 50}) +       // before: not checked
                           report({2008, 3, 1, 12, "KBOS", 150, 50}) +     // 150 F
                           report({2008, 3, 1, 12, "KXXX", 150, 50}) +     // not kept
-                          report({2008, 3, 1, 13, "KORD", 50, 60, 400, 150}) +  // Td > T, 400 deg, 150 kn
+                          report({2008, 3, 1, 13, "KORD", 50, 60, 400, 150}) +  // Td > T
                           report({2008, 3, 1, 14, "KBOS", 151, 999}));
   t.readtdl(in.tf);
   const std::string hint = "; check that the fields of its records are in their columns";
