@@ -64,7 +64,9 @@ void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view li
   std::string field = name_field(line);
   std::string path = file_name_of(field);
   std::error_code ec;
-  if (passes == Passes::two && fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+  // A directory is an open failure like any other (the open says so).
+  if (passes == Passes::two && fs::exists(path, ec) && !fs::is_regular_file(path, ec) &&
+      !fs::is_directory(path, ec))
     fail_io(path, "cannot read the file twice (it must be a regular file)");
   in.open_or_fail(path);
   check_distinct(setup, path, false, role);

@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <cerrno>
+
 #include "app/control_file.h"
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -116,7 +118,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     std::string field = char_field(line, 1, 256);
     std::string path = file_name_of(field);
     CalmetFile f;
-    if (!f.open(path)) fail_io(path, "cannot open CALMET file");
+    if (!f.open(path)) fail_io(path, "cannot open CALMET file", errno);
     check_distinct(setup, path, false, "CALMET file");
     run.con.write({"Opened CALMET file:", int32_t{20}, field});
     if (first) {

@@ -1,5 +1,7 @@
 #include "core/failure.h"
 
+#include <cstring>
+
 namespace vz {
 
 Failure::Failure(Kind kind, std::string message)
@@ -10,10 +12,18 @@ void stop(std::string_view message) { throw Failure(Failure::Kind::stop, std::st
 void stop_plain() { throw Failure(Failure::Kind::plain, std::string()); }
 
 void fail_io(std::string_view file, std::string_view operation) {
+  fail_io(file, operation, 0);
+}
+
+void fail_io(std::string_view file, std::string_view operation, int error_number) {
   std::string message = "VUZAduda: ";
   message += operation;
   message += ": ";
   message += file;
+  if (error_number != 0) {
+    message += ": ";
+    message += std::strerror(error_number);
+  }
   throw Failure(Failure::Kind::io, message);
 }
 

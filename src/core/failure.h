@@ -37,6 +37,9 @@ class Failure : public std::runtime_error {
 [[noreturn]] void stop_plain();
 // A failed read or open: one-line diagnostic naming the file and the operation.
 [[noreturn]] void fail_io(std::string_view file, std::string_view operation);
+// The same with the system's reason after the file: strerror(error_number)
+// ("No such file or directory"); nothing more for 0.
+[[noreturn]] void fail_io(std::string_view file, std::string_view operation, int error_number);
 // An input the run will not take: the message says why.
 [[noreturn]] void refuse(std::string_view message);
 

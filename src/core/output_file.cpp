@@ -93,7 +93,7 @@ void OutputFile::create(const std::string& path) {
     // A pipe or device cannot be replaced: write to it. Appending keeps what
     // a descriptor already holds (the console lines before the reports).
     file_ = std::fopen(path.c_str(), "a");
-    if (!file_) fail_io(path, "cannot open output file");
+    if (!file_) fail_io(path, "cannot open output file", errno);
     return;
   }
   target_ = path;
@@ -102,7 +102,7 @@ void OutputFile::create(const std::string& path) {
     // Replacing is no licence to write what could not be written in place: a
     // read-only report stays as it is and the run fails at once.
     std::FILE* probe = std::fopen(path.c_str(), "r+");
-    if (!probe) fail_io(path, "cannot open output file");
+    if (!probe) fail_io(path, "cannot open output file", errno);
     std::fclose(probe);
     // A link is written through, as writing in place would: the file it
     // names is replaced, and the link stays.
@@ -123,8 +123,9 @@ void OutputFile::create(const std::string& path) {
     if (!file_ && errno != EEXIST) break;
   }
   if (!file_) {
+    const int reason = errno;
     temporary_.clear();
-    fail_io(path, "cannot create output file");
+    fail_io(path, "cannot create output file", reason);
   }
   pending_ = add_pending(temporary_);
   if (existing) {
@@ -138,25 +139,31 @@ void OutputFile::create(const std::string& path) {
 void OutputFile::write(std::string_view text) {
   if (!file_) return;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    fail_io(path_, "cannot write output file");
+    fail_io(path_, "cannot write output file", errno);
 }
 
 void OutputFile::commit() {
   if (!file_) return;
+  int reason = 0;
   bool ok = std::fflush(file_) == 0;
-  ok = (std::fclose(file_) == 0) && ok;
+  if (!ok) reason = errno;
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
   file_ = nullptr;
   if (temporary_.empty()) {
-    if (!ok) fail_io(path_, "cannot write output file");
+    if (!ok) fail_io(path_, "cannot write output file", reason);
     return;
   }
   if (!ok) {
     remove_temporary();
-    fail_io(path_, "cannot write output file");
+    fail_io(path_, "cannot write output file", reason);
   }
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    reason = errno;
     remove_temporary();
-    fail_io(path_, "cannot replace output file");
+    fail_io(path_, "cannot replace output file", reason);
   }
   drop_pending(pending_);
   temporary_.clear();

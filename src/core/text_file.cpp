@@ -1,7 +1,10 @@
 #include "core/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/failure.h"
 
@@ -18,6 +21,13 @@ TextFile::~TextFile() { close(); }
 bool TextFile::open(const std::string& path) {
   close();
   name_ = path;
+  // A directory opens for reading on this system and then fails every read:
+  // it is an open failure with the system's reason.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    errno = EISDIR;
+    return false;
+  }
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return false;
   // The buffer comes with the first read: a run may hold many files open
@@ -29,7 +39,7 @@ bool TextFile::open(const std::string& path) {
 }
 
 void TextFile::open_or_fail(const std::string& path) {
-  if (!open(path)) fail_io(path, "cannot open input file");
+  if (!open(path)) fail_io(path, "cannot open input file", errno);
 }
 
 void TextFile::close() {

@@ -18,8 +18,8 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  bool open(const std::string& path);  // false when it cannot be opened
-  // Opens or ends the run with an open failure naming the file.
+  bool open(const std::string& path);  // false when it cannot be opened (errno says why)
+  // Opens or ends the run with an open failure naming the file and the system's reason.
   void open_or_fail(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   void close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -36,8 +37,18 @@ bool CalmetFile::open(const std::string& path) {
   layout_ = &calmet_layout_v20();
   // A directory opens for reading on some systems and then fails every read;
   // only a regular file has the size that every length word is checked against.
+  // errno gives the reason: the system's, or that a directory, pipe or device
+  // cannot be read as one.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    errno = ec ? ec.value() : ENOENT;
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    errno = std::filesystem::is_directory(status) ? EISDIR : ESPIPE;
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   // All buffering is our own, so large reads and seeks go straight to the system.

@@ -41,7 +41,7 @@ class CalmetFile {
   CalmetFile& operator=(const CalmetFile&) = delete;
 
   // Opens an existing file for reading; false when it cannot be opened or its
-  // size cannot be found (not a regular file).
+  // size cannot be found (not a regular file), with the reason in errno.
   bool open(const std::string& path);
   void close();
   bool is_open() const { return f_ != nullptr; }

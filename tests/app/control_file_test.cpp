@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
 #include "test_support.h"
 
 using vztest::cline;
@@ -216,11 +221,74 @@ TEST(ControlFile, CommandLine) {
   Outcome o = run_program({"other.inp"});
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.console.find(" Site:            2  JFK"), std::string::npos);
-  // A control file that cannot be read at all (a folder) gets the usage text.
+  // A folder named as the control file is an open failure, not a usage question.
   std::filesystem::create_directory(d.path() / "adir");
   o = run_program({"adir"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.console.find(usage), std::string::npos);
+  EXPECT_EQ(o.status, 127);
+  EXPECT_EQ(o.message, "VUZAduda: cannot open input file: adir: " + std::string(std::strerror(EISDIR)));
+  EXPECT_EQ(o.console.find(usage), std::string::npos);
+}
+
+// An input that cannot be opened, or a report that cannot be created, names
+// the file and the system's reason.
+TEST(ControlFile, FailuresGiveTheSystemsReason) {
+  const std::string ds472 =
+      cline("Run note", "x") + cline("Hourly stats", "hourly.csv") +
+      cline("Daily summary", "daily.csv") + cline("Station stats", "station.csv") +
+      cline("Pairs file", "None") + cline("Obs format", "DS472") +
+      cline("Station file", "stations.txt") + cline("DS472 files", "2") +
+      cline("DS472 file", "reports.txt") + cline("DS472 file", "adir");
+  auto replaced = [](const std::string& from, const std::string& to) {
+    std::string c = tarne_control();
+    return c.replace(c.find(from), from.size(), to);
+  };
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    std::string control;  // VUZAduda.inp
+    std::string message;
+  } rows[] = {
+      {"control file missing", {"absent.inp"}, "",
+       "cannot open input file: absent.inp: " + std::string(std::strerror(ENOENT))},
+      {"control file a folder", {"adir"}, "",
+       "cannot open input file: adir: " + std::string(std::strerror(EISDIR))},
+      {"observation file missing", {}, replaced("obs.txt", "nope.txt"),
+       "cannot open input file: nope.txt: " + std::string(std::strerror(ENOENT))},
+      {"observation file a folder", {}, replaced("obs.txt", "adir"),
+       "cannot open input file: adir: " + std::string(std::strerror(EISDIR))},
+      {"station file a folder", {}, ds472.substr(0, ds472.find("Station file")) +
+                                        cline("Station file", "adir"),
+       "cannot open input file: adir: " + std::string(std::strerror(EISDIR))},
+      {"DS472 report file a folder", {}, ds472,
+       "cannot open input file: adir: " + std::string(std::strerror(EISDIR))},
+      {"report in a missing folder", {}, replaced("hourly.csv", "no/dir/h.csv"),
+       "cannot create output file: no/dir/h.csv: " + std::string(std::strerror(ENOENT))},
+      {"report named as a folder", {}, replaced("daily.csv", "adir"),
+       "cannot open output file: adir: " + std::string(std::strerror(EISDIR))},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("cf_reason");
+    std::filesystem::create_directory("adir");
+    d.write("VUZAduda.inp", r.control);
+    d.write("obs.txt", "");
+    d.write("stations.txt", "");
+    d.write("reports.txt", "");
+    Outcome o = run_program(r.args);
+    EXPECT_EQ(o.status, 127) << r.label;
+    EXPECT_EQ(o.message, "VUZAduda: " + r.message) << r.label;
+  }
+  // A file this user may not read (root may read any).
+  ScratchDir d("cf_denied");
+  d.write("VUZAduda.inp", tarne_control());
+  std::filesystem::permissions("VUZAduda.inp", std::filesystem::perms::none);
+  if (std::FILE* f = std::fopen("VUZAduda.inp", "r")) {
+    std::fclose(f);
+    GTEST_SKIP() << "this user may read any file";
+  }
+  Outcome o = run_program({});
+  EXPECT_EQ(o.status, 127);
+  EXPECT_EQ(o.message, "VUZAduda: cannot open input file: VUZAduda.inp: " +
+                           std::string(std::strerror(EACCES)));
 }
 
 TEST(ControlFile, ReadAndOpenFailuresExit127) {

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,10 +166,14 @@ TEST(Driver, ModelFileThatCannotBeOpenedIsAReadFailure) {
   struct Row {
     const char* label;
     std::string list;       // the model file lines of the control file
-    const char* diagnostic;  // must appear in the one-line diagnostic
+    std::string diagnostic;  // must appear in the one-line diagnostic
   } rows[] = {
-      {"first file absent", "absent.dat\n", "absent.dat"},
-      {"later file absent", "m1.dat\nabsent.dat\n", "absent.dat"},
+      {"first file absent", "absent.dat\n",
+       "cannot open CALMET file: absent.dat: " + std::string(std::strerror(ENOENT))},
+      {"later file absent", "m1.dat\nabsent.dat\n",
+       "cannot open CALMET file: absent.dat: " + std::string(std::strerror(ENOENT))},
+      {"a folder", "m1.dat\nadir\n",
+       "cannot open CALMET file: adir: " + std::string(std::strerror(EISDIR))},
       {"empty line after the last file", "m1.dat\n\n", "CALMET file"},
       {"line of blanks", "m1.dat\n      \n", "CALMET file"},
   };
@@ -175,6 +182,7 @@ TEST(Driver, ModelFileThatCannotBeOpenedIsAReadFailure) {
     Case c;
     c.model_list = r.list;
     c.write(d);
+    std::filesystem::create_directory("adir");
     const std::vector<std::string> before = d.files();
     Outcome o = run_program({"run.inp"});
     EXPECT_EQ(o.status, 127) << r.label;

@@ -4,8 +4,11 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,11 @@
 namespace fs = std::filesystem;
 using vztest::capture_failure;
 using vztest::ScratchDir;
+
+namespace {
+// The system's text for an error number, as a failure names it after the file.
+std::string reason(int error_number) { return std::strerror(error_number); }
+}  // namespace
 
 TEST(OutputFile, TargetReplacedOnlyOnCommit) {
   ScratchDir d("of_commit");
@@ -68,7 +76,7 @@ TEST(OutputFile, ReadOnlyTargetFailsAtOnce) {
   auto s = capture_failure([&] { f.create("r.csv"); });
   EXPECT_TRUE(s.stopped) << "a read-only report was taken for replacement";
   EXPECT_EQ(s.status, vz::kExitReadError);
-  EXPECT_EQ(s.message, "VUZAduda: cannot open output file: r.csv");
+  EXPECT_EQ(s.message, "VUZAduda: cannot open output file: r.csv: " + reason(EACCES));
   EXPECT_EQ(d.read("r.csv"), "old\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
   fs::permissions("r.csv", fs::perms::owner_write, fs::perm_options::add);
@@ -116,13 +124,13 @@ TEST(OutputFile, DescriptorsAreWrittenDirectly) {
 TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
   ScratchDir d("of_fail");
   d.write("r.csv", "old\n");
-  struct Case { const char* name; std::function<void()> run; const char* message; } cases[] = {
+  struct Case { const char* name; std::function<void()> run; std::string message; } cases[] = {
       {"a blank name", [] { vz::OutputFile().create(""); },
        "VUZAduda: cannot create output file: (a blank name)"},
       {"a missing folder", [] { vz::OutputFile().create("no/such/r.csv"); },
-       "VUZAduda: cannot create output file: no/such/r.csv"},
+       "VUZAduda: cannot create output file: no/such/r.csv: " + reason(ENOENT)},
       {"a folder", [] { vz::OutputFile().create("."); },
-       "VUZAduda: cannot open output file: ."},
+       "VUZAduda: cannot open output file: .: " + reason(EISDIR)},
       {"a full device, written directly",
        [] {
          vz::OutputFile f;
@@ -130,14 +138,14 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
          f.write("line\n");
          f.commit();
        },
-       "VUZAduda: cannot write output file: /dev/full"},
+       "VUZAduda: cannot write output file: /dev/full: " + reason(ENOSPC)},
       {"a full device, more than the buffer holds",
        [] {
          vz::OutputFile f;
          f.create("/dev/full");
          f.write(std::string(3 << 20, 'x'));
        },
-       "VUZAduda: cannot write output file: /dev/full"},
+       "VUZAduda: cannot write output file: /dev/full: " + reason(ENOSPC)},
       {"a temporary file gone before the rename",
        [&d] {
          vz::OutputFile f;
@@ -147,7 +155,7 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
            if (n != "r.csv") fs::remove(n);
          f.commit();
        },
-       "VUZAduda: cannot replace output file: r.csv"},
+       "VUZAduda: cannot replace output file: r.csv: " + reason(ENOENT)},
   };
   for (const auto& c : cases) {
     auto s = capture_failure(c.run);
@@ -165,7 +173,7 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
     f.commit();
   });
   EXPECT_TRUE(s.stopped);
-  EXPECT_EQ(s.message, "VUZAduda: cannot write output file: r.csv");
+  EXPECT_EQ(s.message, "VUZAduda: cannot write output file: r.csv: " + reason(EFBIG));
   EXPECT_EQ(d.read("r.csv"), "old\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,12 +67,15 @@ TEST(TextFiles, RequiredLinesAndFilesThatDoNotRead) {
   ScratchDir d("tf_require");
   d.write("one.txt", "only line\n");
   std::filesystem::create_directory("folder");
-  struct Case { const char* file; int lines_before; const char* message; } cases[] = {
+  struct Case { const char* file; int lines_before; std::string message; } cases[] = {
       // Past the end: the file and what was expected.
       {"one.txt", 1, "VUZAduda: unexpected end of file, expected the header line: one.txt"},
-      // A folder opens on this system but does not read.
-      {"folder", 0, "VUZAduda: cannot read the header line: folder"},
-      {"missing.txt", -1, "VUZAduda: cannot open input file: missing.txt"},
+      // A folder would open on this system and then fail every read: it is
+      // refused at the open, with the system's reason.
+      {"folder", 0,
+       "VUZAduda: cannot open input file: folder: " + std::string(std::strerror(EISDIR))},
+      {"missing.txt", -1,
+       "VUZAduda: cannot open input file: missing.txt: " + std::string(std::strerror(ENOENT))},
   };
   for (const auto& c : cases) {
     TextFile tf;

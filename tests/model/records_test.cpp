@@ -1,6 +1,7 @@
 // Record framing, read from bytes built by hand here (not by the writer).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -188,10 +189,14 @@ TEST(Records, FailedReadEndsTheRunNamingTheFile) {
   EXPECT_EQ(o.message.find('\n'), std::string::npos);
 
   CalmetFile missing;
+  errno = 0;
   EXPECT_FALSE(missing.open("absent.dat"));
+  EXPECT_EQ(errno, ENOENT);  // the reason the run's diagnostic names
   // A directory is not a file of records: refused at the open, not read as one.
   std::filesystem::create_directory("folder.dat");
+  errno = 0;
   EXPECT_FALSE(missing.open("folder.dat"));
+  EXPECT_EQ(errno, EISDIR);
   EXPECT_FALSE(missing.is_open());
 }
 
