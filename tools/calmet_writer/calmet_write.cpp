@@ -39,9 +39,21 @@ bool read_value(std::string_view text, float& v) {
 
 int main(int argc, char** argv) {
   using namespace vz::calmet_writer;
-  if (argc < 2 || std::string_view(argv[1]).substr(0, 2) == "-h") {
+  for (int a = 1; a < argc; ++a) {
+    const std::string_view arg(argv[a]);
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    // Nothing is written under a name that starts with '-' (./-name writes there).
+    if (!arg.empty() && arg[0] == '-') {
+      std::cerr << "calmet_write: unknown option: " << arg << '\n' << kUsage;
+      return 2;
+    }
+  }
+  if (argc < 2) {
     std::cerr << kUsage;
-    return argc < 2 ? 2 : 0;
+    return 2;
   }
   Header h;
   int32_t start = 200501000, hours = 24, ramp = 0, segment = 0, ncom = 1;

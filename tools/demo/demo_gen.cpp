@@ -397,14 +397,23 @@ int main(int argc, char** argv) {
   const char* usage =
       "usage: vz_demo <folder> [--days N] [--stations N] [--grid NX NY NZ]\n"
       "  without options: the demonstration case (2 days, 12 stations, 40 x 30 x 3 cells)\n";
-  if (argc < 2) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
-  std::string dir = argv[1];
-  for (int a = 2; a < argc; ++a) {
+  // Nothing is written under a name that starts with '-': it is an option
+  // mistyped, not a folder (./-name writes there).
+  std::string dir;
+  for (int a = 1; a < argc; ++a) {
     std::string opt = argv[a];
-    if (opt == "--days" && a + 1 < argc) {
+    if (opt == "-h" || opt == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (opt.empty() || opt[0] != '-') {
+      if (!dir.empty()) {
+        std::fprintf(stderr, "vz_demo: more than one folder named: %s and %s\n%s", dir.c_str(),
+                     opt.c_str(), usage);
+        return 2;
+      }
+      dir = opt;
+    } else if (opt == "--days" && a + 1 < argc) {
       g_size.days = arg_int(argv[++a]);
     } else if (opt == "--stations" && a + 1 < argc) {
       g_size.stations = arg_int(argv[++a]);
@@ -413,9 +422,13 @@ int main(int argc, char** argv) {
       g_size.ny = arg_int(argv[++a]);
       g_size.nz = arg_int(argv[++a]);
     } else {
-      std::fputs(usage, stderr);
+      std::fprintf(stderr, "vz_demo: unknown option or missing value: %s\n%s", opt.c_str(), usage);
       return 2;
     }
+  }
+  if (dir.empty()) {
+    std::fputs(usage, stderr);
+    return 2;
   }
   if (g_size.days > 150 || g_size.nx < 8 || g_size.ny < 8) {
     std::fprintf(stderr, "at most 150 days (the period stays in one year), grids of 8 x 8 or more\n");
