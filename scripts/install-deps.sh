@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test VUZAduda.
+# With --bench also what bench/run needs: mawk and wc as yardsticks,
+# /usr/bin/time for peak memory, strace for the share of the statistics.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+if [ "${1:-}" = --bench ]; then
+  command -v mawk >/dev/null 2>&1 || need+=(mawk)
+  [ -x /usr/bin/time ] || need+=(time)
+  command -v strace >/dev/null 2>&1 || need+=(strace)
+fi
 [ ${#need[@]} -eq 0 ] && exit 0
 echo "Installing: ${need[*]}"
 if [ "$(id -u)" -eq 0 ]; then
