@@ -64,8 +64,10 @@ class GroupReader {
         head_bytes_(8 + 4 * std::size_t(layout_.time_words)) {}
 
   // Reads the next record, its values (when values is not null) into values.
-  CalmetFile::Status fetch(float* values) {
-    if (values == nullptr) return f_.read(head_, head_bytes_);
+  // A field record of a level nobody samples (unused) must hold its values
+  // all the same; they are passed unread.
+  CalmetFile::Status fetch(float* values, bool unused = false) {
+    if (values == nullptr && !unused) return f_.read(head_, head_bytes_);
     return f_.read({{head_, head_bytes_}, {values, cells_ * 4}});
   }
 
@@ -89,8 +91,8 @@ class GroupReader {
   }
 
   // A record that must be there: any failed read ends the run.
-  int32_t read(const char* want, float* values, bool integers = false) {
-    const CalmetFile::Status st = fetch(values);
+  int32_t read(const char* want, float* values, bool integers = false, bool unused = false) {
+    const CalmetFile::Status st = fetch(values, unused);
     if (st != CalmetFile::Status::ok) fail_record(f_, st, want);
     return accept(want, values, integers);
   }
@@ -124,16 +126,17 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
   int32_t ndathr3 = 0;  // stamp of the level's face-wind record (lcalgrd only)
 
   for (int k = 1; k <= nz; ++k) {
-    float* u = m.uwind.column(1, k);
+    const bool fill = m.fills_level(k);
+    float* u = fill ? m.uwind.column(1, k) : nullptr;
     level_label(want, "U-LEV", k);
-    if (group.fetch(u) != CalmetFile::Status::ok) {
+    if (group.fetch(u, !fill) != CalmetFile::Status::ok) {
       lcaleof = true;  // end of the data: the partial hour is dropped
       return;
     }
     ndathr = group.accept(want, u, false);
 
     want[0] = 'V';
-    ndathr2 = group.read(want, m.vwind.column(1, k));
+    ndathr2 = group.read(want, fill ? m.vwind.column(1, k) : nullptr, false, !fill);
 
     if (lcalgrd) {
       level_label(want, "WFACE", k);
@@ -154,7 +157,8 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
   if (lcalgrd) {
     for (int k = 1; k <= nz; ++k) {
       level_label(want, "T-LEV", k);
-      ndathr2 = group.read(want, m.tempk.column(1, k));
+      const bool fill = m.fills_level(k);
+      ndathr2 = group.read(want, fill ? m.tempk.column(1, k) : nullptr, false, !fill);
       if (ndathr2 != ndathr)
         stamps_disagree(con, "Times in temperature of CALMET do not agree ",
                         {ndathr, ndathr2, ndathr3});

@@ -1,6 +1,8 @@
 #pragma once
 // One model hour: level fields (i, j, k) with i fastest, then j, then k,
 // each nx by ny by nz of the run's grid.
+#include <vector>
+
 #include "core/array.h"
 
 namespace vz {
@@ -12,6 +14,14 @@ struct MetFields {
   // Relative humidity, percent, in level 1 only; the name is historical, it
   // holds no water vapour amount. Levels above 1 stay missing.
   Array3<float> wvap;
+  // Levels 1..nz whose winds and temperatures the hourly reader fills, set by
+  // whoever samples them; empty: every level. The others are passed unread
+  // and keep what they held.
+  std::vector<bool> levels_in_use;
+  bool fills_level(int k) const {
+    return levels_in_use.empty() ||
+           (k >= 1 && std::size_t(k) <= levels_in_use.size() && levels_in_use[std::size_t(k - 1)]);
+  }
 };
 
 // Creates the four fields, nx by ny by nz, every value missing.

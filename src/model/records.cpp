@@ -1,9 +1,13 @@
 #include "model/records.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -14,22 +18,39 @@
 namespace vz {
 
 namespace {
-// Large refills keep the number of system calls low; larger buffers were
-// measured to gain nothing.
-constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
-// Requests at least this large bypass the buffer and go straight to the
+// The window holds the small fields (length words, labels, stamps) near the
+// read position. Refills are small, so that the records a run skips are not
+// read in passing; a request the window cannot hold goes straight to the
 // caller's memory: one copy instead of two.
-constexpr std::size_t kDirectBytes = std::size_t(64) << 10;
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kWindowBytes = 512;
 
 uint32_t le_u32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
          (uint32_t(p[3]) << 24);
 }
+
+// n bytes at offset `at` into dst; false unless every byte arrived.
+bool read_at(int fd, void* dst, std::size_t n, int64_t at) {
+  auto* out = static_cast<unsigned char*>(dst);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, out, n, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    n -= std::size_t(got);
+    at += got;
+  }
+  return true;
+}
 }  // namespace
 
 CalmetFile::CalmetFile() : layout_(&calmet_layout_v20()) {}
 
-CalmetFile::~CalmetFile() { close(); }
+CalmetFile::~CalmetFile() {
+  close();
+  std::free(buf_);
+}
 
 bool CalmetFile::open(const std::string& path) {
   close();
@@ -49,38 +70,39 @@ bool CalmetFile::open(const std::string& path) {
     errno = std::filesystem::is_directory(status) ? EISDIR : ESPIPE;
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  // All buffering is our own, so large reads and seeks go straight to the system.
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    std::fclose(f);
+  if (buf_ == nullptr) {
+    // A page-aligned window, with a page to spare: each refill lands at the
+    // same offset within a page as in the file, which keeps the copy fast.
+    buf_ = static_cast<unsigned char*>(std::aligned_alloc(kPageBytes, kWindowBytes + kPageBytes));
+    if (buf_ == nullptr) return false;  // errno says why
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Checked by name above; a file replaced since then is refused the same way.
+    const int why = !S_ISREG(st.st_mode) ? (S_ISDIR(st.st_mode) ? EISDIR : ESPIPE) : errno;
+    ::close(fd);
+    errno = why;
     return false;
   }
-  const long size = std::ftell(f);
-  if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
-    return false;
-  }
-  f_ = f;
-  size_ = size;
-  if (buf_.empty()) buf_.resize(kBufferBytes);
+  fd_ = fd;
+  size_ = int64_t(st.st_size);
   rewind();
   return true;
 }
 
 void CalmetFile::close() {
-  if (f_ != nullptr) std::fclose(f_);
-  f_ = nullptr;
-  bpos_ = bend_ = 0;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  wbeg_ = wend_ = 0;
   pos_ = size_ = 0;
   seg_left_ = 0;
   more_ = false;
 }
 
 void CalmetFile::rewind() {
-  if (f_ != nullptr) std::fseek(f_, 0, SEEK_SET);
-  bpos_ = bend_ = 0;
+  wbeg_ = wend_ = 0;
   pos_ = 0;
   seg_left_ = 0;
   more_ = false;
@@ -89,46 +111,35 @@ void CalmetFile::rewind() {
 // Copies the next n bytes; the caller has checked that the file holds them.
 bool CalmetFile::fetch(void* dst, std::size_t n) {
   auto* out = static_cast<unsigned char*>(dst);
-  const std::size_t avail = bend_ - bpos_;
-  if (n <= avail) {
-    std::memcpy(out, buf_.data() + bpos_, n);
-    bpos_ += n;
+  if (pos_ >= wbeg_ && pos_ < wend_) {
+    const std::size_t avail = std::size_t(std::min<int64_t>(int64_t(n), wend_ - pos_));
+    std::memcpy(out, buf_ + wlead_ + std::size_t(pos_ - wbeg_), avail);
+    out += avail;
+    n -= avail;
+    pos_ += int64_t(avail);
+    if (n == 0) return true;
+  }
+  if (fd_ < 0) return false;
+  if (n > kWindowBytes) {
+    if (!read_at(fd_, out, n, pos_)) return false;
     pos_ += int64_t(n);
     return true;
   }
-  if (avail > 0) std::memcpy(out, buf_.data() + bpos_, avail);
-  out += avail;
-  n -= avail;
-  pos_ += int64_t(avail);
-  bpos_ = bend_ = 0;
-  if (f_ == nullptr) return false;
-  if (n >= kDirectBytes) {
-    const std::size_t got = std::fread(out, 1, n, f_);
-    pos_ += int64_t(got);
-    return got == n;
-  }
   const std::size_t want =
-      std::size_t(std::min<int64_t>(int64_t(buf_.size()), std::max<int64_t>(size_ - pos_, 0)));
-  const std::size_t got = std::fread(buf_.data(), 1, want, f_);
-  bend_ = got;
-  if (got < n) return false;
-  std::memcpy(out, buf_.data(), n);
-  bpos_ = n;
+      std::size_t(std::min<int64_t>(int64_t(kWindowBytes), std::max<int64_t>(size_ - pos_, 0)));
+  if (want < n) return false;
+  wlead_ = std::size_t(pos_ % int64_t(kPageBytes));
+  wbeg_ = wend_ = pos_;
+  if (!read_at(fd_, buf_ + wlead_, want, pos_)) return false;
+  wend_ = pos_ + int64_t(want);
+  std::memcpy(out, buf_ + wlead_, n);
   pos_ += int64_t(n);
   return true;
 }
 
 bool CalmetFile::skip_bytes(int64_t n) {
-  const std::size_t avail = bend_ - bpos_;
-  if (n <= int64_t(avail)) {
-    bpos_ += std::size_t(n);
-    pos_ += n;
-    return true;
-  }
   pos_ += n;
-  bpos_ = bend_ = 0;
-  if (f_ == nullptr || pos_ > int64_t(LONG_MAX)) return false;
-  return std::fseek(f_, long(pos_), SEEK_SET) == 0;
+  return fd_ >= 0;
 }
 
 CalmetFile::Status CalmetFile::begin_segment(bool first) {
@@ -163,8 +174,12 @@ CalmetFile::Status CalmetFile::take(void* dst, std::size_t n) {
       continue;
     }
     const std::size_t m = std::size_t(std::min<int64_t>(int64_t(n), seg_left_));
-    if (!fetch(out, m)) return Status::cut_off;
-    out += m;
+    if (out == nullptr) {
+      pos_ += int64_t(m);  // inside the segment, whose framing was checked
+    } else {
+      if (!fetch(out, m)) return Status::cut_off;
+      out += m;
+    }
     n -= m;
     seg_left_ -= int64_t(m);
   }

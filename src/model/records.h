@@ -1,16 +1,17 @@
 #pragma once
-// Length-framed little-endian binary records, read through one large buffer.
+// Length-framed little-endian binary records, read by position (pread).
 //
 // A record is a 4-byte leading word (low 31 bits: payload length, top bit: the
 // record continues in a further segment), the payload, and a 4-byte trailing
 // word that is skipped unseen. The payloads of continued segments form one
-// record. Fields are taken from the front of a record; the rest is skipped,
-// by seeking when it is not in the buffer. Every length word is checked
-// against what remains of the file before anything is read or skipped, so a
-// corrupt word can neither allocate nor hang.
+// record. Fields are taken from the front of a record; the rest is skipped
+// without being read. Small fields come through a small page-aligned window,
+// large ones go straight to the caller's memory, so that a run reads little
+// more than the bytes it uses. Every length word is checked against what
+// remains of the file before anything is read or skipped, so a corrupt word
+// can neither allocate nor hang.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,7 +30,8 @@ class CalmetFile {
     cut_off,      // the framing promises more bytes than the file holds
   };
 
-  // One destination of a read: the next n bytes of the record go to dst.
+  // One destination of a read: the next n bytes of the record go to dst; with
+  // dst null they are passed unread (but must be there, as for any part).
   struct Part {
     void* dst;
     std::size_t n;
@@ -44,7 +46,7 @@ class CalmetFile {
   // size cannot be found (not a regular file), with the reason in errno.
   bool open(const std::string& path);
   void close();
-  bool is_open() const { return f_ != nullptr; }
+  bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
   void rewind();
 
@@ -70,10 +72,11 @@ class CalmetFile {
   bool fetch(void* dst, std::size_t n);
   bool skip_bytes(int64_t n);
 
-  std::FILE* f_ = nullptr;
+  int fd_ = -1;
   std::string name_;
-  std::vector<unsigned char> buf_;
-  std::size_t bpos_ = 0, bend_ = 0;  // unread window of buf_
+  unsigned char* buf_ = nullptr;     // the window's page-aligned memory
+  int64_t wbeg_ = 0, wend_ = 0;      // file offsets of the bytes held in the window
+  std::size_t wlead_ = 0;            // where offset wbeg_ sits in buf_
   int64_t size_ = 0;                 // file size
   int64_t pos_ = 0;                  // file offset of the next unread byte
   int64_t seg_left_ = 0;             // payload bytes left in the current segment

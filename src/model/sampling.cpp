@@ -1,5 +1,6 @@
 #include "model/sampling.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/console.h"
@@ -65,6 +66,12 @@ void getcalmet(Console& con, Domain& domain, MetFields& m, const General& g, Sta
   if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
       st.uprd.size1() < g.nsite)
     refuse("Site tables or store smaller than the number of sites");
+  // Only the levels of the sites are read.
+  m.levels_in_use.assign(std::size_t(std::max(domain.nz, 0)), false);
+  for (int n = 1; n <= g.nsite; ++n) {
+    const int kk = int(s.rk(n));
+    if (kk >= 1 && kk <= domain.nz) m.levels_in_use[std::size_t(kk - 1)] = true;
+  }
   bool lcaleof = false;  // readcalmet found the end of the data
   int32_t calyr = 0, calday = 0, calhr = 0;  // year, day of the year and hour of the hour read
   for (;;) {
