@@ -138,11 +138,23 @@ std::string free_form_of(const Items& items) {
 std::string free_form(std::initializer_list<Item> items) { return free_form_of(items); }
 std::string free_form(const std::vector<Item>& items) { return free_form_of(items); }
 
-void Console::write(std::initializer_list<Item> items) { *os_ << free_form(items); }
-void Console::write(const std::vector<Item>& items) { *os_ << free_form(items); }
+void Console::write(std::initializer_list<Item> items) {
+  const std::string text = free_form(items);
+  *os_ << text;
+  if (copy_ != nullptr) *copy_ += text;
+}
+void Console::write(const std::vector<Item>& items) {
+  const std::string text = free_form(items);
+  *os_ << text;
+  if (copy_ != nullptr) *copy_ += text;
+}
 void Console::line(std::string_view s) {
   *os_ << s;
   *os_ << '\n';
+  if (copy_ != nullptr) {
+    copy_->append(s);
+    copy_->push_back('\n');
+  }
 }
 void Console::flush() { os_->flush(); }
 

@@ -45,9 +45,13 @@ class Console {
   void write(const std::vector<Item>& items);
   void line(std::string_view fixed_layout_line);  // written as it stands
   void flush();
+  // While copy is not null, every line written is also appended to it (for
+  // lines that must be written again later exactly as they were).
+  void copy_into(std::string* copy) { copy_ = copy; }
 
  private:
   std::ostream* os_;  // where the lines go (standard output in a run)
+  std::string* copy_ = nullptr;  // a copy of every line while set
 };
 
 }  // namespace vz

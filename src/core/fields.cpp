@@ -64,6 +64,32 @@ bool read_field(std::string_view line, int first, int width, T& out, Parse parse
 }  // namespace
 
 bool read_int_field(std::string_view line, int first, int width, int32_t& out) {
+  // The common field, digits with blanks and a leading sign at most, read in
+  // one sweep; anything else takes the general way below.
+  {
+    const std::size_t b = static_cast<std::size_t>(first - 1);
+    const std::size_t e = std::min<std::size_t>(b + static_cast<std::size_t>(width), line.size());
+    int64_t v = 0;
+    int digits = 0;
+    bool neg = false, seen = false, plain = true;
+    for (std::size_t i = b; i < e && plain; ++i) {
+      const char c = line[i];
+      if (c == ' ') continue;
+      if (!seen && (c == '+' || c == '-')) {
+        neg = c == '-';
+      } else if (is_digit(c) && digits < 9) {
+        v = v * 10 + (c - '0');
+        ++digits;
+      } else {
+        plain = false;
+      }
+      seen = true;
+    }
+    if (plain) {
+      out = static_cast<int32_t>(neg ? -v : v);  // blanks or a sign alone read as zero
+      return true;
+    }
+  }
   return read_field<64>(line, first, width, out, parse_int);
 }
 

@@ -24,6 +24,23 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return is_blank(c) || c == ',' || c == '/'; }
 }  // namespace
 
+bool split_plain(std::string_view line, std::string_view* tokens, std::size_t n) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    while (p < end && is_blank(*p)) ++p;
+    const char* b = p;
+    if (p == end || *p == '\'' || *p == '"') return false;
+    while (p < end && !ends_word(*p)) {
+      if (*p == '*') return false;  // a repeat count, or a value the reader must judge
+      ++p;
+    }
+    if (p == b || (p < end && !is_blank(*p))) return false;  // a comma or slash
+    tokens[k] = std::string_view(b, std::size_t(p - b));
+  }
+  return true;
+}
+
 FreeReader::Token FreeReader::next_token(std::string_view& value) {
   if (slashed_) return Token::slash;
   if (repeats_left_ > 0) {

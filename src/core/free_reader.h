@@ -10,6 +10,12 @@ namespace vz {
 // "/" ends the list (remaining targets kept), r*v repeats, r* repeats nulls.
 // Each read returns false when the value is not of the target's type or the
 // text ends before the target is assigned (unless a slash was met).
+// The first n values of a line of plain values, as FreeReader would take them:
+// separated by blanks or tabs only, none quoted, none with a repeat count, no
+// comma or slash before the n-th value ends. False (tokens undefined) for any
+// other line, which the reader itself must read: it alone knows nulls.
+bool split_plain(std::string_view line, std::string_view* tokens, std::size_t n);
+
 class FreeReader {
  public:
   // Supplies the next line of a file; false at its end.

@@ -24,7 +24,43 @@ bool parse_int(std::string_view text, int32_t& out) {
   return true;
 }
 
+namespace {
+// Powers of ten that a float holds exactly.
+constexpr float kExactTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// [-]digits[.digits] with at most 2^24 as its digits and at most 10
+// decimals: the digits and the power of ten are then exact floats, and their
+// quotient, rounded once, is the correctly rounded value of the text, as
+// from_chars gives it. False for anything else.
+bool exact_decimal(std::string_view t, float& out) {
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const bool neg = p < end && *p == '-';
+  if (neg) ++p;
+  uint64_t digits = 0;
+  int ndigits = 0, decimals = -1;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (is_digit(c)) {
+      digits = digits * 10 + uint64_t(c - '0');
+      if (++ndigits > 9) return false;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (ndigits == 0 || digits > (uint64_t(1) << 24) || decimals > 10) return false;
+  float v = float(digits);
+  if (decimals > 0) v /= kExactTens[decimals];
+  out = neg ? -v : v;
+  return true;
+}
+}  // namespace
+
 bool parse_real(std::string_view text, int implied, float& out) {
+  if (implied <= 0 && exact_decimal(text, out)) return true;
   // The common free-form forms ("-12.5", "3", "1.5e3") read as they stand;
   // a leading plus, D or sign-only exponents and implied decimals take the
   // general path below, which reads to the same float.

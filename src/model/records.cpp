@@ -31,7 +31,7 @@ uint32_t le_u32(const unsigned char* p) {
 }
 
 // n bytes at offset `at` into dst; false unless every byte arrived.
-bool read_at(int fd, void* dst, std::size_t n, int64_t at) {
+bool pread_all(int fd, void* dst, std::size_t n, int64_t at) {
   auto* out = static_cast<unsigned char*>(dst);
   while (n > 0) {
     const ssize_t got = ::pread(fd, out, n, off_t(at));
@@ -121,7 +121,7 @@ bool CalmetFile::fetch(void* dst, std::size_t n) {
   }
   if (fd_ < 0) return false;
   if (n > kWindowBytes) {
-    if (!read_at(fd_, out, n, pos_)) return false;
+    if (!pread_all(fd_, out, n, pos_)) return false;
     pos_ += int64_t(n);
     return true;
   }
@@ -130,11 +130,22 @@ bool CalmetFile::fetch(void* dst, std::size_t n) {
   if (want < n) return false;
   wlead_ = std::size_t(pos_ % int64_t(kPageBytes));
   wbeg_ = wend_ = pos_;
-  if (!read_at(fd_, buf_ + wlead_, want, pos_)) return false;
+  if (!pread_all(fd_, buf_ + wlead_, want, pos_)) return false;
   wend_ = pos_ + int64_t(want);
   std::memcpy(out, buf_ + wlead_, n);
   pos_ += int64_t(n);
   return true;
+}
+
+bool CalmetFile::read_at(void* dst, std::size_t n, int64_t at) const {
+  return fd_ >= 0 && at >= 0 && at <= size_ && int64_t(n) <= size_ - at &&
+         pread_all(fd_, dst, n, at);
+}
+
+void CalmetFile::seek(int64_t offset) {
+  pos_ = offset;
+  seg_left_ = 0;
+  more_ = false;
 }
 
 bool CalmetFile::skip_bytes(int64_t n) {
@@ -149,6 +160,7 @@ CalmetFile::Status CalmetFile::begin_segment(bool first) {
   unsigned char w[4];
   if (!fetch(w, 4)) return Status::cut_off;
   const uint32_t word = le_u32(w);
+  if (marks_ != nullptr) marks_->push_back({pos_ - 4, word});
   const int64_t len = int64_t(word & 0x7fffffffu);
   more_ = (word & 0x80000000u) != 0;
   // The payload and its trailing word must both be there.

@@ -60,6 +60,21 @@ class CalmetFile {
   // Byte offset of the next unread byte, for diagnostics.
   int64_t offset() const { return pos_; }
 
+  // Where each record begun while marks is not null started, with its leading
+  // word (a continued record adds one mark per segment), for readers that
+  // check later hours of the same shape on their own.
+  struct Mark {
+    int64_t offset;  // of the leading word
+    uint32_t word;
+  };
+  void trace(std::vector<Mark>* marks) { marks_ = marks; }
+  int64_t size() const { return size_; }
+  // n bytes at a file offset, whatever the read position; false unless all
+  // arrived. Safe from several threads at once.
+  bool read_at(void* dst, std::size_t n, int64_t at) const;
+  // Continues reading at a record's start.
+  void seek(int64_t offset);
+
   // The file's layout, fixed by whoever reads its dataset record.
   const CalmetLayout& layout() const { return *layout_; }
   void set_layout(const CalmetLayout& l) { layout_ = &l; }
@@ -81,6 +96,7 @@ class CalmetFile {
   int64_t pos_ = 0;                  // file offset of the next unread byte
   int64_t seg_left_ = 0;             // payload bytes left in the current segment
   bool more_ = false;                // the current segment is continued
+  std::vector<Mark>* marks_ = nullptr;  // where records begun are noted, when set
   const CalmetLayout* layout_;       // how the file's values are laid out
 };
 

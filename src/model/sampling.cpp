@@ -1,7 +1,9 @@
 #include "model/sampling.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/failure.h"
@@ -11,6 +13,7 @@
 #include "model/calmet_header.h"
 #include "model/calmet_hour.h"
 #include "model/domain.h"
+#include "model/hour_scan.h"
 #include "model/met_fields.h"
 #include "model/records.h"
 #include "stats/store.h"
@@ -72,11 +75,55 @@ void getcalmet(Console& con, Domain& domain, MetFields& m, const General& g, Sta
     const int kk = int(s.rk(n));
     if (kk >= 1 && kk <= domain.nz) m.levels_in_use[std::size_t(kk - 1)] = true;
   }
+  // After the first hour the others are read side by side when every site
+  // lies at level 1 (or outside the grid's levels) and there are threads.
+  const int threads = reading_threads();
+  bool level1_only = true;
+  std::vector<SampleSite> places;
+  for (int n = 1; n <= g.nsite; ++n) {
+    const int kk = int(s.rk(n));
+    if (kk >= 1 && kk <= domain.nz && kk != 1) level1_only = false;
+    places.push_back({s.ri(n) - 0.5f, s.rj(n) - 0.5f, kk == 1});
+  }
+  std::vector<CalmetFile::Mark> marks;
+  std::unique_ptr<HourScan> scan;
+  int64_t scanned = 0;  // hours taken from the scan
+  bool first_hour = true;
+
   bool lcaleof = false;  // readcalmet found the end of the data
   int32_t calyr = 0, calday = 0, calhr = 0;  // year, day of the year and hour of the hour read
+  int64_t taken = -1;  // the scan's hour whose values were stored last, not yet released
   for (;;) {
-    readcalmet(con, domain, m, f, calyr, calday, calhr, lcaleof, lcalgrd, npsta, nssta);
-    if (lcaleof) break;
+    const SampledHour* sampled = nullptr;  // the hour from the scan, when it read it
+    if (scan && taken >= 0) scan->done(taken);
+    taken = -1;
+    if (scan) {
+      const SampledHour& h = scan->hour(scanned);
+      if (h.kind == SampledHour::Kind::end_of_file) break;
+      if (h.kind == SampledHour::Kind::values) {
+        sampled = &h;
+        calyr = h.stamp / 100000;
+        calday = (h.stamp / 100) % 1000;
+        calhr = h.stamp % 100;
+      } else {
+        // The hourly reader takes over where the hour starts, and meets what differs.
+        f.seek(scan->offset_of(scanned));
+        scan.reset();
+      }
+    }
+    if (sampled == nullptr) {
+      const bool trace = first_hour && threads > 1 && level1_only;
+      if (trace) f.trace(&marks);
+      readcalmet(con, domain, m, f, calyr, calday, calhr, lcaleof, lcalgrd, npsta, nssta);
+      f.trace(nullptr);
+      if (lcaleof) break;
+      if (trace)
+        scan = HourScan::start(f, marks, f.offset(), domain.nx, domain.ny,
+                               domain.nz, lcalgrd, places, threads);
+      first_hour = false;
+    } else {
+      taken = scanned++;  // released once its values are stored
+    }
     const int32_t stamp = calyr * 100000 + calday * 100 + calhr;
     if (stamp < g.ibegdat) {
       con.write({"Met date ", stamp, " Before proc. date ", g.ibegdat});
@@ -92,6 +139,15 @@ void getcalmet(Console& con, Domain& domain, MetFields& m, const General& g, Sta
     con.write({"Found CALMET day/hour:", calday, calhr, iday, ihr});
     st.idatime(ihr, iday) = stamp;
 
+    if (sampled != nullptr) {
+      for (int n = 1; n <= g.nsite; ++n) {
+        st.uprd(n, ihr, iday) = sampled->u[std::size_t(n - 1)];
+        st.vprd(n, ihr, iday) = sampled->v[std::size_t(n - 1)];
+        st.tprd(n, ihr, iday) = sampled->t[std::size_t(n - 1)];
+        st.qprd(n, ihr, iday) = sampled->q[std::size_t(n - 1)];
+      }
+      continue;
+    }
     const int nx = domain.nx, ny = domain.ny, nz = domain.nz;
     for (int n = 1; n <= g.nsite; ++n) {
       const float ric = s.ri(n) - 0.5f;  // cell-centre column of site n

@@ -10,6 +10,8 @@
 #include "core/fields.h"
 #include "core/format.h"
 #include "core/free_reader.h"
+#include "core/numbers.h"
+#include "core/parallel.h"
 #include "obs/grid_position.h"
 #include "obs/local_time.h"
 #include "obs/plausibility.h"
@@ -126,18 +128,51 @@ float humidity_percent(float v, int32_t code) { return code == 2 ? v * 100.0f : 
   stop_plain();
 }
 
-// The file read line by line, with everything both passes keep from line to
+// One step of a pass over the file, in file order: a section header, a line
+// of the period whose local hour differs from the line before it in the
+// period (or the first such line), or a line in use.
+struct Step {
+  enum class Kind { header, hour, line } kind = Kind::line;
+  int index = 0;               // header: its number among the headers met, 0-based
+  ObsTime time{0, 0, 0, 0};    // hour: the line's local time
+  int32_t id = 0;              // line: the station's number in order of first appearance
+  std::string_view name;       // line: the station name, 15 characters
+  float obs[4] = {0, 0, 0, 0};  // line: u, v, temperature, humidity for the store
+  bool replayed = false;       // kept from an earlier pass, not read now
+  int32_t note = -1;           // line: its values outside bounds, when it has any
+};
+
+// A line's values outside physical bounds, for the filling pass's warnings.
+struct BoundsNote {
+  uint8_t quantities = 0;  // bit q set: Observed q lies outside
+  float value[4] = {0, 0, 0, 0};
+  std::string when;  // the line's time and place, as the warning gives them
+};
+
+// A station as its first line in use gave it.
+struct FirstSeen {
+  std::string name;
+  GridPos pos;
+  float lat, lon;
+};
+
+// The file read line by line, with everything the passes keep from line to
 // line. The values of a data line persist, even from one pass to the next: a
 // null value in the file keeps the one of the line before.
+//
+// Each line is read once. While every data line is plain (FreeReader alone
+// could not tell whether a value was null), the steps are kept, so that a
+// restarted counting pass and the filling pass replay them rather than read
+// the file again: a plain line reads the same whatever came before it. After
+// a line that is not plain, a pass that must start again reads the file again
+// with the values carried over, as it always did.
 struct ObsLines {
-  ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, StatFields& st,
-           TextFile& f)
-      : con(c), warnings(w), general(g), domain(d), stat(st), file(f), place(d) {}
+  ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, TextFile& f)
+      : con(c), warnings(w), general(g), domain(d), file(f), place(d) {}
   Console& con;
   Warnings& warnings;
   const General& general;
   const Domain& domain;
-  StatFields& stat;
   TextFile& file;
   ObsSection section;
   bool have_section = false;  // a header has been met in this pass
@@ -147,151 +182,532 @@ struct ObsLines {
   std::string name = std::string(15, ' ');
   float lat = 0.0f, lon = 0.0f;  // degrees north and east
   std::vector<float> values;     // the section's values 1..nval at [0..nval-1]
+  std::vector<std::string_view> tokens;
 
-  int64_t last_stamp = 0;                  // local stamp of the last line in the period
-  int32_t hour_index = 0, day_index = 0;   // store indices of last_stamp
-
-  // For the warning about a file without data in the period, counted per pass.
+  // For the warning about a file without data in the period, counted from
+  // the top of the file.
   long data_lines = 0;       // data lines read
   long lines_in_period = 0;  // of them, those inside the period
   int64_t first_stamp = 0;   // local stamp of the first data line
   BoundsTally bounds;        // filling pass: values outside physical bounds
+  std::vector<BoundsNote> notes;  // of the lines with values outside bounds
 
   NameIndex requested;  // the listed stations, when general lists them
   GridPlacement place;  // the grid position of a latitude and longitude
   GridPos pos{0.0f, 0.0f};  // where the current line's station lies on the grid
   const float degrees_per_radian = deg_per_rad();
 
-  void read_data(std::string_view line) {
-    float elevation = 0.0f;  // read past: nothing uses it
-    int32_t flag = 0;        // read past: nothing uses the flags
-    FreeReader r(line);
-    bool ok = r.read(year) && r.read(month) && r.read(day) && r.read(hhmm) &&
-              r.read_text(name, 15) && r.read(lat) && r.read(lon) && r.read(elevation);
-    for (int32_t k = 0; ok && k < section.nval; ++k)
-      ok = r.read(values[std::size_t(k)]) && r.read(flag);
-    if (!ok) fail_io(file.name(), at_line("read observation data line", file.line_number()));
+  bool plain = true;         // every data line so far was plain
+  bool started = false;      // a line of the period has been met in this pass
+  int64_t prev_stamp = 0;    // local stamp of the pass's last line in the period
+  bool have_pending = false;  // a line step waits behind an hour step
+  Step pending;
+
+  NameIndex ids;                     // station number by name, in order of first appearance
+  std::vector<FirstSeen> first_seen;  // by station number - 1
+  std::vector<std::string> header_lines;  // console text of each header met
+  std::vector<ObsSection> sections;
+
+  // The steps of the passes so far, kept while the lines are plain: a line's
+  // station number and store values, or -(number of an hour or header step).
+  struct Kept {
+    int32_t id;
+    float obs[4];
+  };
+  static constexpr std::size_t kChunk = std::size_t(1) << 16;
+  std::vector<std::vector<Kept>> kept;  // in chunks: no copying as it grows
+  std::vector<Step> events;             // the hour and header steps
+  std::vector<std::pair<std::size_t, int32_t>> kept_notes;  // kept line step, its note
+  std::size_t nkept = 0;
+  bool kept_whole_pass = false;         // the kept steps run to the pass's end
+
+  void keep(const Step& s) {
+    if (nkept % kChunk == 0) {
+      kept.emplace_back();
+      kept.back().reserve(kChunk);
+    }
+    Kept k{};
+    if (s.kind == Step::Kind::line) {
+      k.id = s.id;
+      std::copy(s.obs, s.obs + 4, k.obs);
+      if (s.note >= 0) kept_notes.emplace_back(nkept, s.note);
+    } else {
+      events.push_back(s);
+      k.id = -int32_t(events.size());
+    }
+    kept.back().push_back(k);
+    ++nkept;
+  }
+  Step kept_step(std::size_t i) const {
+    const Kept& k = kept[i / kChunk][i % kChunk];
+    Step s;
+    if (k.id < 0) {
+      s = events[std::size_t(-k.id - 1)];
+      s.replayed = true;
+      return s;
+    }
+    s.replayed = true;
+    s.kind = Step::Kind::line;
+    s.id = k.id;
+    s.name = first_seen[std::size_t(k.id - 1)].name;
+    std::copy(k.obs, k.obs + 4, s.obs);
+    if (!kept_notes.empty()) {
+      const auto it = std::lower_bound(kept_notes.begin(), kept_notes.end(),
+                                       std::pair<std::size_t, int32_t>(i, -1));
+      if (it != kept_notes.end() && it->first == i) s.note = it->second;
+    }
+    return s;
+  }
+  void forget_kept() {
+    kept.clear();
+    kept.shrink_to_fit();
+    events.clear();
+    kept_notes.clear();
+    nkept = 0;
+    kept_whole_pass = false;
   }
 
-  // Advances to the next line that the pass uses; false when the pass ends
-  // (end of file, or a line after the period).
-  bool next_line_in_use(bool filling) {
-    const General& g = general;
+  // Starts a pass from the top of the file.
+  void rewind() {
+    drop_block();
+    file.rewind();
+    data_lines = lines_in_period = 0;
+    have_section = false;
+    started = false;
+    have_pending = false;
+  }
+
+  // What a data line gives the passes.
+  struct LineFields {
+    int32_t year = 0, month = 0, day = 0, hhmm = 0;
+    char name[15];
+    float lat = 0, lon = 0;
+    ObsTime t{0, 0, 0, 0};
+    bool in_use = false;  // kept by the station list or the box
+    GridPos pos{0, 0};    // set when the station list does not decide alone
+    float obs[4] = {0, 0, 0, 0};  // u, v, temperature, humidity for the store
+    uint8_t outside = 0;          // bit q: the value of Observed q lies outside its bounds
+    float checked[4] = {0, 0, 0, 0};  // the values checked, in the store's units
+  };
+  LineFields current;  // the data line read last
+
+  // A block of lines read ahead of the passes; their data lines are read side
+  // by side. A block ends after a line whose first value is not a plain
+  // integer or is the marker: that line is read when its turn comes, as are
+  // the data lines that are not plain.
+  struct BlockLine {
+    std::size_t at, size;  // in block_text
+    long number;           // line number in the file
+    enum class Kind : uint8_t { read, in_turn, last } kind;
+    LineFields f;          // kind read: the line's fields
+  };
+  static constexpr std::size_t kBlockLines = 8192;
+  std::string block_text;
+  std::vector<BlockLine> block;
+  std::size_t block_at = 0;
+  TextFile::Status after_block = TextFile::Status::ok;  // how the file went on after it
+  const BlockLine* stale = nullptr;  // a line read ahead whose values the members lack
+
+  std::string_view text_of(const BlockLine& b) const {
+    return std::string_view(block_text).substr(b.at, b.size);
+  }
+
+  // The members (values carried from line to line) as the line read last left them.
+  void sync_members() {
+    if (stale == nullptr) return;
+    const std::string_view line = text_of(*stale);
+    const std::size_t want = 8 + 2 * std::size_t(std::max<int32_t>(section.nval, 0));
+    if (tokens.size() < want) tokens.resize(want);
+    split_plain(line, tokens.data(), want);
+    read_plain(tokens.data(), year, month, day, hhmm, name, lat, lon, values.data());
+    first_value = year;
+    stale = nullptr;
+  }
+
+  void drop_block() {
+    sync_members();
+    block.clear();
+    block_text.clear();
+    block_at = 0;
+    after_block = TextFile::Status::ok;
+  }
+
+  // Reads the next block; false at the end of the file or on a read failure
+  // (after_block says which).
+  bool fill_block() {
+    drop_block();
     std::string_view raw;
-    for (;;) {
-      TextFile::Status status = file.next(raw);
-      if (status == TextFile::Status::eof) return false;
-      if (status != TextFile::Status::ok) fail_io(file.name(), "read observation line");
+    while (block.size() < kBlockLines) {
+      after_block = file.next(raw);
+      if (after_block != TextFile::Status::ok) break;
       const std::string_view line = cut(raw, kLineWidth);
-      {
-        FreeReader r(line);
-        if (!r.read(first_value))
-          fail_io(file.name(), at_line("read first value", file.line_number()));
+      BlockLine b{block_text.size(), line.size(), file.line_number(), BlockLine::Kind::read, {}};
+      block_text.append(line);
+      std::string_view t;
+      int32_t v = 0;
+      const bool data = split_plain(line, &t, 1) && parse_int(t, v) && v != kMarker;
+      if (!data) b.kind = BlockLine::Kind::last;
+      block.push_back(b);
+      if (!data) break;
+    }
+    if (block.empty()) return false;
+    if (have_section) {
+      parallel_for(block.size(), 512, [&](std::size_t first, std::size_t end) {
+        std::vector<std::string_view> tk;
+        std::vector<float> vals;
+        for (std::size_t i = first; i < end; ++i) {
+          BlockLine& b = block[i];
+          if (b.kind != BlockLine::Kind::read) continue;
+          if (!read_plain_line(text_of(b), tk, vals, b.f)) b.kind = BlockLine::Kind::in_turn;
+        }
+      });
+    }
+    return true;
+  }
+
+  // A plain data line read on its own, as the passes need it; false when it
+  // is not plain or a value does not read (it is then read in turn).
+  bool read_plain_line(std::string_view line, std::vector<std::string_view>& tk,
+                       std::vector<float>& vals, LineFields& f) const {
+    const std::size_t nval = std::size_t(std::max<int32_t>(section.nval, 0));
+    const std::size_t want = 8 + 2 * nval;
+    if (tk.size() < want) tk.resize(want);
+    if (vals.size() < nval) vals.resize(nval);
+    if (!split_plain(line, tk.data(), want)) return false;
+    std::string nm;
+    if (!read_plain(tk.data(), f.year, f.month, f.day, f.hhmm, nm, f.lat, f.lon, vals.data()))
+      return false;
+    std::copy(nm.begin(), nm.end(), f.name);
+    derive(f, vals.data());
+    return true;
+  }
+
+  // The line's local time, whether it is in use, and its store values.
+  void derive(LineFields& f, const float* vals) const {
+    const General& g = general;
+    f.t = obs_local_time(f.year, f.month, f.day, f.hhmm / 100, g.itzon);
+    const std::string_view nm(f.name, 15);
+    f.in_use = !(stations_listed(g) && requested.find(nm) == 0);
+    if (f.in_use) {
+      f.pos = place.at(f.lat, f.lon);
+      // A listed station is kept wherever it lies; without a list the box decides.
+      f.in_use = stations_listed(g) || inside_box(g, f.pos);
+    }
+    f.outside = 0;
+    if (f.in_use) store_values(vals, f.lon, f.obs, f.outside, f.checked);
+  }
+
+  // A data line read in turn, the general way when it is not plain: the
+  // members hold its values (a null keeps the line before's).
+  void read_data(std::string_view line, long number) {
+    const std::size_t want = 8 + 2 * std::size_t(std::max<int32_t>(section.nval, 0));
+    if (tokens.size() < want) tokens.resize(want);
+    if (!split_plain(line, tokens.data(), want) ||
+        !read_plain(tokens.data(), year, month, day, hhmm, name, lat, lon, values.data())) {
+      plain = false;
+      float elevation = 0.0f;  // read past: nothing uses it
+      int32_t flag = 0;        // read past: nothing uses the flags
+      FreeReader r(line);
+      bool ok = r.read(year) && r.read(month) && r.read(day) && r.read(hhmm) &&
+                r.read_text(name, 15) && r.read(lat) && r.read(lon) && r.read(elevation);
+      for (int32_t k = 0; ok && k < section.nval; ++k)
+        ok = r.read(values[std::size_t(k)]) && r.read(flag);
+      if (!ok) fail_io(file.name(), at_line("read observation data line", number));
+    }
+    current.year = year;
+    current.month = month;
+    current.day = day;
+    current.hhmm = hhmm;
+    std::copy(name.begin(), name.begin() + 15, current.name);
+    current.lat = lat;
+    current.lon = lon;
+    derive(current, values.data());
+  }
+
+  // The values of a plain line's tokens, read as FreeReader reads them;
+  // false on a value it would refuse (the reader then reads the line and
+  // says so).
+  bool read_plain(const std::string_view* t, int32_t& yr, int32_t& mo, int32_t& dy, int32_t& hm,
+                  std::string& nm, float& la, float& lo, float* vals) const {
+    float elevation = 0.0f;
+    int32_t flag = 0;
+    if (!(parse_int(t[0], yr) && parse_int(t[1], mo) && parse_int(t[2], dy) && parse_int(t[3], hm)))
+      return false;
+    const std::string_view n = t[4].substr(0, 15);
+    nm.assign(n.data(), n.size());
+    nm.resize(15, ' ');
+    if (!(parse_real(t[5], 0, la) && parse_real(t[6], 0, lo) && parse_real(t[7], 0, elevation)))
+      return false;
+    for (int32_t k = 0; k < section.nval; ++k)
+      if (!parse_real(t[8 + 2 * k], 0, vals[k]) || !parse_int(t[9 + 2 * k], flag)) return false;
+    return true;
+  }
+
+  // The first value of a line read in turn: the marker or the year (a null
+  // keeps the one before).
+  void read_first(std::string_view line, long number) {
+    std::string_view t;
+    if (split_plain(line, &t, 1) && parse_int(t, first_value)) return;
+    FreeReader r(line);
+    if (!r.read(first_value)) fail_io(file.name(), at_line("read first value", number));
+  }
+
+  // The next step of the pass from the file; false when the pass ends (end
+  // of file, or a line after the period).
+  bool read_step(Step& step) {
+    if (have_pending) {
+      have_pending = false;
+      step = pending;
+      return true;
+    }
+    const General& g = general;
+    for (;;) {
+      if (block_at == block.size()) {
+        const TextFile::Status status = after_block;
+        if (status == TextFile::Status::eof) {
+          drop_block();
+          after_block = TextFile::Status::eof;
+          return false;
+        }
+        if (status != TextFile::Status::ok) fail_io(file.name(), "read observation line");
+        if (!fill_block()) continue;
       }
-      if (first_value == kMarker) {
-        header(con, file, section);
-        have_section = true;
-        const std::size_t n = std::size_t(std::max<int32_t>(section.nval, 0));
-        if (values.size() < n) values.resize(n, 0.0f);
-        continue;
+      const BlockLine& b = block[block_at++];
+      const LineFields* f = &current;
+      if (b.kind == BlockLine::Kind::last) {
+        sync_members();
+        read_first(text_of(b), b.number);
+        if (first_value == kMarker) {
+          std::string text;  // the header's console lines, for passes that replay it
+          {
+            struct Copying {
+              Console& con;
+              ~Copying() { con.copy_into(nullptr); }  // also when the header stops the run
+            } copying{con};
+            con.copy_into(&text);
+            header(con, file, section);
+          }
+          have_section = true;
+          const std::size_t n = std::size_t(std::max<int32_t>(section.nval, 0));
+          if (values.size() < n) values.resize(n, 0.0f);
+          step = Step{};
+          step.kind = Step::Kind::header;
+          step.index = int(header_lines.size());
+          header_lines.push_back(std::move(text));
+          sections.push_back(section);
+          return true;
+        }
       }
       if (!have_section) {
-        con.write({"Data line before the first section header, line",
-                   int32_t(file.line_number())});
+        con.write({"Data line before the first section header, line", int32_t(b.number)});
         stop_plain();
       }
-      read_data(line);
-
-      const ObsTime t = obs_local_time(year, month, day, hhmm / 100, g.itzon);
-      if (++data_lines == 1) first_stamp = t.stamp;
-      if (t.stamp < g.ibegdat) continue;
-      if (t.stamp > g.ienddat) return false;
-      ++lines_in_period;
-      if (t.stamp != last_stamp) {
-        last_stamp = t.stamp;
-        day_index = t.day - g.ibegday + 1;
-        hour_index = t.hour + 1;
-        con.write({filling ? "Found OBS day/hour:" : "Prefound OBS day/hour:", t.day, t.hour,
-                   day_index, hour_index});
+      if (b.kind == BlockLine::Kind::read) {
+        f = &b.f;
+        stale = &b;
+      } else {
+        sync_members();
+        read_data(text_of(b), b.number);
       }
 
-      if (stations_listed(g) && requested.find(name) == 0) continue;
-      pos = place.at(lat, lon);
-      // A listed station is kept wherever it lies; without a list the box decides.
-      if (!stations_listed(g) && !inside_box(g, pos)) continue;
-      return true;
+      const ObsTime& t = f->t;
+      if (++data_lines == 1) first_stamp = t.stamp;
+      if (t.stamp < g.ibegdat) continue;
+      if (t.stamp > g.ienddat) {
+        sync_members();
+        return false;
+      }
+      ++lines_in_period;
+      const bool new_hour = !started || t.stamp != prev_stamp;
+      started = true;
+      prev_stamp = t.stamp;
+      if (f->in_use && f != &current) current = *f;  // for the filling pass's new sites
+
+      Step line_step;
+      if (f->in_use) {
+        const std::string_view nm(f->name, 15);
+        int32_t id = ids.find(nm);
+        if (id == 0) {
+          id = int32_t(first_seen.size()) + 1;
+          ids.add(nm, id);
+          first_seen.push_back({std::string(nm), f->pos, f->lat, f->lon});
+        }
+        line_step.id = id;
+        line_step.name = nm;
+        std::copy(f->obs, f->obs + 4, line_step.obs);
+        if (f->outside != 0) {
+          BoundsNote n;
+          n.quantities = f->outside;
+          std::copy(f->checked, f->checked + 4, n.value);
+          n.when = utc_text(f->year, f->month, f->day, f->hhmm) + ", line " + int_text(b.number) +
+                   " of " + file.name();
+          line_step.note = int32_t(notes.size());
+          notes.push_back(std::move(n));
+        }
+      }
+      if (new_hour) {
+        step = Step{};
+        step.kind = Step::Kind::hour;
+        step.time = t;
+        if (f->in_use) {
+          pending = line_step;
+          have_pending = true;
+        }
+        return true;
+      }
+      if (f->in_use) {
+        step = line_step;
+        return true;
+      }
     }
   }
 
-  // The current line's values, converted, at the site's hour of the store:
-  // all four are written, missing where the line lacks them.
-  void store_values(int site) {
+  // A line's values, converted for the store: all four, missing where the
+  // line lacks them.
+  // Also marks in `outside` the values that lie outside physical bounds, in
+  // the order the filling pass checks them, with the values checked.
+  void store_values(const float* vals, float line_lon, float* obs, uint8_t& outside,
+                    float* checked) const {
     float speed = kMissing, direction = kMissing, kelvin = kMissing, humidity = kMissing;
     const auto& column = section.ifound;
-    const auto when = [this] {
-      return utc_text(year, month, day, hhmm) + ", line " + int_text(file.line_number()) +
-             " of " + file.name();
+    const auto check = [&](Observed q, float v) {
+      if (!BoundsTally::outside(q, v)) return;
+      outside |= uint8_t(1u << int(q));
+      checked[int(q)] = v;
     };
     if (column[kWindSpeed] != 0 && column[kWindDirection] != 0) {
-      const float s = values[std::size_t(column[kWindSpeed] - 1)];
-      const float d = values[std::size_t(column[kWindDirection] - 1)];
-      if (s != kMissing)
-        bounds.check(site, Observed::speed, speed_ms(s, section.vunits[kWindSpeed]), when);
-      if (d != kMissing) bounds.check(site, Observed::direction, d, when);
+      const float s = vals[column[kWindSpeed] - 1];
+      const float d = vals[column[kWindDirection] - 1];
+      if (s != kMissing) check(Observed::speed, speed_ms(s, section.vunits[kWindSpeed]));
+      if (d != kMissing) check(Observed::direction, d);
       if (s != kMissing && d != kMissing) {
         speed = speed_ms(s, section.vunits[kWindSpeed]);
         direction = d;
       }
     }
     if (column[kTemperature] != 0) {
-      const float v = values[std::size_t(column[kTemperature] - 1)];
+      const float v = vals[column[kTemperature] - 1];
       if (v != kMissing) {
         kelvin = temperature_k(v, section.vunits[kTemperature]);
-        bounds.check(site, Observed::temperature, kelvin, when);
+        check(Observed::temperature, kelvin);
       }
     }
     if (column[kRelHumidity] != 0) {
-      const float v = values[std::size_t(column[kRelHumidity] - 1)];
+      const float v = vals[column[kRelHumidity] - 1];
       if (v != kMissing) {
         humidity = humidity_percent(v, section.vunits[kRelHumidity]);
-        bounds.check(site, Observed::humidity, humidity, when);
+        check(Observed::humidity, humidity);
       }
     }
     float u = kMissing, v = kMissing;
     if (speed != kMissing && direction != kMissing) {
-      const float angle = grid_direction(direction, lon, domain) / degrees_per_radian;
+      const float angle = grid_direction(direction, line_lon, domain) / degrees_per_radian;
       u = -speed * std::sin(angle);
       v = -speed * std::cos(angle);
     }
-    if (!store_has(stat, site, hour_index, day_index)) return;
-    stat.uobs(site, hour_index, day_index) = u;
-    stat.vobs(site, hour_index, day_index) = v;
-    stat.tobs(site, hour_index, day_index) = kelvin;
-    stat.qobs(site, hour_index, day_index) = humidity;
+    obs[0] = u;
+    obs[1] = v;
+    obs[2] = kelvin;
+    obs[3] = humidity;
+  }
+};
+
+// The steps of one pass: first those kept from earlier passes (when they may
+// be replayed), then the file's.
+class Pass {
+ public:
+  // replay: start with the kept steps; otherwise read the file from the top.
+  Pass(ObsLines& lines, bool replay) : lines_(lines), replay_(replay) {
+    if (!replay_) {
+      lines_.forget_kept();
+      lines_.rewind();
+    }
+  }
+  // Whether the steps come in the file's order of first appearance, so that
+  // a station's number says whether this pass has met it before.
+  bool numbered() const { return replay_; }
+
+  bool next(Step& step) {
+    if (replay_ && at_ < lines_.nkept) {
+      step = lines_.kept_step(at_++);
+      return true;
+    }
+    if (ended_ || (replay_ && lines_.kept_whole_pass) || !lines_.read_step(step)) {
+      if (!ended_ && lines_.plain && replay_) lines_.kept_whole_pass = true;
+      ended_ = true;
+      return false;
+    }
+    if (lines_.plain && replay_) {
+      lines_.keep(step);
+      ++at_;
+    } else {
+      lines_.forget_kept();
+    }
+    return true;
+  }
+
+ private:
+  ObsLines& lines_;
+  bool replay_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+};
+
+// Writes a header's console lines as they were written when it was read.
+void write_header(Console& con, const std::string& text) {
+  std::size_t b = 0;
+  while (b < text.size()) {
+    const std::size_t e = text.find('\n', b);
+    con.line(std::string_view(text).substr(b, e - b));
+    b = e + 1;
+  }
+}
+
+// What the passes carry from one to the next: the local stamp of the last
+// line met in the period and its store indices.
+struct PassHour {
+  int64_t last_stamp = 0;
+  int32_t hour_index = 0, day_index = 0;
+
+  // An hour step: a new stamp is written to the console under label.
+  void step(Console& con, const General& g, const ObsTime& t, const char* label) {
+    if (t.stamp == last_stamp) return;
+    last_stamp = t.stamp;
+    day_index = t.day - g.ibegday + 1;
+    hour_index = t.hour + 1;
+    con.write({label, t.day, t.hour, day_index, hour_index});
   }
 };
 
 // The counting pass: the distinct names of the lines in use. Whenever they
 // outgrow the site list, the list doubles and the pass starts again from the
 // top of the file.
-int32_t count_sites(ObsLines& lines, int initial_capacity) {
+int32_t count_sites(ObsLines& lines, int initial_capacity, PassHour& hour) {
   int64_t capacity = std::clamp(initial_capacity, 1, 1 << 29);
   for (;;) {
-    NameIndex seen;
+    Pass pass(lines, lines.plain);
+    NameIndex seen;  // for a pass that reads the file again
     int32_t count = 0;
     bool overflowed = false;
-    lines.last_stamp = 0;
-    lines.data_lines = lines.lines_in_period = 0;
-    lines.have_section = false;
-    while (lines.next_line_in_use(false)) {
-      if (seen.find(lines.name) != 0) continue;
+    hour.last_stamp = 0;
+    Step s;
+    while (pass.next(s)) {
+      if (s.kind == Step::Kind::header) {
+        if (s.replayed) write_header(lines.con, lines.header_lines[std::size_t(s.index)]);
+        continue;
+      }
+      if (s.kind == Step::Kind::hour) {
+        hour.step(lines.con, lines.general, s.time, "Prefound OBS day/hour:");
+        continue;
+      }
+      if (pass.numbered() ? s.id <= count : seen.find(s.name) != 0) continue;
       ++count;
       if (count > capacity) {
         overflowed = true;
         break;
       }
-      seen.add(lines.name, count);
-      lines.con.write({"****PREFOUND:", count, " ", lines.name});
+      if (!pass.numbered()) seen.add(s.name, count);
+      lines.con.write({"****PREFOUND:", count, " ", s.name});
     }
     if (!overflowed) return count;
     capacity *= 2;
@@ -300,7 +716,6 @@ int32_t count_sites(ObsLines& lines, int initial_capacity) {
       lines.con.write({"Internal site list exceeded bounds "});
       stop_plain();
     }
-    lines.file.rewind();
   }
 }
 
@@ -376,10 +791,11 @@ void header(Console& con, TextFile& obsfile, ObsSection& section) {
 
 void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, TextFile& obsfile, int initial_capacity) {
-  ObsLines lines(con, warnings, general, domain, stat, obsfile);
+  ObsLines lines(con, warnings, general, domain, obsfile);
   lines.requested = requested_names(general, sites);
 
-  const int32_t count = count_sites(lines, initial_capacity);
+  PassHour hour;
+  const int32_t count = count_sites(lines, initial_capacity, hour);
   warn_no_data(lines);
   if (count == 0) {
     warn_unseen_listed(lines, NameIndex(), sites);
@@ -389,20 +805,45 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
   alloc_site(sites, count);
   alloc_stat(stat, count, general.mxhr, general.nday, kMissing);
   general.nsite = 0;
-  obsfile.rewind();
 
   // The filling pass. The last stamp carries over from the counting pass.
-  NameIndex known;
-  lines.have_section = false;
-  while (lines.next_line_in_use(true)) {
-    int site = known.find(lines.name);
+  Pass pass(lines, lines.plain);
+  NameIndex known;  // for a pass that reads the file again
+  Step s;
+  while (pass.next(s)) {
+    if (s.kind == Step::Kind::header) {
+      if (s.replayed) write_header(con, lines.header_lines[std::size_t(s.index)]);
+      continue;
+    }
+    if (s.kind == Step::Kind::hour) {
+      hour.step(con, general, s.time, "Found OBS day/hour:");
+      continue;
+    }
+    int site = pass.numbered() ? (s.id <= general.nsite ? s.id : 0) : known.find(s.name);
     if (site == 0) {
-      site = append_site(con, general, sites, lines.name, lines.pos, lines.lat, lines.lon);
-      known.add(lines.name, site);
+      if (pass.numbered()) {
+        const FirstSeen& f = lines.first_seen[std::size_t(s.id - 1)];
+        site = append_site(con, general, sites, f.name, f.pos, f.lat, f.lon);
+      } else {
+        site = append_site(con, general, sites, s.name, lines.current.pos, lines.current.lat,
+                           lines.current.lon);
+      }
+      known.add(s.name, site);
       con.write({"****FOUND:", site, " ", sites.namsit(site)});
     }
-    lines.store_values(site);
+    if (s.note >= 0) {
+      const BoundsNote& n = lines.notes[std::size_t(s.note)];
+      for (int q = 0; q < 4; ++q)
+        if (n.quantities & (1u << q))
+          lines.bounds.check(site, Observed(q), n.value[q], [&] { return n.when; });
+    }
+    if (!store_has(stat, site, hour.hour_index, hour.day_index)) continue;
+    stat.uobs(site, hour.hour_index, hour.day_index) = s.obs[0];
+    stat.vobs(site, hour.hour_index, hour.day_index) = s.obs[1];
+    stat.tobs(site, hour.hour_index, hour.day_index) = s.obs[2];
+    stat.qobs(site, hour.hour_index, hour.day_index) = s.obs[3];
   }
+  lines.forget_kept();
   lines.bounds.report(sites, warnings,
                       "check the order and units of the variable lines of its section");
   warn_unseen_listed(lines, known, sites);

@@ -43,7 +43,7 @@ void header(Console& con, TextFile& obsfile, ObsSection& section);
 // then the site table and the store, then the filling pass. Reads the period,
 // the time zone and the station selection from general and sets its nsite;
 // fills sites (from its insite list, when general lists stations) and
-// allocates and fills stat. The file is rewound and left open. Warns about
+// allocates and fills stat. The file is left open. Warns about
 // values outside physical bounds, listed stations without a line in the period
 // and a file without data in the period.
 void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain,

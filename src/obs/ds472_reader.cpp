@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/parallel.h"
 #include "obs/local_time.h"
 #include "obs/plausibility.h"
 #include "obs/wind.h"
@@ -53,6 +55,79 @@ float saturation_pressure(float c) {
 
 }  // namespace
 
+namespace {
+
+// What one report line leaves for the store, worked out apart from the
+// others: lines are read side by side, and their results applied in file
+// order.
+struct LineResult {
+  enum class Kind : uint8_t { unread, outside, unknown_site, used } kind = Kind::outside;
+  bool first_hour = false;  // the period's first hour: the console says so
+  bool has_t = false, has_q = false, has_wind = false;
+  char id[4] = {' ', ' ', ' ', ' '};  // the station identifier, for the console
+  int32_t year = 0, month = 0, day = 0, hour = 0;  // as the report gives them (UTC)
+  int32_t speed = 0, direction = 0;                // knots and degrees, 999 missing
+  int32_t site = 0, hour_index = 0, day_index = 0;
+  int64_t stamp = 0;  // local time
+  float t = 0, q = 0, u = 0, v = 0;
+};
+
+LineResult read_line(std::string_view line, const General& general, const Domain& domain,
+                     const SiteFields& sites, const NameIndex& known, float degrees_per_radian) {
+  LineResult r;
+  Report report;
+  if (!parse(line, report)) {
+    r.kind = LineResult::Kind::unread;
+    return r;
+  }
+  const ObsTime t =
+      obs_local_time(report.year, report.month, report.day, report.hour, general.itzon);
+  r.stamp = t.stamp;
+  if (t.stamp < general.ibegdat || t.stamp > general.ienddat) return r;
+  const int site = known.find(report.ident());
+  r.kind = LineResult::Kind::unknown_site;
+  if (site == 0) return r;
+  r.kind = LineResult::Kind::used;
+  std::copy(report.id, report.id + 4, r.id);
+  r.year = report.year;
+  r.month = report.month;
+  r.day = report.day;
+  r.hour = report.hour;
+  r.site = site;
+  r.hour_index = t.hour + 1;
+  r.day_index = t.day - general.ibegday + 1;
+  r.first_hour = t.stamp == general.ibegdat;
+
+  // Temperature and dew point in whole degrees F, wind direction in degrees
+  // and speed in knots; 999 where the report lacks them.
+  const int32_t temperature = report.tdlval[5], dewpoint = report.tdlval[6];
+  const int32_t direction = report.tdlval[11], speed = report.tdlval[12];
+  r.speed = speed;
+  r.direction = direction;
+  if (temperature != kMissingCode) {
+    r.has_t = true;
+    r.t = fahrenheit_to_celsius(temperature) + 273.15f;
+  }
+  if (temperature != kMissingCode && dewpoint != kMissingCode) {
+    const float tc = fahrenheit_to_celsius(temperature);
+    const float td = fahrenheit_to_celsius(dewpoint);
+    r.has_q = true;
+    r.q = saturation_pressure(td) * 100.0f / saturation_pressure(tc);
+  }
+  if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
+      speed != 0) {
+    const float knots = float(speed);
+    const float angle =
+        grid_direction(float(direction), sites.ylonlist(site), domain) / degrees_per_radian;
+    r.has_wind = true;
+    r.u = -(std::sin(angle) * knots * 0.5144f);
+    r.v = -(std::cos(angle) * knots * 0.5144f);
+  }
+  return r;
+}
+
+}  // namespace
+
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, TextFile& reportfile) {
   const NameIndex known = index_names(sites.namsit, general.nsite);
@@ -61,61 +136,69 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   long records_in_period = 0;
   int64_t first_stamp = 0;  // local stamp of the first record
   BoundsTally bounds;
-  Report report;
-  std::string_view raw;
-  while (reportfile.next(raw) == TextFile::Status::ok) {
-    ++record_number;
-    const std::string_view line = raw.substr(0, std::min(kLineWidth, raw.size()));
-    if (!parse(line, report)) {
-      con.write({"Error Reading DS472 File "});
-      con.write({" At record number ", int32_t(record_number)});
-      con.write({fixed_text(line, kLineWidth)});
-      stop_plain();
+  // Blocks of lines, each cut to its first kLineWidth characters, are read
+  // side by side, then applied in order.
+  constexpr std::size_t kBlockLines = std::size_t(1) << 14;
+  std::string text;
+  std::vector<std::size_t> ends;
+  std::vector<LineResult> results;
+  bool more = true;
+  while (more) {
+    text.clear();
+    ends.clear();
+    std::string_view raw;
+    while (ends.size() < kBlockLines && (more = reportfile.next(raw) == TextFile::Status::ok)) {
+      text.append(raw.substr(0, std::min(kLineWidth, raw.size())));
+      ends.push_back(text.size());
     }
-
-    const ObsTime t =
-        obs_local_time(report.year, report.month, report.day, report.hour, general.itzon);
-    if (record_number == 1) first_stamp = t.stamp;
-    if (t.stamp < general.ibegdat || t.stamp > general.ienddat) continue;
-    ++records_in_period;
-    const int site = known.find(report.ident());
-    if (site == 0) continue;
-    const int32_t hour_index = t.hour + 1;
-    const int32_t day_index = t.day - general.ibegday + 1;
-    if (t.stamp == general.ibegdat)
-      con.write({"Processing data for ", fixed_text(report.ident(), 15), int32_t(site), hour_index,
-                 day_index});
-    if (!store_has(stat, site, hour_index, day_index)) continue;
-
-    // Temperature and dew point in whole degrees F, wind direction in degrees
-    // and speed in knots; 999 where the report lacks them.
-    const int32_t temperature = report.tdlval[5], dewpoint = report.tdlval[6];
-    const int32_t direction = report.tdlval[11], speed = report.tdlval[12];
-    const auto when = [&] {
-      return utc_text(report.year, report.month, report.day, report.hour * 100) + ", record " +
-             int_text(record_number) + " of " + reportfile.name();
+    auto line_of = [&](std::size_t i) {
+      const std::size_t b = i == 0 ? 0 : ends[i - 1];
+      return std::string_view(text).substr(b, ends[i] - b);
     };
-    if (speed != kMissingCode)
-      bounds.check(site, Observed::speed, float(speed) * 0.5144f, when);
-    if (direction != kMissingCode) bounds.check(site, Observed::direction, float(direction), when);
-    if (temperature != kMissingCode) {
-      stat.tobs(site, hour_index, day_index) = fahrenheit_to_celsius(temperature) + 273.15f;
-      bounds.check(site, Observed::temperature, stat.tobs(site, hour_index, day_index), when);
-    }
-    if (temperature != kMissingCode && dewpoint != kMissingCode) {
-      const float tc = fahrenheit_to_celsius(temperature);
-      const float td = fahrenheit_to_celsius(dewpoint);
-      stat.qobs(site, hour_index, day_index) =
-          saturation_pressure(td) * 100.0f / saturation_pressure(tc);
-      bounds.check(site, Observed::humidity, stat.qobs(site, hour_index, day_index), when);
-    }
-    if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
-        speed != 0) {
-      const float knots = float(speed);
-      const float angle =
-          grid_direction(float(direction), sites.ylonlist(site), domain) / degrees_per_radian;
-      stat.uobs(site, hour_index, day_index) = -(std::sin(angle) * knots * 0.5144f);
-      stat.vobs(site, hour_index, day_index) = -(std::cos(angle) * knots * 0.5144f);
+    results.assign(ends.size(), LineResult{});
+    parallel_for(ends.size(), 2048, [&](std::size_t b, std::size_t e) {
+      for (std::size_t i = b; i < e; ++i)
+        results[i] = read_line(line_of(i), general, domain, sites, known, degrees_per_radian);
+    });
+
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const LineResult& r = results[i];
+      ++record_number;
+      if (r.kind == LineResult::Kind::unread) {
+        con.write({"Error Reading DS472 File "});
+        con.write({" At record number ", int32_t(record_number)});
+        con.write({fixed_text(line_of(i), kLineWidth)});
+        stop_plain();
+      }
+      if (record_number == 1) first_stamp = r.stamp;
+      if (r.kind == LineResult::Kind::outside) continue;
+      ++records_in_period;
+      if (r.kind != LineResult::Kind::used) continue;
+      if (r.first_hour)
+        con.write({"Processing data for ", fixed_text(std::string_view(r.id, 4), 15), r.site,
+                   r.hour_index, r.day_index});
+      if (!store_has(stat, r.site, r.hour_index, r.day_index)) continue;
+
+      const auto when = [&] {
+        return utc_text(r.year, r.month, r.day, r.hour * 100) + ", record " +
+               int_text(record_number) + " of " + reportfile.name();
+      };
+      if (r.speed != kMissingCode)
+        bounds.check(r.site, Observed::speed, float(r.speed) * 0.5144f, when);
+      if (r.direction != kMissingCode)
+        bounds.check(r.site, Observed::direction, float(r.direction), when);
+      if (r.has_t) {
+        stat.tobs(r.site, r.hour_index, r.day_index) = r.t;
+        bounds.check(r.site, Observed::temperature, r.t, when);
+      }
+      if (r.has_q) {
+        stat.qobs(r.site, r.hour_index, r.day_index) = r.q;
+        bounds.check(r.site, Observed::humidity, r.q, when);
+      }
+      if (r.has_wind) {
+        stat.uobs(r.site, r.hour_index, r.day_index) = r.u;
+        stat.vobs(r.site, r.hour_index, r.day_index) = r.v;
+      }
     }
   }
   bounds.report(sites, warnings, "check that the fields of its records are in their columns");

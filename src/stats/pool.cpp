@@ -23,14 +23,23 @@ PoolStats evaluate_pool(const Pool& p, PoolWork& work) {
   float* obs_dir = work.observed_direction.data();
   float* prd_speed = work.predicted_speed.data();
   float* prd_dir = work.predicted_direction.data();
+  for (int k = 0; k < n; ++k) uv2spdr(p.uobs[k], p.vobs[k], obs_speed[k], obs_dir[k]);
+  for (int k = 0; k < n; ++k) uv2spdr(p.uprd[k], p.vprd[k], prd_speed[k], prd_dir[k]);
+  return evaluate_pool(p, {obs_speed, obs_dir, prd_speed, prd_dir}, work);
+}
+
+PoolStats evaluate_pool(const Pool& p, const PoolWinds& w, PoolWork& work) {
+  work.reserve(p.count);
+  const int n = p.count;  // samples in every series
+  const float* obs_speed = w.observed_speed;
+  const float* obs_dir = w.observed_direction;
+  const float* prd_speed = w.predicted_speed;
+  const float* prd_dir = w.predicted_direction;
   PoolStats r;
   // Direction has no RMSE or index of agreement.
   r.d.rmse = r.d.rmses = r.d.rmseu = r.d.ioa = kMissing;
 
-  for (int k = 0; k < n; ++k) uv2spdr(p.uobs[k], p.vobs[k], obs_speed[k], obs_dir[k]);
   averag(obs_speed, r.s.mobs, n);
-
-  for (int k = 0; k < n; ++k) uv2spdr(p.uprd[k], p.vprd[k], prd_speed[k], prd_dir[k]);
   // A predicted speed counts where the observed u component exists.
   averag_0(prd_speed, p.uobs, r.s.mprd, n);
 

@@ -26,4 +26,12 @@ struct PoolWork {
 
 PoolStats evaluate_pool(const Pool& p, PoolWork& work);
 
+// Speed and direction of every sample's observed and predicted wind, as
+// uv2spdr gives them from the pool's u and v, worked out by the caller (once
+// for all the pools a sample enters).
+struct PoolWinds {
+  const float *observed_speed, *observed_direction, *predicted_speed, *predicted_direction;
+};
+PoolStats evaluate_pool(const Pool& p, const PoolWinds& winds, PoolWork& work);
+
 }  // namespace vz

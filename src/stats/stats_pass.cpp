@@ -1,11 +1,13 @@
 #include "stats/stats_pass.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "core/failure.h"
+#include "core/parallel.h"
 #include "stats/pool.h"
 
 namespace vz {
@@ -21,16 +23,43 @@ Pool columns_of(const StatFields& st, int h, int d, int count) {
           st.tprd.column(h, d), st.qprd.column(h, d), count};
 }
 
+// Speed and direction of every observed and predicted wind of one day's
+// block of the store (hour-major, sites fastest), worked out once for the
+// hourly, daily and station pools they all enter.
+class DayWinds {
+ public:
+  explicit DayWinds(int count)
+      : n_(count < 0 ? 0 : std::size_t(count)), os_(n_), od_(n_), ps_(n_), pd_(n_) {}
+  void derive(const Pool& day) {
+    for (int k = 0; k < day.count; ++k) uv2spdr(day.uobs[k], day.vobs[k], os_[std::size_t(k)], od_[std::size_t(k)]);
+    for (int k = 0; k < day.count; ++k) uv2spdr(day.uprd[k], day.vprd[k], ps_[std::size_t(k)], pd_[std::size_t(k)]);
+  }
+  // Those of the samples from position `from` of the block on.
+  PoolWinds from(std::size_t at) const {
+    return {os_.data() + at, od_.data() + at, ps_.data() + at, pd_.data() + at};
+  }
+  float observed_speed(std::size_t k) const { return os_[k]; }
+  float observed_direction(std::size_t k) const { return od_[k]; }
+  float predicted_speed(std::size_t k) const { return ps_[k]; }
+  float predicted_direction(std::size_t k) const { return pd_[k]; }
+
+ private:
+  std::size_t n_;
+  std::vector<float> os_, od_, ps_, pd_;
+};
+
 // One site's hours of a day, gathered out of the store (they are nsite apart in it).
 class SiteHours {
  public:
   explicit SiteHours(int mxhr)
       : hours_(mxhr < 0 ? 0 : mxhr), uobs_(size()), vobs_(size()), tobs_(size()),
-        qobs_(size()), uprd_(size()), vprd_(size()), tprd_(size()), qprd_(size()) {}
+        qobs_(size()), uprd_(size()), vprd_(size()), tprd_(size()), qprd_(size()), os_(size()),
+        od_(size()), ps_(size()), pd_(size()) {}
 
-  Pool gather(const StatFields& st, int n, int d) {
+  Pool gather(const StatFields& st, const DayWinds& winds, int nsite, int n, int d) {
     for (int h = 1; h <= hours_; ++h) {
       const std::size_t k = std::size_t(h - 1);
+      const std::size_t at = k * std::size_t(nsite) + std::size_t(n - 1);
       uobs_[k] = st.uobs(n, h, d);
       vobs_[k] = st.vobs(n, h, d);
       tobs_[k] = st.tobs(n, h, d);
@@ -39,15 +68,21 @@ class SiteHours {
       vprd_[k] = st.vprd(n, h, d);
       tprd_[k] = st.tprd(n, h, d);
       qprd_[k] = st.qprd(n, h, d);
+      os_[k] = winds.observed_speed(at);
+      od_[k] = winds.observed_direction(at);
+      ps_[k] = winds.predicted_speed(at);
+      pd_[k] = winds.predicted_direction(at);
     }
     return {uobs_.data(), vobs_.data(), tobs_.data(), qobs_.data(),
             uprd_.data(), vprd_.data(), tprd_.data(), qprd_.data(), hours_};
   }
+  PoolWinds winds() const { return {os_.data(), od_.data(), ps_.data(), pd_.data()}; }
 
  private:
   std::size_t size() const { return std::size_t(hours_); }
   int hours_;
   std::vector<float> uobs_, vobs_, tobs_, qobs_, uprd_, vprd_, tprd_, qprd_;
+  std::vector<float> os_, od_, ps_, pd_;
 };
 
 }  // namespace
@@ -68,22 +103,31 @@ void stats(const General& general, StatFields& st, const PairSites& sites, bool 
   if (day_samples > std::numeric_limits<int>::max()) refuse("Too many samples in a daily pool");
   const int day_count = static_cast<int>(day_samples);
 
-  // Working series for the largest pool, reused by every pool of the pass.
-  PoolWork work;
-  work.reserve(day_count);
-  SiteHours site_hours(mxhr);
-
   if (write_pairs_file) write_pairs(general, st, sites, *pairs, note, progver, proglev);
 
-  for (int d = 1; d <= nday; ++d) {
-    for (int h = 1; h <= mxhr; ++h)
-      st.hourly(h, d) = evaluate_pool(columns_of(st, h, d, nsite), work);
-    // The day's block of the store is hour-major, sites fastest: that order
-    // fixes the sums.
-    st.daily(d) = evaluate_pool(columns_of(st, 1, d, day_count), work);
-    for (int n = 1; n <= nsite; ++n)
-      st.station(n, d) = evaluate_pool(site_hours.gather(st, n, d), work);
-  }
+  // Days are independent: each writes only its own statistics, and each pool
+  // sums in its own fixed order, so the days may be worked on side by side.
+  parallel_for(std::size_t(std::max(nday, 0)), 1, [&](std::size_t first, std::size_t end) {
+    // Working series for the largest pool, reused by every pool of these days.
+    PoolWork work;
+    work.reserve(day_count);
+    SiteHours site_hours(mxhr);
+    DayWinds winds(day_count);
+    for (int d = int(first) + 1; d <= int(end); ++d) {
+      // The day's block of the store is hour-major, sites fastest: that order
+      // fixes the sums.
+      const Pool day = columns_of(st, 1, d, day_count);
+      winds.derive(day);
+      for (int h = 1; h <= mxhr; ++h)
+        st.hourly(h, d) = evaluate_pool(columns_of(st, h, d, nsite),
+                                        winds.from(std::size_t(h - 1) * std::size_t(nsite)), work);
+      st.daily(d) = evaluate_pool(day, winds.from(0), work);
+      for (int n = 1; n <= nsite; ++n) {
+        const Pool p = site_hours.gather(st, winds, nsite, n, d);
+        st.station(n, d) = evaluate_pool(p, site_hours.winds(), work);
+      }
+    }
+  });
 }
 
 }  // namespace vz

@@ -31,6 +31,8 @@ TEST(TextFixedColumns, IntegerFields) {
       {"1a", false, 0},    {"1.0", false, 0}, {"\t1", false, 0}, {"99999999999", false, 0},
       {"-2147483648", true, std::numeric_limits<int32_t>::min()},
       {" - ", true, 0},  // a sign alone reads as zero, as blanks do
+      {"-", true, 0},      {" + ", true, 0},  {"5-", false, 0},  {"-0", true, 0},
+      {"123456789", true, 123456789}, {"2147483648", false, 0}, {"1+2", false, 0},
   };
   for (const auto& c : cases) {
     int32_t v = -1;

@@ -150,3 +150,38 @@ TEST(TextFreeForm, EveryWayOfWritingARealReadsTheSameFloat) {
   EXPECT_TRUE(r.read(big));
   EXPECT_EQ(big, std::numeric_limits<float>::infinity());
 }
+
+// Plain values read the same whichever way is taken: the splitter agrees with
+// the reader value for value, and leaves every line it cannot vouch for to it.
+TEST(TextFreeForm, PlainLinesSplitAsTheReaderReadsThem) {
+  struct Case {
+    const char* line;
+    std::size_t n;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"2008  7  1 0400 D001  39.6800  -97.5500", 7, true},
+      {"\t 1\t2 3   ", 3, true},
+      {"1 2 3, 4", 3, false},    // a comma right after the last value: left to the reader
+      {"1 2 3 a/b", 3, true},
+      {"1 2", 3, false},          // too few values
+      {"1,2 3", 3, false},        // a comma between values
+      {"1 , 2 3", 3, false},      // a null
+      {"1 2/ 3", 3, false},       // a slash
+      {"1 2*5 3", 3, false},      // a repeat count
+      {"1 'a b' 3", 3, false},    // a quoted string
+      {"1 \"a\" 3", 3, false},
+      {"", 1, false},
+  };
+  for (const Case& c : cases) {
+    std::string_view tokens[8];
+    ASSERT_EQ(split_plain(c.line, tokens, c.n), c.plain) << c.line;
+    if (!c.plain) continue;
+    FreeReader r(c.line);
+    std::string word;
+    for (std::size_t k = 0; k < c.n; ++k) {
+      ASSERT_TRUE(r.read_text(word, tokens[k].size())) << c.line;
+      EXPECT_EQ(word, tokens[k]) << c.line << " value " << k;
+    }
+  }
+}

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -60,4 +64,30 @@ TEST(TextNumbers, RealsInEveryWrittenForm) {
   EXPECT_FALSE(parse_real("1" + std::string(80, '0'), 2, v));
   EXPECT_TRUE(parse_real("1" + std::string(60, '0'), 58, v));
   EXPECT_EQ(v, 100.0f);
+}
+
+// The short decimals of observation files take a fast path; it must give the
+// correctly rounded float that from_chars gives, at the edges of its range too.
+TEST(TextFreeForm, ShortDecimalsReadAsCorrectlyRounded) {
+  std::vector<std::string> texts = {"16777216", "16777217", "0.16777217", "1677721.7",
+                                    "-0",       "-0.000",   "5.",         ".5",
+                                    "0.0000000001", "999999999", "1234567890", "-999"};
+  uint32_t x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    const int ndig = 1 + int(x % 9);
+    std::string d = std::to_string((x >> 4) % 1000000000u);
+    d = d.substr(0, std::size_t(ndig));
+    const std::size_t point = (x >> 8) % (d.size() + 1);
+    std::string t = (x & 1 ? "-" : "") + d.substr(0, point) + "." + d.substr(point);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    float fast = 0, exact = 0;
+    ASSERT_TRUE(parse_real(t, 0, fast)) << t;
+    const char* b = t.data();
+    const auto r = std::from_chars(b, b + t.size(), exact);
+    ASSERT_TRUE(r.ec == std::errc() && r.ptr == b + t.size()) << t;
+    EXPECT_EQ(std::memcmp(&fast, &exact, sizeof fast), 0) << t << ": " << fast << " vs " << exact;
+  }
 }

@@ -1,7 +1,11 @@
 // Sampling the model at the sites: interpolation, the period filter, the store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -278,6 +282,99 @@ TEST(Getcalmet, LaterFileWithOtherGridIsRefused) {
   EXPECT_EQ(o.status, vz::kExitFailure);
   EXPECT_NE(o.message.find(b), std::string::npos);
   EXPECT_EQ(t.stat.idatime(2, 1), -999);
+}
+
+// ---- hours read side by side ---------------------------------------------
+
+// Everything a sampling run leaves: the console, how it ended, the store.
+struct Outcome {
+  std::string console;
+  Stopped stop;
+  bool eof = false;
+  std::vector<float> store;
+};
+
+Outcome sample_with_threads(const std::string& path, const char* threads) {
+  setenv("VUZADUDA_THREADS", threads, 1);
+  SampleRun t(200500900, 200501023, 9, 2, kSites);
+  Outcome o;
+  o.stop = t.sample(path, &o.eof);
+  unsetenv("VUZADUDA_THREADS");
+  o.console = t.console();
+  const vz::StatFields& st = t.stat;
+  for (int d = 1; d <= 2; ++d)
+    for (int h = 1; h <= 24; ++h) {
+      o.store.push_back(float(st.idatime(h, d)));
+      for (int n = 1; n <= int(kSites.size()); ++n)
+        for (const auto* a : {&st.uprd, &st.vprd, &st.tprd, &st.qprd}) o.store.push_back((*a)(n, h, d));
+    }
+  return o;
+}
+
+// An edit of the record labelled `label` in the hour stamped `stamp`.
+cw::Options edit_at(int32_t stamp, const char* label, std::function<void(cw::Record&)> change) {
+  cw::Options opt;
+  opt.edit = [=](cw::Record& r) {
+    if (r.payload.size() < 12 || r.name.compare(0, std::string(label).size(), label) != 0) return;
+    int32_t s;
+    std::memcpy(&s, r.payload.data() + 8, 4);
+    if (s == stamp) change(r);
+  };
+  return opt;
+}
+
+// After the first hour the others may be read on several threads, each
+// checked as the hourly reader checks it; any hour that differs is left to
+// that reader. Whatever the file, the run must end exactly as on one thread.
+TEST(Getcalmet, HoursReadSideBySideEndAsOnOneThread) {
+  vztest::ScratchDir dir("model_sampling");
+  const auto hours = hours_from(200500900, 40);  // day 9 hour 0 to day 10 hour 15
+  const int32_t h7 = 200500906, h12 = 200500911, h20 = 200500919;
+  struct Case {
+    const char* what;
+    cw::Options opt;
+    long cut_bytes;  // bytes cut from the end of the file
+    int stops;       // 1 the run stops, 0 it does not, -1 either
+  };
+  cw::Options segmented;
+  segmented.segment = 200;
+  const std::vector<Case> cases = {
+      {"regular", cw::Options(), 0, 0},
+      {"a label out of sync", edit_at(h7, "V-LEV  1", [](cw::Record& r) { cw::set_label(r, "V-LEV  9"); }), 0, 1},
+      {"a face wind of another hour", edit_at(h7, "WFACE  2", [](cw::Record& r) { cw::set_i32(r, 8, 200500999); }), 0, 1},
+      {"a last record of another hour", edit_at(h12, "IPCODE", [](cw::Record& r) { cw::set_i32(r, 8, 200500999); }), 0, 1},
+      {"a level's U and V of another hour", edit_at(h12, "U-LEV  2", [](cw::Record& r) { cw::set_i32(r, 8, 200501100); }), 0, 1},
+      {"a shorter record: the hours move", edit_at(h7, "ZI", [](cw::Record& r) { cw::cut(r, 40); }), 0, 0},
+      {"a field record too short for its values", edit_at(h20, "U-LEV  2", [](cw::Record& r) { cw::cut(r, 100); }), 0, 0},
+      {"the humidity of another hour", edit_at(h20, "IRH", [](cw::Record& r) { cw::set_i32(r, 8, 200500100); }), 0, 1},
+      {"cut inside an hour", cw::Options(), 3001, -1},
+      {"cut inside the first record of an hour", cw::Options(), long(cw::hour_size(header())) * 5 - 10, 0},
+      {"records in segments", segmented, 0, 0},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::string path = "m" + std::to_string(c) + ".dat";
+    mtest::write_calmet(path, header(), hours, cases[c].opt);
+    const long cut = cases[c].cut_bytes;
+    if (cut > 0) {
+      const auto bytes = mtest::read_bytes(path);
+      mtest::write_bytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end() - cut));
+    }
+    const Outcome one = sample_with_threads(path, "1");
+    const Outcome four = sample_with_threads(path, "4");
+    EXPECT_EQ(four.console, one.console) << cases[c].what;
+    EXPECT_EQ(four.stop.stopped, one.stop.stopped) << cases[c].what;
+    EXPECT_EQ(four.stop.status, one.stop.status) << cases[c].what;
+    EXPECT_EQ(four.stop.message, one.stop.message) << cases[c].what;
+    EXPECT_EQ(four.eof, one.eof) << cases[c].what;
+    EXPECT_EQ(four.store, one.store) << cases[c].what;
+    if (cases[c].stops >= 0) {
+      EXPECT_EQ(one.stop.stopped, cases[c].stops == 1) << cases[c].what;
+    }
+    const auto found = std::count(one.console.begin(), one.console.end(), '/');  // "day/hour"
+    if (c == 0 || c == 10) {
+      EXPECT_EQ(found, 40) << cases[c].what;
+    }
+  }
 }
 
 }  // namespace

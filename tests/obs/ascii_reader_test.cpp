@@ -403,6 +403,34 @@ TEST_F(AsciiReader, CountingRestartsWithDoubledSiteList) {
   EXPECT_EQ(d.general.nsite, 3);
 }
 
+// Each line is read once while all are plain; a null value makes every pass
+// that starts again read the file again, so that the value it keeps is the
+// one of the line read just before it, in this pass or the one before.
+TEST_F(AsciiReader, NullValueKeepsTheLineBeforeAcrossRestartAndPasses) {
+  Records t;
+  Input in("obs.txt", section({"TEMPERATURE C"}) +
+                          "2008 7 2 1400 S1 40.0 -97.0 1.0,,0\n"
+                          "2008 7 2 1400 S2 40.0 -97.0 1.0 25.0 0\n"
+                          "2008 7 2 1400 S3 40.0 -97.0 1.0 30.0 0\n");
+  t.readasc(in.tf, 2);
+  EXPECT_EQ(count_of(t.console(), "Increasing internal site list sizes"), 1);
+  ASSERT_EQ(t.general.nsite, 3);
+  // S1's null keeps the 30 of the last line the counting pass read.
+  EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 303.15f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(2, 10, 2), 298.15f);
+  EXPECT_FLOAT_EQ(t.stat.tobs(3, 10, 2), 303.15f);
+
+  // The same file, plain: the replayed passes store what the lines say.
+  Records p;
+  Input plain("obs2.txt", section({"TEMPERATURE C"}) +
+                              "2008 7 2 1400 S1 40.0 -97.0 1.0 20.0 0\n"
+                              "2008 7 2 1400 S2 40.0 -97.0 1.0 25.0 0\n"
+                              "2008 7 2 1400 S3 40.0 -97.0 1.0 30.0 0\n");
+  p.readasc(plain.tf, 2);
+  EXPECT_FLOAT_EQ(p.stat.tobs(1, 10, 2), 293.15f);
+  EXPECT_EQ(t.console(), p.console());
+}
+
 TEST_F(AsciiReader, SiteListBeyondItsBoundStops) {
   Records t;
   Input in("obs.txt", sites_file(50002));

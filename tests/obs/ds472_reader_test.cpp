@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,53 @@ TEST_F(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
   Input in("tdl.txt", line);
   t.readtdl(in.tf);
   EXPECT_FLOAT_EQ(t.stat.tobs(1, 13, 1), 293.15f);
+}
+
+// Lines are read in blocks, side by side: the console, the store and the
+// record number of a stop come out in file order all the same, whatever the
+// thread count.
+TEST_F(Ds472Reader, BlocksOfLinesKeepTheFileOrder) {
+  std::string file;
+  const int kLines = 40000, kBad = 35001;  // more than two blocks; the stop in the third
+  for (int i = 1; i <= kLines; ++i) {
+    std::string l = report({2008, 3, 1, i % 3 == 0 ? 0 : 5, "KBOS", 40 + i % 50});
+    if (i == kBad) l[40] = 'X';
+    file += l;
+  }
+  struct Outcome {
+    std::string console;
+    vztest::Stopped stop;
+    float t_hour0, t_hour5;
+  };
+  auto run = [&](const char* threads) {
+    setenv("VUZADUDA_THREADS", threads, 1);
+    Records t(2008, 61, 61, 0);
+    set_sites(t, {{"KBOS", -97.0f}});
+    Input in(std::string("tdl") + threads + ".txt", file);
+    Outcome o{"", capture_failure([&] { t.readtdl(in.tf); }), 0, 0};
+    unsetenv("VUZADUDA_THREADS");
+    o.console = t.console();
+    o.t_hour0 = t.stat.tobs(1, 1, 1);
+    o.t_hour5 = t.stat.tobs(1, 6, 1);
+    return o;
+  };
+  const Outcome one = run("1"), four = run("4");
+  EXPECT_EQ(one.stop.status, vz::kExitFailure);
+  EXPECT_EQ(four.stop.status, one.stop.status);
+  EXPECT_EQ(four.console, one.console);
+  EXPECT_EQ(four.t_hour0, one.t_hour0);
+  EXPECT_EQ(four.t_hour5, one.t_hour5);
+  // One console line for each report at the period's first hour before the stop, then the stop.
+  EXPECT_EQ(obstest::count_of(one.console, "Processing data for "), (kBad - 1) / 3);
+  EXPECT_NE(one.console.find(vz::free_form({" At record number ", int32_t(kBad)})), std::string::npos);
+  // The last reports before the stop are the ones kept: 34998 at hour 0, 35000 at hour 5.
+  Records t(2008, 61, 61, 0);
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input last("last.txt", report({2008, 3, 1, 0, "KBOS", 40 + 34998 % 50}) +
+                             report({2008, 3, 1, 5, "KBOS", 40 + 35000 % 50}));
+  t.readtdl(last.tf);
+  EXPECT_EQ(one.t_hour0, t.stat.tobs(1, 1, 1));
+  EXPECT_EQ(one.t_hour5, t.stat.tobs(1, 6, 1));
 }
 
 TEST_F(Ds472Reader, ShortLineReadsAsBlanks) {

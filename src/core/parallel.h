@@ -1,0 +1,21 @@
+#pragma once
+// Work shared out over threads where the order of the results cannot change
+// a digit: each piece of work writes only its own results, and whoever
+// gathers them does so in a fixed order afterwards.
+#include <cstddef>
+#include <functional>
+
+namespace vz {
+
+// Threads to use: VUZADUDA_THREADS when set (1 to 64), otherwise the
+// processors this process may run on, at most 8.
+int worker_threads();
+
+// Calls work(begin, end) for consecutive ranges covering [0, n), each at
+// least grain long (but the last), on up to worker_threads() threads, the
+// caller's included; returns when all are done. On one thread, or when n is
+// at most grain, it is a plain call work(0, n).
+void parallel_for(std::size_t n, std::size_t grain,
+                  const std::function<void(std::size_t, std::size_t)>& work);
+
+}  // namespace vz

@@ -1,0 +1,213 @@
+#include "model/hour_scan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/missing.h"
+#include "core/parallel.h"
+#include "model/calmet_layout.h"
+#include "model/sampling.h"
+
+namespace vz {
+
+namespace {
+constexpr std::size_t kPageBytes = 4096;
+// The two-dimensional records after the winds and temperatures; the
+// humidity record is the tenth.
+constexpr int kTwoDRecords = 11;
+constexpr int kIrhIndex = 9;
+
+uint32_t le_u32(const unsigned char* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+         (uint32_t(p[3]) << 24);
+}
+
+// Page-aligned memory, freed with the owner.
+struct Aligned {
+  unsigned char* p = nullptr;
+  explicit Aligned(std::size_t n)
+      : p(static_cast<unsigned char*>(
+            std::aligned_alloc(kPageBytes, (n + kPageBytes - 1) / kPageBytes * kPageBytes))) {}
+  ~Aligned() { std::free(p); }
+  Aligned(const Aligned&) = delete;
+  Aligned& operator=(const Aligned&) = delete;
+};
+}  // namespace
+
+int reading_threads() { return worker_threads(); }
+
+// One thread's memory: a page and the record for each field it keeps, placed
+// at the same offset within a page as the record in the file.
+struct HourScan::Buffers {
+  explicit Buffers(std::size_t record_bytes)
+      : u(record_bytes + kPageBytes), v(record_bytes + kPageBytes),
+        t(record_bytes + kPageBytes), q(record_bytes + kPageBytes), head(kPageBytes) {}
+  Aligned u, v, t, q, head;
+};
+
+std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
+                                          const std::vector<CalmetFile::Mark>& marks,
+                                          int64_t next_offset, int nx, int ny,
+                                          int nz, bool lcalgrd, std::vector<SampleSite> sites,
+                                          int threads) {
+  const int per_level = lcalgrd ? 3 : 2;
+  const std::size_t expected = std::size_t(nz) * std::size_t(per_level) +
+                               (lcalgrd ? std::size_t(nz) : 0) + std::size_t(kTwoDRecords);
+  if (threads < 2 || nx <= 0 || ny <= 0 || nz <= 0 || marks.size() != expected) return nullptr;
+  std::unique_ptr<HourScan> s(new HourScan(f));
+  s->nx_ = nx;
+  s->ny_ = ny;
+  s->lcalgrd_ = lcalgrd;
+  s->next_offset_ = next_offset;
+  s->head_bytes_ = 8 + 4 * std::size_t(f.layout().time_words);
+  const int64_t first = marks.front().offset;
+  s->hour_bytes_ = next_offset - first;
+  const std::size_t cells = std::size_t(nx) * std::size_t(ny);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const CalmetFile::Mark& m = marks[i];
+    if ((m.word & 0x80000000u) != 0) return nullptr;  // continued records
+    Record r{};
+    if (i < std::size_t(nz * per_level)) {
+      r.level = int(i) / per_level + 1;
+      const int j = int(i) % per_level;
+      r.role = j == 0 ? Role::u : j == 1 ? Role::v : Role::face;
+    } else if (lcalgrd && i < std::size_t(nz * (per_level + 1))) {
+      r.role = Role::t;
+      r.level = int(i) - nz * per_level + 1;
+    } else {
+      r.role = int(i - (expected - kTwoDRecords)) == kIrhIndex ? Role::irh : Role::plain2d;
+    }
+    r.at = m.offset - first;
+    r.word = m.word;
+    // Field records sampled here must hold a level's values after the head.
+    const bool kept = r.level == 1 || r.role == Role::irh;
+    if (kept && r.role != Role::face && std::size_t(m.word) < s->head_bytes_ + 4 * cells)
+      return nullptr;
+    if (!f.read_at(r.label, 8, m.offset + 4)) return nullptr;
+    s->roles_.push_back(r);
+  }
+  if (s->hour_bytes_ <= 0) return nullptr;
+  s->sites_ = std::move(sites);
+  const std::size_t nslots = std::size_t(threads) * 4;
+  s->slots_ = std::vector<Slot>(nslots);
+  for (int t = 0; t < threads; ++t) s->threads_.emplace_back([p = s.get(), t, threads] { p->work(t, threads); });
+  return s;
+}
+
+HourScan::~HourScan() {
+  stop_.store(true);
+  released_.store(INT64_MAX);
+  released_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+const SampledHour& HourScan::hour(int64_t n) {
+  Slot& s = slots_[std::size_t(n) % slots_.size()];
+  for (int64_t r = s.ready.load(std::memory_order_acquire); r != n;
+       r = s.ready.load(std::memory_order_acquire))
+    s.ready.wait(r);
+  return s.data;
+}
+
+void HourScan::done(int64_t n) {
+  released_.store(n + 1, std::memory_order_release);
+  released_.notify_all();
+}
+
+void HourScan::work(int first, int step) {
+  const std::size_t cells = std::size_t(nx_) * std::size_t(ny_);
+  Buffers b(head_bytes_ + 8 + 4 * cells);
+  const int64_t nslots = int64_t(slots_.size());
+  for (int64_t n = first; !stop_.load(); n += step) {
+    for (int64_t r = released_.load(std::memory_order_acquire); n >= r + nslots;
+         r = released_.load(std::memory_order_acquire)) {
+      if (stop_.load()) return;
+      released_.wait(r);
+    }
+    if (stop_.load()) return;
+    Slot& s = slots_[std::size_t(n % nslots)];
+    read_hour(n, b, s.data);
+    s.ready.store(n, std::memory_order_release);
+    s.ready.notify_all();
+    if (s.data.kind != SampledHour::Kind::values) return;  // nothing lies beyond it
+  }
+}
+
+void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
+  const int64_t base = offset_of(n);
+  const int64_t size = f_.size();
+  out.kind = SampledHour::Kind::irregular;
+  if (base == size) {
+    out.kind = SampledHour::Kind::end_of_file;
+    return;
+  }
+  if (base + hour_bytes_ > size) return;
+  const std::size_t cells = std::size_t(nx_) * std::size_t(ny_);
+  const CalmetLayout& layout = f_.layout();
+  int32_t level_stamp = 0;  // the stamp of the current level's U record
+  const float* fields[4] = {nullptr, nullptr, nullptr, nullptr};  // u, v, t, q of level 1
+  for (const Record& r : roles_) {
+    const int64_t at = base + r.at;
+    const bool kept = (r.level == 1 && r.role != Role::face) || r.role == Role::irh;
+    unsigned char* p;
+    if (kept) {
+      Aligned& a = r.role == Role::u ? b.u : r.role == Role::v ? b.v : r.role == Role::t ? b.t : b.q;
+      p = a.p + (std::size_t(at) % kPageBytes & ~std::size_t(3));
+      if (!f_.read_at(p, 4 + head_bytes_ + 4 * cells, at)) return;
+      float* values = reinterpret_cast<float*>(p + 4 + head_bytes_);
+      from_little_endian32(values, cells);
+      if (r.role == Role::irh) {
+        for (std::size_t i = 0; i < cells; ++i) {
+          int32_t iv;
+          std::memcpy(&iv, values + i, 4);
+          values[i] = float(iv);
+        }
+      }
+      fields[r.role == Role::u ? 0 : r.role == Role::v ? 1 : r.role == Role::t ? 2 : 3] = values;
+    } else {
+      p = b.head.p;
+      if (!f_.read_at(p, 4 + head_bytes_, at)) return;
+    }
+    if (le_u32(p) != r.word || std::memcmp(p + 4, r.label, 8) != 0) return;
+    int32_t words[kMaxTimeWords] = {};
+    for (int i = 0; i < layout.time_words; ++i) words[i] = le_i32(p + 12 + 4 * i);
+    const int32_t stamp = layout.stamp(words);
+    // The hourly reader's rules: a level's V and face records agree with its
+    // U record; temperatures and the rest with the last level's U record.
+    if (r.role == Role::u) {
+      level_stamp = stamp;
+    } else if (stamp != level_stamp) {
+      return;
+    }
+  }
+  // Files without temperature records sample a missing temperature field.
+  if (!lcalgrd_) {
+    float* t = reinterpret_cast<float*>(b.t.p);
+    std::fill(t, t + cells, kMissing);
+    fields[2] = t;
+  }
+  const std::size_t nsite = sites_.size();
+  out.u.resize(nsite);
+  out.v.resize(nsite);
+  out.t.resize(nsite);
+  out.q.resize(nsite);
+  for (std::size_t i = 0; i < nsite; ++i) {
+    const SampleSite& s = sites_[i];
+    float u = kMissing, v = kMissing, t = kMissing, q = kMissing;
+    if (s.level1) {
+      interp(false, s.ric, s.rjc, nx_, ny_, fields[0], u);
+      interp(false, s.ric, s.rjc, nx_, ny_, fields[1], v);
+      interp(false, s.ric, s.rjc, nx_, ny_, fields[2], t);
+      interp(false, s.ric, s.rjc, nx_, ny_, fields[3], q);
+    }
+    out.u[i] = u;
+    out.v[i] = v;
+    out.t[i] = t;
+    out.q[i] = q;
+  }
+  out.stamp = level_stamp;
+  out.kind = SampledHour::Kind::values;
+}
+
+}  // namespace vz

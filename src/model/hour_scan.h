@@ -1,0 +1,90 @@
+#pragma once
+// The hours after a CALMET file's first, read side by side. The first hour,
+// read by the hourly reader, shows the shape every later hour then has: the
+// same records at the same offsets from the hour's start. Each later hour is
+// checked as the hourly reader checks it (every leading word, label and
+// stamp); one that differs in any way, or is cut short, is marked irregular
+// and left to the hourly reader, which then meets the difference and reports
+// it as it always did. Only level 1 is sampled here.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "model/records.h"
+
+namespace vz {
+
+// The model values of one hour at the sites.
+struct SampledHour {
+  enum class Kind { values, end_of_file, irregular };
+  Kind kind = Kind::irregular;
+  int32_t stamp = 0;  // the hour's YYYYJJJHH: the stamp of its last level's U record
+  std::vector<float> u, v, t, q;  // sites 1..n at [0..n-1]
+};
+
+// Where a site is sampled: cell-centre column and row, and whether it lies
+// at level 1 (otherwise its values are missing).
+struct SampleSite {
+  float ric, rjc;
+  bool level1;
+};
+
+// Threads for reading model hours: worker_threads() of core/parallel.h.
+int reading_threads();
+
+class HourScan {
+ public:
+  // Starts reading the hours after the first, which ended at next_offset,
+  // its records' marks in first_marks (from CalmetFile::trace). Null when
+  // the first hour's shape does not allow it (continued records, an
+  // unexpected record count) or there are fewer than two threads.
+  static std::unique_ptr<HourScan> start(const CalmetFile& f,
+                                         const std::vector<CalmetFile::Mark>& first_marks,
+                                         int64_t next_offset, int nx, int ny,
+                                         int nz, bool lcalgrd, std::vector<SampleSite> sites,
+                                         int threads);
+  ~HourScan();
+  HourScan(const HourScan&) = delete;
+  HourScan& operator=(const HourScan&) = delete;
+
+  // Hour n after the first (0-based), once read; valid until done(n).
+  const SampledHour& hour(int64_t n);
+  void done(int64_t n);
+  // Where hour n starts, for the hourly reader to take over there.
+  int64_t offset_of(int64_t n) const { return next_offset_ + n * hour_bytes_; }
+
+ private:
+  enum class Role : uint8_t { u, v, face, t, plain2d, irh };
+  struct Record {
+    Role role;
+    int level;      // 1..nz for u, v, face, t
+    int64_t at;     // offset of the leading word from the hour's start
+    uint32_t word;  // the leading word every hour must have
+    unsigned char label[8];
+  };
+  struct Slot {
+    std::atomic<int64_t> ready{-1};
+    SampledHour data;
+  };
+  struct Buffers;
+
+  HourScan(const CalmetFile& f) : f_(f) {}
+  void work(int first, int step);
+  void read_hour(int64_t n, Buffers& b, SampledHour& out) const;
+
+  const CalmetFile& f_;
+  std::vector<Record> roles_;
+  int64_t next_offset_ = 0, hour_bytes_ = 0;
+  int nx_ = 0, ny_ = 0;
+  std::size_t head_bytes_ = 0;
+  bool lcalgrd_ = false;
+  std::vector<SampleSite> sites_;
+  std::vector<Slot> slots_;
+  std::atomic<int64_t> released_{0};  // hours before this one are done with
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace vz

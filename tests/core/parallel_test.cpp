@@ -1,0 +1,56 @@
+#include "core/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Every index is worked on exactly once, in ranges of at least the grain
+// (but the last), on any number of threads.
+TEST(ParallelFor, CoversEveryIndexOnceInRangesOfTheGrain) {
+  struct Case {
+    std::size_t n, grain;
+    const char* threads;
+  };
+  const Case cases[] = {{0, 4, "4"},    {1, 4, "4"},  {10, 3, "4"},   {1000, 7, "8"},
+                        {1000, 7, "1"}, {64, 64, "8"}, {65, 64, "2"}, {5, 0, "3"}};
+  for (const Case& c : cases) {
+    setenv("VUZADUDA_THREADS", c.threads, 1);
+    std::vector<int> seen(c.n, 0);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::mutex m;
+    vz::parallel_for(c.n, c.grain, [&](std::size_t b, std::size_t e) {
+      std::lock_guard<std::mutex> lock(m);
+      ranges.emplace_back(b, e);
+      for (std::size_t i = b; i < e; ++i) ++seen[i];
+    });
+    unsetenv("VUZADUDA_THREADS");
+    for (std::size_t i = 0; i < c.n; ++i) EXPECT_EQ(seen[i], 1) << c.n << " " << c.grain << " at " << i;
+    for (const auto& [b, e] : ranges) {
+      EXPECT_LT(b, e);
+      if (e != c.n) {
+        EXPECT_GE(e - b, c.grain == 0 ? 1 : c.grain);
+      }
+    }
+    EXPECT_EQ(ranges.empty(), c.n == 0);
+  }
+}
+
+TEST(ParallelFor, ThreadCountFromTheEnvironmentOrTheProcessors) {
+  setenv("VUZADUDA_THREADS", "3", 1);
+  EXPECT_EQ(vz::worker_threads(), 3);
+  for (const char* bad : {"0", "65", "x", ""}) {
+    setenv("VUZADUDA_THREADS", bad, 1);
+    const int n = vz::worker_threads();
+    EXPECT_GE(n, 1) << bad;
+    EXPECT_LE(n, 8) << bad;
+  }
+  unsetenv("VUZADUDA_THREADS");
+}
+
+}  // namespace
