@@ -43,4 +43,21 @@ void parallel_for(std::size_t n, std::size_t grain,
   for (std::thread& t : helpers) t.join();
 }
 
+void write_in_order(std::size_t n, std::size_t batch,
+                    const std::function<void(std::size_t, std::string&)>& piece,
+                    const std::function<void(std::string_view)>& write) {
+  batch = std::max<std::size_t>(batch, 1);
+  std::vector<std::string> texts(std::min(batch, n));
+  for (std::size_t first = 0; first < n; first += batch) {
+    const std::size_t count = std::min(batch, n - first);
+    parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
+      for (std::size_t i = b; i < e; ++i) {
+        texts[i].clear();
+        piece(first + i, texts[i]);
+      }
+    });
+    for (std::size_t i = 0; i < count; ++i) write(texts[i]);
+  }
+}
+
 }  // namespace vz

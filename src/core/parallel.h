@@ -4,6 +4,8 @@
 // gathers them does so in a fixed order afterwards.
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace vz {
 
@@ -17,5 +19,12 @@ int worker_threads();
 // at most grain, it is a plain call work(0, n).
 void parallel_for(std::size_t n, std::size_t grain,
                   const std::function<void(std::size_t, std::size_t)>& work);
+
+// Text made in pieces side by side and written in the pieces' order:
+// piece(i, text) appends the text of piece i (0-based, of n); write takes
+// each piece's text in turn. About `batch` pieces are held at a time.
+void write_in_order(std::size_t n, std::size_t batch,
+                    const std::function<void(std::size_t, std::string&)>& piece,
+                    const std::function<void(std::string_view)>& write);
 
 }  // namespace vz

@@ -1,5 +1,6 @@
 #include "reports/reports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/calendar.h"
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/parallel.h"
 #include "core/missing.h"
 
 namespace vz {
@@ -291,40 +293,52 @@ void write_station(const General& g, const StatFields& st, const SiteFields& sit
   out.line(" mo/dy,Station        ,lon. (deg),lat. (deg),"
            "Variabl,Metric     ,Unit  ,Value ");
 
-  std::string prefix;  // date, name and position: shared by a station's lines
-  prefix.reserve(64);
-  for (int i = 1; i <= g.nday; ++i) {
-    for (int n = 1; n <= g.nsite; ++n) {
-      prefix.clear();
-      prefix.push_back(' ');
-      put_date(prefix, dates.month[std::size_t(i - 1)], dates.day[std::size_t(i - 1)]);
-      prefix.push_back(',');
-      const std::string& name = sites.namsit(n);
-      // A 15-character value: a shorter stored name is padded on the right.
-      if (name.size() >= 15) {
-        put_text(prefix, name, 15);
-      } else {
-        prefix.append(name);
-        prefix.append(15 - name.size(), ' ');
-      }
-      prefix.push_back(',');
-      put_fixed(prefix, sites.ylonlist(n), 10, 4);
-      prefix.push_back(',');
-      put_fixed(prefix, sites.xlatlist(n), 10, 4);
-      prefix.push_back(',');
-
-      const PoolStats& day = st.station(n, i);
-      for (const DayRow& row : kDayRows) {
-        const float v = value_of(day, row.stat);
-        if (v == kMissing || std::isnan(v)) continue;
-        line.append(prefix);
-        line.append(row.station_label);
-        put_fixed(line, v, 10, 4);
-        out.end_line();
-      }
-    }
-  }
   out.flush();
+  // Each day's stations, in blocks, are pieces formatted side by side and
+  // written in order.
+  constexpr int kSitesPerPiece = 256;
+  const std::size_t blocks = std::size_t((std::max(g.nsite, 0) + kSitesPerPiece - 1) / kSitesPerPiece);
+  write_in_order(
+      std::size_t(std::max(g.nday, 0)) * blocks, 32,
+      [&](std::size_t piece, std::string& text) {
+        const int i = int(piece / blocks) + 1;
+        const int first = int(piece % blocks) * kSitesPerPiece + 1;
+        const int last = std::min(g.nsite, first + kSitesPerPiece - 1);
+        std::string prefix;  // date, name and position: shared by a station's lines
+        prefix.reserve(64);
+        for (int n = first; n <= last; ++n) {
+          prefix.clear();
+          prefix.push_back(' ');
+          put_date(prefix, dates.month[std::size_t(i - 1)], dates.day[std::size_t(i - 1)]);
+          prefix.push_back(',');
+          const std::string& name = sites.namsit(n);
+          // A 15-character value: a shorter stored name is padded on the right.
+          if (name.size() >= 15) {
+            put_text(prefix, name, 15);
+          } else {
+            prefix.append(name);
+            prefix.append(15 - name.size(), ' ');
+          }
+          prefix.push_back(',');
+          put_fixed(prefix, sites.ylonlist(n), 10, 4);
+          prefix.push_back(',');
+          put_fixed(prefix, sites.xlatlist(n), 10, 4);
+          prefix.push_back(',');
+
+          const PoolStats& day = st.station(n, i);
+          for (const DayRow& row : kDayRows) {
+            const float v = value_of(day, row.stat);
+            if (v == kMissing || std::isnan(v)) continue;
+            text.append(prefix);
+            text.append(row.station_label);
+            put_fixed(text, v, 10, 4);
+            text.push_back('\n');
+          }
+        }
+      },
+      [&](std::string_view text) {
+        if (!text.empty()) sink.write(text);
+      });
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "stats/pairs_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/calendar.h"
 #include "core/format.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 
 namespace vz {
 
@@ -37,47 +39,53 @@ void write_pairs(const General& general, const StatFields& st, const PairSites& 
   const int nsite = general.nsite;
   const int nday = general.nday;
   const int mxhr = general.mxhr;
-  for (int d = 1; d <= nday; ++d) {
-    for (int h = 1; h <= mxhr; ++h) {
-      const int32_t stamp = st.idatime(h, d);
-      if (stamp == kMissingStamp) continue;
-      const int32_t year = stamp_year(stamp);
-      const int32_t hour = stamp_hour(stamp);
-      const int32_t month_day = caldate(year, stamp_day(stamp));
-      for (int n = 1; n <= nsite; ++n) {
-        const float u_obs = st.uobs(n, h, d), v_obs = st.vobs(n, h, d);
-        const float t_obs = st.tobs(n, h, d), q_obs = st.qobs(n, h, d);
-        // Only the observations decide; a missing prediction is listed as such.
-        if (u_obs == kMissing || v_obs == kMissing || t_obs == kMissing || q_obs == kMissing)
-          continue;
-        record.clear();
-        record.push_back(' ');
-        put_int(record, month_day / 100, 2, 2);
-        record.push_back('/');
-        put_int(record, month_day % 100, 2, 2);
-        record.push_back(',');
-        put_int(record, hour, 2, 2);
-        record.push_back(',');
-        const std::string& name = sites.namsit(n);
-        const std::size_t kept = name.size() < kNameWidth ? name.size() : kNameWidth;
-        record.append(name, 0, kept);
-        record.append(kNameWidth - kept, ' ');
-        record.push_back(',');
-        put_value(record, sites.ri(n));
-        put_value(record, sites.rj(n));
-        put_value(record, u_obs);
-        put_value(record, v_obs);
-        put_value(record, st.uprd(n, h, d));
-        put_value(record, st.vprd(n, h, d));
-        put_value(record, t_obs);
-        put_value(record, st.tprd(n, h, d));
-        put_value(record, q_obs);
-        put_value(record, st.qprd(n, h, d));
-        record.push_back('\n');
-        out.write(record);
-      }
-    }
-  }
+  // Each hour of each day is a piece, formatted side by side with others and
+  // written in order.
+  const std::size_t hours = std::size_t(std::max(nday, 0)) * std::size_t(std::max(mxhr, 0));
+  write_in_order(
+      hours, 64,
+      [&](std::size_t piece, std::string& text) {
+        const int d = int(piece / std::size_t(mxhr)) + 1;
+        const int h = int(piece % std::size_t(mxhr)) + 1;
+        const int32_t stamp = st.idatime(h, d);
+        if (stamp == kMissingStamp) return;
+        const int32_t year = stamp_year(stamp);
+        const int32_t hour = stamp_hour(stamp);
+        const int32_t month_day = caldate(year, stamp_day(stamp));
+        for (int n = 1; n <= nsite; ++n) {
+          const float u_obs = st.uobs(n, h, d), v_obs = st.vobs(n, h, d);
+          const float t_obs = st.tobs(n, h, d), q_obs = st.qobs(n, h, d);
+          // Only the observations decide; a missing prediction is listed as such.
+          if (u_obs == kMissing || v_obs == kMissing || t_obs == kMissing || q_obs == kMissing)
+            continue;
+          text.push_back(' ');
+          put_int(text, month_day / 100, 2, 2);
+          text.push_back('/');
+          put_int(text, month_day % 100, 2, 2);
+          text.push_back(',');
+          put_int(text, hour, 2, 2);
+          text.push_back(',');
+          const std::string& name = sites.namsit(n);
+          const std::size_t kept = name.size() < kNameWidth ? name.size() : kNameWidth;
+          text.append(name, 0, kept);
+          text.append(kNameWidth - kept, ' ');
+          text.push_back(',');
+          put_value(text, sites.ri(n));
+          put_value(text, sites.rj(n));
+          put_value(text, u_obs);
+          put_value(text, v_obs);
+          put_value(text, st.uprd(n, h, d));
+          put_value(text, st.vprd(n, h, d));
+          put_value(text, t_obs);
+          put_value(text, st.tprd(n, h, d));
+          put_value(text, q_obs);
+          put_value(text, st.qprd(n, h, d));
+          text.push_back('\n');
+        }
+      },
+      [&](std::string_view text) {
+        if (!text.empty()) out.write(text);
+      });
 }
 
 }  // namespace vz

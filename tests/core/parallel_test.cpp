@@ -53,4 +53,25 @@ TEST(ParallelFor, ThreadCountFromTheEnvironmentOrTheProcessors) {
   unsetenv("VUZADUDA_THREADS");
 }
 
+// Pieces made side by side reach the writer in their order, whatever the
+// batch and the thread count; empty pieces are passed on as they are.
+TEST(ParallelFor, PiecesAreWrittenInTheirOrder) {
+  for (const char* threads : {"1", "4"})
+    for (std::size_t batch : {1, 3, 64})
+      for (std::size_t n : {0, 1, 10, 100}) {
+        setenv("VUZADUDA_THREADS", threads, 1);
+        std::string got, want;
+        for (std::size_t i = 0; i < n; ++i)
+          if (i % 7 != 3) want += std::to_string(i) + ";";
+        vz::write_in_order(
+            n, batch,
+            [](std::size_t i, std::string& text) {
+              if (i % 7 != 3) text += std::to_string(i) + ";";
+            },
+            [&](std::string_view text) { got.append(text); });
+        unsetenv("VUZADUDA_THREADS");
+        EXPECT_EQ(got, want) << threads << " threads, batch " << batch << ", " << n << " pieces";
+      }
+}
+
 }  // namespace
