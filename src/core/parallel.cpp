@@ -4,11 +4,96 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace vz {
+
+namespace {
+
+// Threads kept from one parallel_for to the next, so that a call costs a
+// wake-up rather than a thread start. One job at a time; a parallel_for
+// called from inside a job runs on the calling thread alone.
+class Helpers {
+ public:
+  ~Helpers() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs pieces [0, pieces) of work with `helpers` helper threads and the caller.
+  void run(std::size_t pieces, std::size_t helpers,
+           const std::function<void(std::size_t)>& piece) {
+    std::lock_guard<std::mutex> one_job(job_m_);
+    std::unique_lock<std::mutex> lock(m_);
+    while (threads_.size() < helpers) {
+      const std::size_t index = threads_.size();
+      threads_.emplace_back([this, index] { serve(index); });
+    }
+    piece_ = &piece;
+    pieces_ = pieces;
+    next_.store(0);
+    helpers_ = helpers;
+    busy_ = helpers;
+    ++job_;
+    lock.unlock();
+    wake_.notify_all();
+    take_pieces();
+    lock.lock();
+    done_.wait(lock, [this] { return busy_ == 0; });
+    piece_ = nullptr;
+  }
+
+ private:
+  void take_pieces() {
+    inside_ = true;
+    for (std::size_t p; (p = next_.fetch_add(1)) < pieces_;) (*piece_)(p);
+    inside_ = false;
+  }
+  void serve(std::size_t index) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || job_ != seen; });
+      if (stop_) return;
+      seen = job_;
+      if (index >= helpers_) continue;  // this job asks for fewer threads
+      lock.unlock();
+      take_pieces();
+      lock.lock();
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex job_m_;  // held by the caller of a job from start to end
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(std::size_t)>* piece_ = nullptr;
+  std::size_t pieces_ = 0, helpers_ = 0, busy_ = 0;
+  std::atomic<std::size_t> next_{0};
+  uint64_t job_ = 0;
+  bool stop_ = false;
+
+ public:
+  static thread_local bool inside_;
+};
+
+thread_local bool Helpers::inside_ = false;
+
+Helpers& helpers() {
+  static Helpers h;
+  return h;
+}
+
+}  // namespace
 
 int worker_threads() {
   if (const char* e = std::getenv("VUZADUDA_THREADS")) {
@@ -27,20 +112,13 @@ void parallel_for(std::size_t n, std::size_t grain,
   grain = std::max<std::size_t>(grain, 1);
   const std::size_t pieces = (n + grain - 1) / grain;
   const std::size_t threads = std::min<std::size_t>(std::size_t(worker_threads()), pieces);
-  if (threads <= 1) {
+  if (threads <= 1 || Helpers::inside_) {
     if (n > 0) work(0, n);
     return;
   }
-  // Pieces are taken in turn from a counter, so that uneven pieces even out.
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t p; (p = next.fetch_add(1)) < pieces;)
-      work(p * grain, std::min(n, (p + 1) * grain));
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-  run();
-  for (std::thread& t : helpers) t.join();
+  helpers().run(pieces, threads - 1, [&](std::size_t p) {
+    work(p * grain, std::min(n, (p + 1) * grain));
+  });
 }
 
 void write_in_order(std::size_t n, std::size_t batch,

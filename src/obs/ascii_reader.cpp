@@ -289,7 +289,8 @@ struct ObsLines {
     uint8_t outside = 0;          // bit q: the value of Observed q lies outside its bounds
     float checked[4] = {0, 0, 0, 0};  // the values checked, in the store's units
   };
-  LineFields current;  // the data line read last
+  LineFields current;  // the data line read in turn last
+  const LineFields* in_use_fields = &current;  // the line in use met last, until the next step
 
   // A block of lines read ahead of the passes; their data lines are read side
   // by side. A block ends after a line whose first value is not a plain
@@ -299,11 +300,11 @@ struct ObsLines {
     std::size_t at, size;  // in block_text
     long number;           // line number in the file
     enum class Kind : uint8_t { read, in_turn, last } kind;
-    LineFields f;          // kind read: the line's fields
   };
   static constexpr std::size_t kBlockLines = 8192;
   std::string block_text;
   std::vector<BlockLine> block;
+  std::vector<LineFields> block_fields;  // kind read: the line's fields, by position
   std::size_t block_at = 0;
   TextFile::Status after_block = TextFile::Status::ok;  // how the file went on after it
   const BlockLine* stale = nullptr;  // a line read ahead whose values the members lack
@@ -332,6 +333,18 @@ struct ObsLines {
     after_block = TextFile::Status::ok;
   }
 
+  // Whether a line's first value is a plain integer other than the marker
+  // (digits alone, blank after them): a data line the block may read ahead.
+  static bool plain_year_first(std::string_view line) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    int32_t v = 0;
+    int digits = 0;
+    for (; p < end && is_digit(*p) && digits < 9; ++p, ++digits) v = v * 10 + (*p - '0');
+    return digits > 0 && (p == end || *p == ' ' || *p == '\t') && v != kMarker;
+  }
+
   // Reads the next block; false at the end of the file or on a read failure
   // (after_block says which).
   bool fill_block() {
@@ -341,16 +354,15 @@ struct ObsLines {
       after_block = file.next(raw);
       if (after_block != TextFile::Status::ok) break;
       const std::string_view line = cut(raw, kLineWidth);
-      BlockLine b{block_text.size(), line.size(), file.line_number(), BlockLine::Kind::read, {}};
+      BlockLine b{block_text.size(), line.size(), file.line_number(), BlockLine::Kind::read};
       block_text.append(line);
-      std::string_view t;
-      int32_t v = 0;
-      const bool data = split_plain(line, &t, 1) && parse_int(t, v) && v != kMarker;
+      const bool data = plain_year_first(line);
       if (!data) b.kind = BlockLine::Kind::last;
       block.push_back(b);
       if (!data) break;
     }
     if (block.empty()) return false;
+    if (block_fields.size() < block.size()) block_fields.resize(kBlockLines);
     if (have_section) {
       parallel_for(block.size(), 512, [&](std::size_t first, std::size_t end) {
         std::vector<std::string_view> tk;
@@ -358,7 +370,8 @@ struct ObsLines {
         for (std::size_t i = first; i < end; ++i) {
           BlockLine& b = block[i];
           if (b.kind != BlockLine::Kind::read) continue;
-          if (!read_plain_line(text_of(b), tk, vals, b.f)) b.kind = BlockLine::Kind::in_turn;
+          if (!read_plain_line(text_of(b), tk, vals, block_fields[i]))
+            b.kind = BlockLine::Kind::in_turn;
         }
       });
     }
@@ -472,7 +485,8 @@ struct ObsLines {
         if (status != TextFile::Status::ok) fail_io(file.name(), "read observation line");
         if (!fill_block()) continue;
       }
-      const BlockLine& b = block[block_at++];
+      const std::size_t at = block_at++;
+      const BlockLine& b = block[at];
       const LineFields* f = &current;
       if (b.kind == BlockLine::Kind::last) {
         sync_members();
@@ -503,7 +517,7 @@ struct ObsLines {
         stop_plain();
       }
       if (b.kind == BlockLine::Kind::read) {
-        f = &b.f;
+        f = &block_fields[at];
         stale = &b;
       } else {
         sync_members();
@@ -521,7 +535,7 @@ struct ObsLines {
       const bool new_hour = !started || t.stamp != prev_stamp;
       started = true;
       prev_stamp = t.stamp;
-      if (f->in_use && f != &current) current = *f;  // for the filling pass's new sites
+      if (f->in_use) in_use_fields = f;  // for the filling pass's new sites
 
       Step line_step;
       if (f->in_use) {
@@ -825,8 +839,8 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
         const FirstSeen& f = lines.first_seen[std::size_t(s.id - 1)];
         site = append_site(con, general, sites, f.name, f.pos, f.lat, f.lon);
       } else {
-        site = append_site(con, general, sites, s.name, lines.current.pos, lines.current.lat,
-                           lines.current.lon);
+        const auto* f = lines.in_use_fields;
+        site = append_site(con, general, sites, s.name, f->pos, f->lat, f->lon);
       }
       known.add(s.name, site);
       con.write({"****FOUND:", site, " ", sites.namsit(site)});
