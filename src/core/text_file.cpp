@@ -70,6 +70,33 @@ bool TextFile::fill() {
   return true;
 }
 
+bool TextFile::next_lines(std::string_view& text, long& count) {
+  text = {};
+  count = 0;
+  if (!file_) return false;
+  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  // A buffer that grew holds an overlong line: next() keeps its head.
+  for (int attempt = 0; attempt < 2 && buffer_.size() == kBufferSize; ++attempt) {
+    const char* b = buffer_.data();
+    const void* last = filled_ > unread_ ? memrchr(b + unread_, '\n', filled_ - unread_) : nullptr;
+    if (last != nullptr) {
+      const std::size_t end = std::size_t(static_cast<const char*>(last) - b) + 1;
+      text = std::string_view(b + unread_, end - unread_);
+      count = long(std::count(text.begin(), text.end(), '\n'));
+      unread_ = end;
+      line_number_ += count;
+      return true;
+    }
+    if (attempt > 0 || filled_ - unread_ >= buffer_.size() || !fill()) return false;
+  }
+  return false;
+}
+
+void TextFile::put_back(const char* from, long count) {
+  unread_ = std::size_t(from - buffer_.data());
+  line_number_ -= count;
+}
+
 TextFile::Status TextFile::next(std::string_view& line) {
   if (!file_) return Status::error;
   if (buffer_.empty()) buffer_.resize(kBufferSize);

@@ -297,20 +297,19 @@ struct ObsLines {
   // integer or is the marker: that line is read when its turn comes, as are
   // the data lines that are not plain.
   struct BlockLine {
-    std::size_t at, size;  // in block_text
+    const char* text;      // in the file's buffer, valid until the file is next read
+    std::size_t size;
     long number;           // line number in the file
     enum class Kind : uint8_t { read, in_turn, last } kind;
   };
-  static constexpr std::size_t kBlockLines = 8192;
-  std::string block_text;
   std::vector<BlockLine> block;
   std::vector<LineFields> block_fields;  // kind read: the line's fields, by position
   std::size_t block_at = 0;
   TextFile::Status after_block = TextFile::Status::ok;  // how the file went on after it
   const BlockLine* stale = nullptr;  // a line read ahead whose values the members lack
 
-  std::string_view text_of(const BlockLine& b) const {
-    return std::string_view(block_text).substr(b.at, b.size);
+  static std::string_view text_of(const BlockLine& b) {
+    return std::string_view(b.text, b.size);
   }
 
   // The members (values carried from line to line) as the line read last left them.
@@ -328,7 +327,6 @@ struct ObsLines {
   void drop_block() {
     sync_members();
     block.clear();
-    block_text.clear();
     block_at = 0;
     after_block = TextFile::Status::ok;
   }
@@ -349,22 +347,38 @@ struct ObsLines {
   // (after_block says which).
   bool fill_block() {
     drop_block();
-    std::string_view raw;
-    while (block.size() < kBlockLines) {
+    std::string_view chunk;
+    long count = 0;
+    if (file.next_lines(chunk, count)) {
+      // The lines the file's buffer holds; those after a line the block
+      // must end at go back to the file.
+      long number = file.line_number() - count;
+      for (std::size_t at = 0; at < chunk.size();) {
+        const std::size_t nl = chunk.find('\n', at);
+        std::size_t len = nl - at;
+        if (len > 0 && chunk[nl - 1] == '\r') --len;
+        const std::string_view line = cut(chunk.substr(at, len), kLineWidth);
+        at = nl + 1;
+        const bool data = plain_year_first(line);
+        block.push_back({line.data(), line.size(), ++number,
+                         data ? BlockLine::Kind::read : BlockLine::Kind::last});
+        if (!data) {
+          file.put_back(chunk.data() + at, count - long(block.size()));
+          break;
+        }
+      }
+    } else {
+      std::string_view raw;
       after_block = file.next(raw);
-      if (after_block != TextFile::Status::ok) break;
+      if (after_block != TextFile::Status::ok) return false;
       const std::string_view line = cut(raw, kLineWidth);
-      BlockLine b{block_text.size(), line.size(), file.line_number(), BlockLine::Kind::read};
-      block_text.append(line);
-      const bool data = plain_year_first(line);
-      if (!data) b.kind = BlockLine::Kind::last;
-      block.push_back(b);
-      if (!data) break;
+      block.push_back({line.data(), line.size(), file.line_number(),
+                       plain_year_first(line) ? BlockLine::Kind::read : BlockLine::Kind::last});
     }
     if (block.empty()) return false;
-    if (block_fields.size() < block.size()) block_fields.resize(kBlockLines);
+    if (block_fields.size() < block.size()) block_fields.resize(block.size());
     if (have_section) {
-      parallel_for(block.size(), 512, [&](std::size_t first, std::size_t end) {
+      parallel_for(block.size(), 256, [&](std::size_t first, std::size_t end) {
         std::vector<std::string_view> tk;
         std::vector<float> vals;
         for (std::size_t i = first; i < end; ++i) {

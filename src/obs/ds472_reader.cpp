@@ -136,29 +136,31 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   long records_in_period = 0;
   int64_t first_stamp = 0;  // local stamp of the first record
   BoundsTally bounds;
-  // Blocks of lines, each cut to its first kLineWidth characters, are read
-  // side by side, then applied in order.
-  constexpr std::size_t kBlockLines = std::size_t(1) << 14;
-  std::string text;
-  std::vector<std::size_t> ends;
+  // The lines the file's buffer holds, each cut to its first kLineWidth
+  // characters, are read side by side, then applied in order.
+  std::vector<std::string_view> lines;
   std::vector<LineResult> results;
-  bool more = true;
-  while (more) {
-    text.clear();
-    ends.clear();
-    std::string_view raw;
-    while (ends.size() < kBlockLines && (more = reportfile.next(raw) == TextFile::Status::ok)) {
-      text.append(raw.substr(0, std::min(kLineWidth, raw.size())));
-      ends.push_back(text.size());
+  for (;;) {
+    lines.clear();
+    std::string_view chunk;
+    long count = 0;
+    if (reportfile.next_lines(chunk, count)) {
+      for (std::size_t at = 0; at < chunk.size();) {
+        const std::size_t nl = chunk.find('\n', at);
+        std::size_t len = nl - at;
+        if (len > 0 && chunk[nl - 1] == '\r') --len;
+        lines.push_back(chunk.substr(at, std::min(kLineWidth, len)));
+        at = nl + 1;
+      }
+    } else {
+      std::string_view raw;
+      if (reportfile.next(raw) != TextFile::Status::ok) break;
+      lines.push_back(raw.substr(0, std::min(kLineWidth, raw.size())));
     }
-    auto line_of = [&](std::size_t i) {
-      const std::size_t b = i == 0 ? 0 : ends[i - 1];
-      return std::string_view(text).substr(b, ends[i] - b);
-    };
-    results.assign(ends.size(), LineResult{});
-    parallel_for(ends.size(), 2048, [&](std::size_t b, std::size_t e) {
+    results.assign(lines.size(), LineResult{});
+    parallel_for(lines.size(), 1024, [&](std::size_t b, std::size_t e) {
       for (std::size_t i = b; i < e; ++i)
-        results[i] = read_line(line_of(i), general, domain, sites, known, degrees_per_radian);
+        results[i] = read_line(lines[i], general, domain, sites, known, degrees_per_radian);
     });
 
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -167,7 +169,7 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
       if (r.kind == LineResult::Kind::unread) {
         con.write({"Error Reading DS472 File "});
         con.write({" At record number ", int32_t(record_number)});
-        con.write({fixed_text(line_of(i), kLineWidth)});
+        con.write({fixed_text(lines[i], kLineWidth)});
         stop_plain();
       }
       if (record_number == 1) first_stamp = r.stamp;

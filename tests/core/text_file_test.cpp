@@ -63,6 +63,58 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
   EXPECT_EQ(tf.next(line), TextFile::Status::eof);
 }
 
+// Reading many lines at once (next_lines, with next() where it gives none)
+// and giving some back gives the same lines and line numbers as next() alone,
+// whatever the line ends and lengths.
+TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
+  ScratchDir d("tf_many");
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += std::to_string(i) + (i % 3 ? " x\n" : " y\r\n");
+  text += std::string(3 << 20, 'b') + "\nafter the long line\n" + std::string(10, 'c');
+  d.write("t.txt", text);
+  std::vector<std::string> one_by_one;
+  {
+    TextFile tf;
+    ASSERT_TRUE(tf.open("t.txt"));
+    std::string_view line;
+    while (tf.next(line) == TextFile::Status::ok) one_by_one.emplace_back(line);
+  }
+  TextFile tf;
+  ASSERT_TRUE(tf.open("t.txt"));
+  std::vector<std::string> many;
+  std::vector<long> numbers;
+  int round = 0;
+  for (;;) {
+    std::string_view chunk;
+    long count = 0;
+    if (tf.next_lines(chunk, count)) {
+      ASSERT_GT(count, 0);
+      const long first = tf.line_number() - count;
+      // Keep every line the first time round, give back all but two the next.
+      long taken = 0;
+      std::size_t at = 0;
+      while (at < chunk.size() && (round % 2 == 0 || taken < 2)) {
+        const std::size_t nl = chunk.find('\n', at);
+        std::size_t len = nl - at;
+        if (len > 0 && chunk[nl - 1] == '\r') --len;
+        many.emplace_back(chunk.substr(at, len));
+        numbers.push_back(first + ++taken);
+        at = nl + 1;
+      }
+      if (at < chunk.size()) tf.put_back(chunk.data() + at, count - taken);
+      ++round;
+      continue;
+    }
+    std::string_view line;
+    if (tf.next(line) != TextFile::Status::ok) break;
+    many.emplace_back(line);
+    numbers.push_back(tf.line_number());
+  }
+  EXPECT_EQ(many, one_by_one);
+  for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], long(i) + 1);
+  EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
+}
+
 TEST(TextFiles, RequiredLinesAndFilesThatDoNotRead) {
   ScratchDir d("tf_require");
   d.write("one.txt", "only line\n");
