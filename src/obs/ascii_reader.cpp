@@ -1,5 +1,7 @@
 #include "obs/ascii_reader.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -259,12 +261,16 @@ struct ObsLines {
     return s;
   }
   void forget_kept() {
+    const bool had = !kept.empty();
     kept.clear();
     kept.shrink_to_fit();
     events.clear();
     kept_notes.clear();
     nkept = 0;
     kept_whole_pass = false;
+    // The kept steps can be as large as the store: give their memory back
+    // to the system rather than keep it for nothing.
+    if (had) malloc_trim(0);
   }
 
   // Starts a pass from the top of the file.

@@ -299,7 +299,7 @@ void write_station(const General& g, const StatFields& st, const SiteFields& sit
   constexpr int kSitesPerPiece = 256;
   const std::size_t blocks = std::size_t((std::max(g.nsite, 0) + kSitesPerPiece - 1) / kSitesPerPiece);
   write_in_order(
-      std::size_t(std::max(g.nday, 0)) * blocks, 32,
+      std::size_t(std::max(g.nday, 0)) * blocks, std::size_t(2 * worker_threads()),
       [&](std::size_t piece, std::string& text) {
         const int i = int(piece / blocks) + 1;
         const int first = int(piece % blocks) * kSitesPerPiece + 1;

@@ -43,7 +43,7 @@ void write_pairs(const General& general, const StatFields& st, const PairSites& 
   // written in order.
   const std::size_t hours = std::size_t(std::max(nday, 0)) * std::size_t(std::max(mxhr, 0));
   write_in_order(
-      hours, 64,
+      hours, std::size_t(2 * worker_threads()),
       [&](std::size_t piece, std::string& text) {
         const int d = int(piece / std::size_t(mxhr)) + 1;
         const int h = int(piece % std::size_t(mxhr)) + 1;
