@@ -148,7 +148,10 @@ struct Step {
 struct BoundsNote {
   uint8_t quantities = 0;  // bit q set: Observed q lies outside
   float value[4] = {0, 0, 0, 0};
-  std::string when;  // the line's time and place, as the warning gives them
+  // The line's time and place as the warning gives them, in whens; only a
+  // station's first line outside the bounds of a quantity in its pass needs
+  // it (-1 for the others: they are only counted).
+  int32_t when = -1;
 };
 
 // A station as its first line in use gave it.
@@ -193,6 +196,8 @@ struct ObsLines {
   int64_t first_stamp = 0;   // local stamp of the first data line
   BoundsTally bounds;        // filling pass: values outside physical bounds
   std::vector<BoundsNote> notes;  // of the lines with values outside bounds
+  std::vector<std::string> whens;
+  std::vector<uint8_t> outside_met;  // by station number: quantities met outside in this pass
 
   NameIndex requested;  // the listed stations, when general lists them
   GridPlacement place;  // the grid position of a latitude and longitude
@@ -240,7 +245,10 @@ struct ObsLines {
     kept.back().push_back(k);
     ++nkept;
   }
-  Step kept_step(std::size_t i) const {
+  std::size_t note_cursor = 0;
+  Step kept_step(std::size_t i) {
+    // Replays go through the steps in order: the notes follow with a cursor.
+    if (i == 0) note_cursor = 0;
     const Kept& k = kept[i / kChunk][i % kChunk];
     Step s;
     if (k.id < 0) {
@@ -253,11 +261,8 @@ struct ObsLines {
     s.id = k.id;
     s.name = first_seen[std::size_t(k.id - 1)].name;
     std::copy(k.obs, k.obs + 4, s.obs);
-    if (!kept_notes.empty()) {
-      const auto it = std::lower_bound(kept_notes.begin(), kept_notes.end(),
-                                       std::pair<std::size_t, int32_t>(i, -1));
-      if (it != kept_notes.end() && it->first == i) s.note = it->second;
-    }
+    if (note_cursor < kept_notes.size() && kept_notes[note_cursor].first == i)
+      s.note = kept_notes[note_cursor++].second;
     return s;
   }
   void forget_kept() {
@@ -278,6 +283,7 @@ struct ObsLines {
     drop_block();
     file.rewind();
     data_lines = lines_in_period = 0;
+    outside_met.assign(outside_met.size(), 0);
     have_section = false;
     started = false;
     have_pending = false;
@@ -573,10 +579,16 @@ struct ObsLines {
           BoundsNote n;
           n.quantities = f->outside;
           std::copy(f->checked, f->checked + 4, n.value);
-          n.when = utc_text(f->year, f->month, f->day, f->hhmm) + ", line " + int_text(b.number) +
-                   " of " + file.name();
+          if (outside_met.size() < first_seen.size()) outside_met.resize(first_seen.size(), 0);
+          uint8_t& met = outside_met[std::size_t(id - 1)];
+          if ((f->outside & ~met) != 0) {
+            n.when = int32_t(whens.size());
+            whens.push_back(utc_text(f->year, f->month, f->day, f->hhmm) + ", line " +
+                            int_text(b.number) + " of " + file.name());
+          }
+          met |= f->outside;
           line_step.note = int32_t(notes.size());
-          notes.push_back(std::move(n));
+          notes.push_back(n);
         }
       }
       if (new_hour) {
@@ -869,7 +881,8 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
       const BoundsNote& n = lines.notes[std::size_t(s.note)];
       for (int q = 0; q < 4; ++q)
         if (n.quantities & (1u << q))
-          lines.bounds.check(site, Observed(q), n.value[q], [&] { return n.when; });
+          lines.bounds.check(site, Observed(q), n.value[q],
+                             [&] { return n.when < 0 ? std::string() : lines.whens[std::size_t(n.when)]; });
     }
     if (!store_has(stat, site, hour.hour_index, hour.day_index)) continue;
     stat.uobs(site, hour.hour_index, hour.day_index) = s.obs[0];

@@ -598,6 +598,32 @@ TEST_F(AsciiReader, WarnsAboutValuesOutsideBoundsOfTheLinesInUse) {
   EXPECT_FLOAT_EQ(t.stat.tobs(1, 10, 2), 338.15f);
 }
 
+// The filling pass may replay what the counting pass read (here after a
+// restart of the counting pass, the header first): the warnings name each
+// station's first line outside the bounds all the same, and count the rest.
+TEST_F(AsciiReader, WarnsAboutValuesOutsideBoundsAfterARestart) {
+  for (const char* s3 : {"2008 7 2 1400 S3 40.0 -97.0 1.0 67.0 0\n",
+                         "2008,7,2,1400,S3,40.0,-97.0,1.0,67.0,0\n"}) {  // plain, and not
+    Records t;
+    Input in("obs.txt", section({"TEMPERATURE C"}) +
+                            "2008 7 2 1400 S1 40.0 -97.0 1.0 65.0 0\n"
+                            "2008 7 2 1400 S2 40.0 -97.0 1.0 66.0 0\n" +
+                            s3 + "2008 7 2 1500 S1 40.0 -97.0 1.0 68.0 0\n");
+    t.readasc(in.tf, 2);
+    EXPECT_EQ(count_of(t.console(), "Increasing internal site list sizes"), 1);
+    const std::string hint = "; check the order and units of the variable lines of its section";
+    EXPECT_EQ(lines_of_warnings(t.warned()),
+              (std::vector<std::string>{
+                  "station S1: 2 temperature values outside 183-333 K (-90 to +60 C), the first "
+                  "338.15 K at 2008/07/02 14:00 UTC, line 4 of obs.txt" + hint,
+                  "station S2: 1 temperature value outside 183-333 K (-90 to +60 C), the first "
+                  "339.15 K at 2008/07/02 14:00 UTC, line 5 of obs.txt" + hint,
+                  "station S3: 1 temperature value outside 183-333 K (-90 to +60 C), the first "
+                  "340.15 K at 2008/07/02 14:00 UTC, line 6 of obs.txt" + hint}))
+        << s3;
+  }
+}
+
 TEST_F(AsciiReader, WarnsAboutListedStationsWithoutALineInThePeriod) {
   Records t;
   t.stations({"BOS", "bos", "JFK", "bos"});
