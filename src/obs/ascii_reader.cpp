@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -280,7 +285,10 @@ struct ObsLines {
 
   // Starts a pass from the top of the file.
   void rewind() {
-    drop_block();
+    sync_members();
+    stop_reading();
+    block.reset();
+    block_at = 0;
     file.rewind();
     data_lines = lines_in_period = 0;
     outside_met.assign(outside_met.size(), 0);
@@ -314,10 +322,16 @@ struct ObsLines {
     long number;           // line number in the file
     enum class Kind : uint8_t { read, in_turn, last } kind;
   };
-  std::vector<BlockLine> block;
-  std::vector<LineFields> block_fields;  // kind read: the line's fields, by position
+  // A block: its lines' text (its own copy, so that the file can be read on
+  // meanwhile), the lines, and the fields of those read ahead.
+  struct Block {
+    std::string text;
+    std::vector<BlockLine> lines;
+    std::vector<LineFields> fields;  // kind read: the line's fields, by position
+    TextFile::Status after = TextFile::Status::ok;  // how the file went on after it
+  };
+  std::unique_ptr<Block> block;  // the block the passes take their lines from
   std::size_t block_at = 0;
-  TextFile::Status after_block = TextFile::Status::ok;  // how the file went on after it
   const BlockLine* stale = nullptr;  // a line read ahead whose values the members lack
 
   static std::string_view text_of(const BlockLine& b) {
@@ -336,11 +350,82 @@ struct ObsLines {
     stale = nullptr;
   }
 
-  void drop_block() {
+  // Blocks are read ahead on a thread of their own while the passes take the
+  // ones before them. The reading waits after a block that ends at a line
+  // read in turn (a header goes on reading the file itself) or where the
+  // file ends, until the passes are past that line; it stops at the end of a
+  // pass and when the file is read again from the top.
+  std::mutex ahead_m;
+  std::condition_variable ahead_changed;
+  std::deque<std::unique_ptr<Block>> ready;  // read ahead, in file order
+  std::vector<std::unique_ptr<Block>> spare;
+  bool ahead_waits = false, ahead_stop = false;
+  std::thread ahead;
+
+  ~ObsLines() { stop_reading(); }
+
+  void start_reading() {
+    if (ahead.joinable()) return;
+    ahead_stop = ahead_waits = false;
+    ahead = std::thread([this] { read_ahead(); });
+  }
+  void stop_reading() {
+    if (!ahead.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(ahead_m);
+      ahead_stop = true;
+    }
+    ahead_changed.notify_all();
+    ahead.join();
+    for (auto& b : ready) spare.push_back(std::move(b));
+    ready.clear();
+  }
+  void resume_reading() {
+    {
+      std::lock_guard<std::mutex> lock(ahead_m);
+      ahead_waits = false;
+    }
+    ahead_changed.notify_all();
+  }
+  void read_ahead() {
+    for (;;) {
+      std::unique_ptr<Block> b;
+      {
+        std::unique_lock<std::mutex> lock(ahead_m);
+        ahead_changed.wait(lock, [&] { return ahead_stop || (!ahead_waits && ready.size() < 2); });
+        if (ahead_stop) return;
+        if (!spare.empty()) {
+          b = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      if (!b) b = std::make_unique<Block>();
+      read_block(*b);
+      const bool wait = b->after != TextFile::Status::ok ||
+                        (!b->lines.empty() && b->lines.back().kind == BlockLine::Kind::last);
+      {
+        std::lock_guard<std::mutex> lock(ahead_m);
+        ready.push_back(std::move(b));
+        if (wait) ahead_waits = true;
+      }
+      ahead_changed.notify_all();
+    }
+  }
+  // The next block read ahead; the one before goes back to be filled again.
+  void next_block() {
     sync_members();
-    block.clear();
+    start_reading();
+    std::unique_ptr<Block> next;
+    {
+      std::unique_lock<std::mutex> lock(ahead_m);
+      ahead_changed.wait(lock, [&] { return !ready.empty(); });
+      next = std::move(ready.front());
+      ready.pop_front();
+      if (block) spare.push_back(std::move(block));
+    }
+    ahead_changed.notify_all();
+    block = std::move(next);
     block_at = 0;
-    after_block = TextFile::Status::ok;
   }
 
   // Whether a line's first value is a plain integer other than the marker
@@ -355,16 +440,19 @@ struct ObsLines {
     return digits > 0 && (p == end || *p == ' ' || *p == '\t') && v != kMarker;
   }
 
-  // Reads the next block; false at the end of the file or on a read failure
-  // (after_block says which).
-  bool fill_block() {
-    drop_block();
+  // Reads a block from the file and its plain data lines side by side.
+  void read_block(Block& b) {
+    b.text.clear();
+    b.lines.clear();
+    b.after = TextFile::Status::ok;
+    std::vector<std::size_t> at_text;  // where each line starts in b.text
     std::string_view chunk;
     long count = 0;
     if (file.next_lines(chunk, count)) {
       // The lines the file's buffer holds; those after a line the block
       // must end at go back to the file.
       long number = file.line_number() - count;
+      b.text.reserve(chunk.size());
       for (std::size_t at = 0; at < chunk.size();) {
         const std::size_t nl = chunk.find('\n', at);
         std::size_t len = nl - at;
@@ -372,36 +460,38 @@ struct ObsLines {
         const std::string_view line = cut(chunk.substr(at, len), kLineWidth);
         at = nl + 1;
         const bool data = plain_year_first(line);
-        block.push_back({line.data(), line.size(), ++number,
-                         data ? BlockLine::Kind::read : BlockLine::Kind::last});
+        at_text.push_back(b.text.size());
+        b.text.append(line);
+        b.lines.push_back({nullptr, line.size(), ++number,
+                           data ? BlockLine::Kind::read : BlockLine::Kind::last});
         if (!data) {
-          file.put_back(chunk.data() + at, count - long(block.size()));
+          file.put_back(chunk.data() + at, count - long(b.lines.size()));
           break;
         }
       }
     } else {
       std::string_view raw;
-      after_block = file.next(raw);
-      if (after_block != TextFile::Status::ok) return false;
+      b.after = file.next(raw);
+      if (b.after != TextFile::Status::ok) return;
       const std::string_view line = cut(raw, kLineWidth);
-      block.push_back({line.data(), line.size(), file.line_number(),
-                       plain_year_first(line) ? BlockLine::Kind::read : BlockLine::Kind::last});
+      at_text.push_back(0);
+      b.text.assign(line);
+      b.lines.push_back({nullptr, line.size(), file.line_number(),
+                         plain_year_first(line) ? BlockLine::Kind::read : BlockLine::Kind::last});
     }
-    if (block.empty()) return false;
-    if (block_fields.size() < block.size()) block_fields.resize(block.size());
+    for (std::size_t i = 0; i < b.lines.size(); ++i) b.lines[i].text = b.text.data() + at_text[i];
+    if (b.fields.size() < b.lines.size()) b.fields.resize(b.lines.size());
     if (have_section) {
-      parallel_for(block.size(), 256, [&](std::size_t first, std::size_t end) {
+      parallel_for(b.lines.size(), 256, [&](std::size_t first, std::size_t end) {
         std::vector<std::string_view> tk;
         std::vector<float> vals;
         for (std::size_t i = first; i < end; ++i) {
-          BlockLine& b = block[i];
-          if (b.kind != BlockLine::Kind::read) continue;
-          if (!read_plain_line(text_of(b), tk, vals, block_fields[i]))
-            b.kind = BlockLine::Kind::in_turn;
+          BlockLine& l = b.lines[i];
+          if (l.kind != BlockLine::Kind::read) continue;
+          if (!read_plain_line(text_of(l), tk, vals, b.fields[i])) l.kind = BlockLine::Kind::in_turn;
         }
       });
     }
-    return true;
   }
 
   // A plain data line read on its own, as the passes need it; false when it
@@ -501,23 +591,28 @@ struct ObsLines {
     }
     const General& g = general;
     for (;;) {
-      if (block_at == block.size()) {
-        const TextFile::Status status = after_block;
+      if (!block || block_at == block->lines.size()) {
+        const TextFile::Status status = block ? block->after : TextFile::Status::ok;
         if (status == TextFile::Status::eof) {
-          drop_block();
-          after_block = TextFile::Status::eof;
+          sync_members();
+          stop_reading();
           return false;
         }
-        if (status != TextFile::Status::ok) fail_io(file.name(), "read observation line");
-        if (!fill_block()) continue;
+        if (status != TextFile::Status::ok) {
+          stop_reading();
+          fail_io(file.name(), "read observation line");
+        }
+        next_block();
+        continue;
       }
       const std::size_t at = block_at++;
-      const BlockLine& b = block[at];
+      const BlockLine& b = block->lines[at];
       const LineFields* f = &current;
       if (b.kind == BlockLine::Kind::last) {
         sync_members();
         read_first(text_of(b), b.number);
         if (first_value == kMarker) {
+          // The reading ahead waits here: the header reads on from the file.
           std::string text;  // the header's console lines, for passes that replay it
           {
             struct Copying {
@@ -535,15 +630,17 @@ struct ObsLines {
           step.index = int(header_lines.size());
           header_lines.push_back(std::move(text));
           sections.push_back(section);
+          resume_reading();
           return true;
         }
+        resume_reading();  // a data line read in turn: it needs nothing more of the file
       }
       if (!have_section) {
         con.write({"Data line before the first section header, line", int32_t(b.number)});
         stop_plain();
       }
       if (b.kind == BlockLine::Kind::read) {
-        f = &block_fields[at];
+        f = &block->fields[at];
         stale = &b;
       } else {
         sync_members();
