@@ -73,7 +73,8 @@ bool CalmetFile::open(const std::string& path) {
   if (buf_ == nullptr) {
     // A page-aligned window, with a page to spare: each refill lands at the
     // same offset within a page as in the file, which keeps the copy fast.
-    buf_ = static_cast<unsigned char*>(std::aligned_alloc(kPageBytes, kWindowBytes + kPageBytes));
+    constexpr std::size_t kBytes = (kWindowBytes + 2 * kPageBytes - 1) / kPageBytes * kPageBytes;
+    buf_ = static_cast<unsigned char*>(std::aligned_alloc(kPageBytes, kBytes));
     if (buf_ == nullptr) return false;  // errno says why
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
