@@ -445,41 +445,59 @@ struct ObsLines {
     b.text.clear();
     b.lines.clear();
     b.after = TextFile::Status::ok;
-    std::vector<std::size_t> at_text;  // where each line starts in b.text
     std::string_view chunk;
     long count = 0;
     if (file.next_lines(chunk, count)) {
-      // The lines the file's buffer holds; those after a line the block
-      // must end at go back to the file.
-      long number = file.line_number() - count;
-      b.text.reserve(chunk.size());
-      for (std::size_t at = 0; at < chunk.size();) {
-        const std::size_t nl = chunk.find('\n', at);
-        std::size_t len = nl - at;
-        if (len > 0 && chunk[nl - 1] == '\r') --len;
-        const std::string_view line = cut(chunk.substr(at, len), kLineWidth);
-        at = nl + 1;
-        const bool data = plain_year_first(line);
-        at_text.push_back(b.text.size());
-        b.text.append(line);
-        b.lines.push_back({nullptr, line.size(), ++number,
-                           data ? BlockLine::Kind::read : BlockLine::Kind::last});
-        if (!data) {
-          file.put_back(chunk.data() + at, count - long(b.lines.size()));
-          break;
+      // The lines the file's buffer holds, in a copy (the file is read on
+      // meanwhile), split in pieces side by side; those after a line the
+      // block must end at go back to the file.
+      const long before = file.line_number() - count;
+      b.text.assign(chunk);
+      const std::string_view text(b.text);
+      const std::size_t npieces = std::clamp<std::size_t>(text.size() / 16384, 1, 16);
+      std::vector<std::size_t> starts(npieces + 1, text.size());
+      starts[0] = 0;
+      for (std::size_t p = 1; p < npieces; ++p) {
+        const std::size_t nl = text.find('\n', std::max(starts[p - 1], p * text.size() / npieces));
+        starts[p] = nl == std::string_view::npos ? text.size() : nl + 1;
+      }
+      std::vector<std::vector<BlockLine>> pieces(npieces);
+      parallel_for(npieces, 1, [&](std::size_t first, std::size_t end) {
+        for (std::size_t p = first; p < end; ++p)
+          for (std::size_t at = starts[p]; at < starts[p + 1];) {
+            const std::size_t nl = text.find('\n', at);
+            std::size_t len = nl - at;
+            if (len > 0 && text[nl - 1] == '\r') --len;
+            const std::string_view line = cut(text.substr(at, len), kLineWidth);
+            at = nl + 1;
+            const bool data = plain_year_first(line);
+            pieces[p].push_back({line.data(), line.size(), 0,
+                                 data ? BlockLine::Kind::read : BlockLine::Kind::last});
+            if (!data) break;  // the block ends there
+          }
+      });
+      long number = before;
+      for (const auto& piece : pieces) {
+        for (const BlockLine& l : piece) {
+          b.lines.push_back(l);
+          b.lines.back().number = ++number;
+          if (l.kind == BlockLine::Kind::last) break;
         }
+        if (!b.lines.empty() && b.lines.back().kind == BlockLine::Kind::last) break;
+      }
+      if (b.lines.back().kind == BlockLine::Kind::last) {
+        const std::size_t next = text.find('\n', std::size_t(b.lines.back().text - text.data())) + 1;
+        if (next < text.size()) file.put_back(chunk.data() + next, count - long(b.lines.size()));
       }
     } else {
       std::string_view raw;
       b.after = file.next(raw);
       if (b.after != TextFile::Status::ok) return;
       const std::string_view line = cut(raw, kLineWidth);
-      at_text.push_back(0);
       b.text.assign(line);
-      b.lines.push_back({nullptr, line.size(), file.line_number(),
+      b.lines.push_back({b.text.data(), line.size(), file.line_number(),
                          plain_year_first(line) ? BlockLine::Kind::read : BlockLine::Kind::last});
     }
-    for (std::size_t i = 0; i < b.lines.size(); ++i) b.lines[i].text = b.text.data() + at_text[i];
     if (b.fields.size() < b.lines.size()) b.fields.resize(b.lines.size());
     if (have_section) {
       parallel_for(b.lines.size(), 256, [&](std::size_t first, std::size_t end) {
