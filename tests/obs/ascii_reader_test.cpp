@@ -9,7 +9,9 @@
 #include "obs_fixture.h"
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/calendar.h"
 #include "core/console.h"
+#include "core/numbers.h"
 
 namespace {
 
@@ -621,6 +623,58 @@ TEST_F(AsciiReader, WarnsAboutValuesOutsideBoundsAfterARestart) {
                   "station S3: 1 temperature value outside 183-333 K (-90 to +60 C), the first "
                   "340.15 K at 2008/07/02 14:00 UTC, line 6 of obs.txt" + hint}))
         << s3;
+  }
+}
+
+// A file larger than the reader's buffer is taken in blocks, each split into
+// lines in pieces side by side: no line may be lost, doubled or numbered
+// wrong at the edges of a block or a piece, nor at a header in mid-file or a
+// line read in turn.
+TEST_F(AsciiReader, LargeFileEveryLineOnceInOrder) {
+  const int kHours = 24 * 100, kSites = 12;  // about 1.1 MB: more than one block
+  std::string data = section({"TEMPERATURE C"});
+  long line = 3;
+  std::vector<std::string> text;  // the temperature as written, by hour and site
+  for (int h = 0; h < kHours; ++h) {
+    if (h == kHours / 2) {
+      data += section({"TEMPERATURE C"});
+      line += 3;
+    }
+    // Local day 183 hour 0 on; the file gives UTC, 5 hours later.
+    const int32_t md = vz::caldate(2008, 183 + (h + 5) / 24);
+    const std::string date = "2008 " + std::to_string(md / 100) + " " + std::to_string(md % 100) +
+                             " " + vz::fmt_int(((h + 5) % 24) * 100, 4, 4);
+    for (int n = 1; n <= kSites; ++n) {
+      const std::string t = vz::fmt_fixed(float(h % 37) + 0.1f * float(n), 5, 1);
+      text.push_back(t.substr(t.find_first_not_of(' ')));
+      std::string l = date + " S" + std::to_string(n) + " 40.0 -97.0 1.0 " + text.back() + " 0";
+      if (h == 333 && n == 2)  // read in turn
+        for (char& c : l)
+          if (c == ' ') c = ',';
+      data += l + "\n";
+      ++line;
+    }
+  }
+  ASSERT_GT(data.size(), std::size_t(1) << 20);
+  for (int bad = 0; bad < 2; ++bad) {
+    Records t(2008, 183, 183 + kHours / 24 - 1, -5);
+    Input in("obs.txt", data + (bad ? "2008 7 9 0000 S1 x\n" : ""));
+    if (bad) {
+      const auto stop = capture_failure([&] { t.readasc(in.tf); });
+      EXPECT_NE(stop.message.find("at line " + std::to_string(line + 1)), std::string::npos)
+          << stop.message;
+      continue;
+    }
+    t.readasc(in.tf);
+    ASSERT_EQ(t.general.nsite, kSites);
+    EXPECT_EQ(count_of(t.console(), "Found OBS day/hour:"), kHours);
+    EXPECT_EQ(count_of(t.console(), "New OBS file section found"), 4);  // two headers, two passes
+    for (int h = 0; h < kHours; ++h)
+      for (int n = 1; n <= kSites; ++n) {
+        float c = 0;
+        ASSERT_TRUE(vz::parse_real(text[std::size_t(h * kSites + n - 1)], 0, c));
+        ASSERT_EQ(t.stat.tobs(n, h % 24 + 1, h / 24 + 1), c + 273.15f) << "hour " << h << " site " << n;
+      }
   }
 }
 
