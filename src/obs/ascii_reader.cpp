@@ -175,7 +175,10 @@ struct FirstSeen {
 // restarted counting pass and the filling pass replay them rather than read
 // the file again: a plain line reads the same whatever came before it. After
 // a line that is not plain, a pass that must start again reads the file again
-// with the values carried over, as it always did.
+// with the values carried over, as it always did. The lines come in blocks
+// read ahead on a thread of their own, their plain data lines parsed side by
+// side; everything that depends on the lines before (site numbers, hours,
+// headers, the lines that are not plain) happens in file order.
 struct ObsLines {
   ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, TextFile& f)
       : con(c), warnings(w), general(g), domain(d), file(f), place(d) {}
@@ -206,7 +209,6 @@ struct ObsLines {
 
   NameIndex requested;  // the listed stations, when general lists them
   GridPlacement place;  // the grid position of a latitude and longitude
-  GridPos pos{0.0f, 0.0f};  // where the current line's station lies on the grid
   const float degrees_per_radian = deg_per_rad();
 
   bool plain = true;         // every data line so far was plain
@@ -218,7 +220,6 @@ struct ObsLines {
   NameIndex ids;                     // station number by name, in order of first appearance
   std::vector<FirstSeen> first_seen;  // by station number - 1
   std::vector<std::string> header_lines;  // console text of each header met
-  std::vector<ObsSection> sections;
 
   // The steps of the passes so far, kept while the lines are plain: a line's
   // station number and store values, or -(number of an hour or header step).
@@ -647,7 +648,6 @@ struct ObsLines {
           step.kind = Step::Kind::header;
           step.index = int(header_lines.size());
           header_lines.push_back(std::move(text));
-          sections.push_back(section);
           resume_reading();
           return true;
         }
