@@ -17,6 +17,8 @@
 #include "obs/plausibility.h"
 #include "obs/station_library.h"
 #include "reports/reports.h"
+#include "reports/summary_page.h"
+#include "reports/tidy_csv.h"
 #include "stats/stats_pass.h"
 
 namespace vz {
@@ -110,6 +112,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   ControlSetup setup;
   print_version(run);
   if (!read_control(run, setup, cl)) return RunEnd::usage_shown;
+  open_option_outputs(setup, cl);
 
   bool first = true;
   for (;;) {
@@ -145,16 +148,28 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).
   run.con.flush();
+  // The period pools cost as much memory as the store: only when asked for.
+  const bool want_period = !cl.csv.empty() || !cl.html.empty();
+  PeriodStats period;
   stats(run.general, run.stat, {run.sites.namsit, run.sites.ri, run.sites.rj}, setup.outvector,
-        setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev);
+        setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev,
+        want_period ? &period : nullptr);
   wrtfils(run.general, run.stat, run.sites, setup.hourly, setup.daily, setup.station, setup.note,
           kProgver, kProglev);
+  if (!cl.csv.empty()) write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
+  if (!cl.pairs_csv.empty()) write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv);
+  if (!cl.html.empty())
+    write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
+                       setup.html);
 
   // Only a complete run replaces the report files.
   setup.hourly.commit();
   setup.daily.commit();
   setup.station.commit();
   if (setup.outvector) setup.pairs.commit();
+  setup.stats_csv.commit();
+  setup.pairs_csv.commit();
+  setup.html.commit();
 
   run.con.flush();
   dealloc_site(run.sites);

@@ -53,7 +53,8 @@ class SiteHours {
 }  // namespace
 
 void stats(const General& general, StatFields& st, const PairSites& sites, bool outvector,
-           TextSink* pairs, std::string_view note, float progver, int32_t proglev) {
+           TextSink* pairs, std::string_view note, float progver, int32_t proglev,
+           PeriodStats* period) {
   const int nsite = general.nsite;
   const int mxhr = general.mxhr;
   const int nday = general.nday;
@@ -84,6 +85,7 @@ void stats(const General& general, StatFields& st, const PairSites& sites, bool 
     for (int n = 1; n <= nsite; ++n)
       st.station(n, d) = evaluate_pool(site_hours.gather(st, n, d), work);
   }
+  if (period != nullptr) evaluate_periods(general, st, *period, work);
 }
 
 }  // namespace vz
