@@ -42,7 +42,7 @@ void attr(std::string& out, const char* name, float v, int decimals = 1) {
 }
 
 void open_svg(std::string& out, float width, float height, std::string_view label) {
-  out.append("<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\"");
+  out.append("<svg role=\"img\"");
   out.append(" viewBox=\"0 0 ");
   put_num(out, width, 0);
   out.push_back(' ');

@@ -302,7 +302,8 @@ inline void PrintTo(const PoolStats& r, std::ostream* os) {
   for (int k = 0; k < 4; ++k) {
     const QuantityStats& q = *quantities[k];
     *os << (k ? " " : "") << names[k] << "{" << q.mobs << " " << q.mprd << " " << q.bias << " "
-        << q.err << " " << q.rmse << " " << q.rmses << " " << q.rmseu << " " << q.ioa << "}";
+        << q.err << " " << q.rmse << " " << q.rmses << " " << q.rmseu << " " << q.ioa
+        << " n=" << q.n_obs << "/" << q.n_pairs << "}";
   }
 }
 
