@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds VUZAduda, generates the demonstration case if it is not there yet,
-# runs it with both observation formats and shows where the reports are.
+# runs it with both observation formats, with the statistics CSV, the pairs
+# CSV and the summary page beside the reports, and shows where they are.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -10,7 +11,9 @@ cmake --build build -j"$(nproc)" --target VUZAduda vz_demo
 mkdir -p demo/out
 cd demo
 for fmt in tarne ds472; do
-  if ../build/VUZAduda demo_$fmt.inp >out/${fmt}_console.log 2>out/${fmt}_stop.txt; then
+  if ../build/VUZAduda demo_$fmt.inp --csv out/${fmt}_statistics.csv \
+      --pairs-csv out/${fmt}_matched.csv --html out/${fmt}_summary.html \
+      >out/${fmt}_console.log 2>out/${fmt}_stop.txt; then
     echo "$fmt: $(cat out/${fmt}_stop.txt)"
   else
     echo "$fmt: the run failed (exit $?):" >&2
@@ -24,3 +27,10 @@ cut -c1-60 out/tarne_daily.csv
 echo
 echo "Reports are in demo/out/:"
 ls out
+echo
+echo "Beside them, for each run:"
+echo "  demo/out/tarne_statistics.csv   statistics of every hour, day, station-day, the period"
+echo "                                  and each station over it, with counts (tidy CSV)"
+echo "  demo/out/tarne_matched.csv      every matched observed/predicted pair (tidy CSV)"
+echo "  demo/out/tarne_summary.html     the one-page summary: open it in a browser"
+echo "  (and the same three for ds472_)"

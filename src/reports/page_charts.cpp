@@ -277,8 +277,8 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
     has_rmse[k] = q.n_pairs > 0 && has_value(q.rmse);
   }
   const float xmax = count > 1 ? float(count - 1) : 1.0f;
-  Frame top{kLeft, 28, plot_width, 170, 0, xmax, 0, 0};
-  Frame low{kLeft, 226, plot_width, 110, 0, xmax, 0, 0};
+  Frame top{kLeft, 40, plot_width, 160, 0, xmax, 0, 0};
+  Frame low{kLeft, 232, plot_width, 104, 0, xmax, 0, 0};
   float lo = 1e30f, hi = -1e30f;
   range_of(mobs, has_pairs, lo, hi);
   range_of(mprd, has_pairs, lo, hi);
@@ -294,7 +294,7 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
   low.ymax = hi;
 
   const std::string title = std::string(v.title) + " (" + v.unit + ")";
-  open_svg(out, kWidth, 372, title + ": hourly means, bias and RMSE");
+  open_svg(out, kWidth, 362, title + ": hourly means, bias and RMSE");
   text(out, kLeft, 14, title + ": mean observed and predicted, all stations, each hour",
        "start", "title");
   y_axis(out, top, v.unit);
@@ -325,8 +325,8 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
   series_path(out, top, x, mprd, has_pairs, kPrdColour);
   series_path(out, low, x, bias, has_bias, kBiasColour);
   series_path(out, low, x, rmse, has_rmse, kRmseColour);
-  legend(out, kLeft + 4, top.top - 4, {{kObsColour, "observed"}, {kPrdColour, "predicted"}});
-  legend(out, kLeft + 4, low.top - 4, {{kBiasColour, "bias"}, {kRmseColour, "RMSE"}});
+  legend(out, kLeft + 4, top.top - 6, {{kObsColour, "observed"}, {kPrdColour, "predicted"}});
+  legend(out, kLeft + 4, low.top - 6, {{kBiasColour, "bias"}, {kRmseColour, "RMSE"}});
 
   if (axis.hover && count > 0) {
     // An invisible column per hour, its title giving every value with its count.
@@ -498,8 +498,9 @@ void soccer_svg(std::string& out, const char* title, const char* unit,
                       counted(q.err, unit, q.n_pairs));
     out.append(whole ? "</title></rect>\n" : "</title></circle>\n");
   };
-  for (const SoccerPoint& p : days) point(*p.q, p.label, false);
+  // The period first: the days it sums up stay visible on top of it.
   point(period, "Whole period", true);
+  for (const SoccerPoint& p : days) point(*p.q, p.label, false);
   out.append("</svg>\n");
 }
 

@@ -147,12 +147,12 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
   out.append(" level ");
   out.append(int_text(proglev));
   out.append("</td></tr>\n</table>\n");
-  out.append("<p class=\"small\">Sections: <a href=\"#benchmarks\">benchmarks</a> &middot; "
-             "<a href=\"#period\">period statistics</a> &middot; "
-             "<a href=\"#daily\">daily verdicts</a> &middot; "
-             "<a href=\"#series\">time series</a> &middot; "
+  out.append("<p class=\"small\">Sections: <a href=\"#series\">time series</a> &middot; "
              "<a href=\"#diurnal\">diurnal profile</a> &middot; "
              "<a href=\"#soccer\">soccer plots</a> &middot; "
+             "<a href=\"#benchmarks\">benchmarks</a> &middot; "
+             "<a href=\"#daily\">daily verdicts</a> &middot; "
+             "<a href=\"#period\">period statistics</a> &middot; "
              "<a href=\"#stations\">stations</a></p>\n");
 }
 
@@ -206,7 +206,7 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       "derived for prognostic meteorological models: they put a run's performance in context "
       "rather than pass or fail it. A diagnostic model evaluated at the stations that fed it "
       "reads optimistic, since its wind and temperature fields were fitted to these very "
-      "observations. For wind speed the soccer plot below shows the gross error, which never "
+      "observations. For wind speed the soccer plot above shows the gross error, which never "
       "exceeds the RMSE: a day outside the box there is outside the RMSE benchmark too.</p>\n");
 }
 
@@ -402,9 +402,6 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
   out.append(kStyle);
   out.append("</head>\n<body>\n");
   facts(out, g, st, period, note, progver, proglev, int(axis.hours.size()));
-  benchmark_table(out, period);
-  period_table(out, period);
-  daily_table(out, g, st);
 
   out.append("<h2 id=\"series\">Hourly time series</h2>\n<p class=\"small\">Means over all "
              "stations of each hour: the observed mean over every observation, the predicted "
@@ -442,6 +439,9 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
   }
   out.append("</div>\n");
 
+  benchmark_table(out, period);
+  daily_table(out, g, st);
+  period_table(out, period);
   station_section(out, g, sites, period);
 
   out.append("<h2>References</h2>\n<p class=\"small\">Emery, C., E. Tai and G. Yarwood (2001): "

@@ -468,3 +468,83 @@ TEST(Driver, RunEndedByASignalLeavesNoTemporaryFiles) {
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
   expect_untouched(d, c, before, "ended by SIGPIPE");
 }
+
+TEST(Driver, OptionOutputsAreWrittenWithTheReportsAndChangeNothingElse) {
+  // The same run with and without --csv, --pairs-csv and --html: the
+  // reports, the console and the end are the same; the three files come
+  // with them and nothing else is left behind.
+  ScratchDir plain_dir("drv_plain");
+  Case c;
+  c.write(plain_dir);
+  const Outcome plain = run_program({"run.inp"});
+  ASSERT_EQ(plain.status, 0) << plain.message;
+  std::vector<std::string> reports;
+  for (const std::string& r : c.outputs()) reports.push_back(plain_dir.read(r));
+
+  ScratchDir d("drv_options");
+  c.write(d);
+  const Outcome o =
+      run_program({"--csv", "stats.csv", "run.inp", "--pairs-csv=matched.csv", "--html", "page.html"});
+  ASSERT_EQ(o.status, 0) << o.message;
+  EXPECT_EQ(o.console, plain.console);
+  EXPECT_EQ(o.message, plain.message);
+  EXPECT_EQ(o.warnings, plain.warnings);
+  for (std::size_t k = 0; k < reports.size(); ++k)
+    EXPECT_EQ(d.read(c.outputs()[k]), reports[k]) << c.outputs()[k];
+  // One station, 24 hours with model values: 24 hours, 1 day, 1 station-day,
+  // the period and 1 station over it, four variables each, after the header.
+  EXPECT_EQ(vztest::lines_of(d.read("stats.csv")).size(), 1u + 4u * (24 + 1 + 1 + 1 + 1));
+  EXPECT_EQ(vztest::lines_of(d.read("matched.csv")).size(), 1u + 24u);
+  EXPECT_EQ(d.read("page.html").rfind("<!DOCTYPE html>", 0), 0u);
+  std::vector<std::string> expected{"daily.csv",  "hourly.csv", "m1.dat",      "matched.csv",
+                                    "obs.txt",    "page.html",  "pairs.csv",   "reports.txt",
+                                    "run.inp",    "station.csv", "stations.txt", "stats.csv"};
+  EXPECT_EQ(d.files(), expected);
+}
+
+TEST(Driver, OptionOutputThatNamesAnotherFileIsRefused) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    const char* named;  // the file the refusal names
+  } rows[] = {
+      {"the control file", {"run.inp", "--csv", "run.inp"}, "control file"},
+      {"a report", {"run.inp", "--html", "./hourly.csv"}, "hourly stats file"},
+      {"the pairs file", {"run.inp", "--pairs-csv", "pairs.csv"}, "obs/model vector file"},
+      {"the observations", {"run.inp", "--csv", "obs.txt"}, "ASCII observation file"},
+      {"another option's file", {"run.inp", "--csv", "x.csv", "--html", "x.csv"},
+       "statistics CSV file (--csv)"},
+      // The model files come later in the control file: checked as they are opened.
+      {"a model file", {"run.inp", "--pairs-csv", "m1.dat"}, "pairs CSV file (--pairs-csv)"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_optdistinct");
+    Case c;
+    c.write(d);
+    const std::string model = d.read("m1.dat");
+    const std::vector<std::string> before = d.files();
+    const Outcome o = run_program(r.args);
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_NE(o.message.find(r.named), std::string::npos) << r.label << ": " << o.message;
+    EXPECT_NE(o.message.find("refusing to overwrite it"), std::string::npos) << o.message;
+    expect_untouched(d, c, before, r.label);
+    EXPECT_EQ(d.read("run.inp"), c.control()) << r.label;
+    EXPECT_EQ(d.read("obs.txt"), c.tarne_obs()) << r.label;
+    EXPECT_EQ(d.read("m1.dat"), model) << r.label;
+  }
+}
+
+TEST(Driver, FailedRunWritesNoneOfTheOptionOutputs) {
+  // The model file misses the last hour of the period: stop 4479.
+  ScratchDir d("drv_optfail");
+  Case c;
+  c.models = {{"m1.dat", hours(183, 0, 183, 22)}};
+  c.write(d);
+  d.write("stats.csv", "earlier\n");
+  const std::vector<std::string> before = d.files();
+  const Outcome o = run_program({"run.inp", "--csv", "stats.csv", "--html", "page.html"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.message, " 4479");
+  EXPECT_EQ(d.files(), before);
+  EXPECT_EQ(d.read("stats.csv"), "earlier\n");
+}
