@@ -299,15 +299,15 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
        "start", "title");
   y_axis(out, top, v.unit);
   y_axis(out, low, std::string("bias, RMSE (") + v.unit + ")");
+  // Day lines and labels, thinned to about 16 on the axis.
+  const std::size_t every = std::max<std::size_t>(1, (axis.day_starts.size() + 15) / 16);
   for (const Frame* f : {&top, &low}) {
-    for (std::size_t k = 0; k < axis.day_starts.size(); ++k) {
+    for (std::size_t k = 0; k < axis.day_starts.size(); k += every) {
       const float xd = f->x(float(axis.day_starts[k]));
       line(out, xd, f->top, xd, f->bottom(), "#bbbbbb", " stroke-dasharray=\"2 3\"");
     }
   }
   if (low.ymin < 0 && low.ymax > 0) line(out, low.left, low.y(0), low.right(), low.y(0), "#777777");
-  // Day labels, thinned to about 16 on the axis.
-  const std::size_t every = std::max<std::size_t>(1, (axis.day_starts.size() + 15) / 16);
   for (std::size_t k = 0; k < axis.day_starts.size(); k += every)
     text(out, low.x(float(axis.day_starts[k])) + 2, low.bottom() + 13, axis.day_labels[k],
          "start", "tick");

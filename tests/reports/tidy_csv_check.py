@@ -2,10 +2,11 @@
 """Reads the tidy CSV files of the demonstration runs back with Python's csv
 module, strictly, and holds them against the reports of the same runs.
 
-    tidy_csv_check.py VUZADUDA VZ_DEMO [FOLDER]
+    tidy_csv_check.py VUZADUDA VZ_DEMO [FOLDER [GENERATOR OPTIONS...]]
 
 Generates the demonstration case in a fresh folder inside FOLDER (the system's
-temporary folder when not given; removed when everything agrees), runs both control files with --csv, --pairs-csv and --html, then checks:
+temporary folder when not given; removed when everything agrees), of the generator's default size or
+of the size its options give (--days N --stations N --grid NX NY NZ), runs both control files with --csv, --pairs-csv and --html, then checks:
   - every record of both files has the header's fields (RFC 4180, CR LF);
   - the row counts of every scope: 4 per hour of the hourly report, per day
     of the period, per station and day of the station report, for the
@@ -135,15 +136,26 @@ def check_run(folder, fmt):
             if '*' not in text and as_report(row[metric], 2) != text.strip():
                 problem(f'{fmt}: hour {key} {variable} {metric}: {row[metric]} against {text}')
 
-    # Daily summary: the date line, then 28 rows of the days and their mean.
+    # Daily summary: the date line, then 28 rows of the days and their mean,
+    # each continued on further lines beyond 32 values.
     with open(out + '_daily.csv') as f:
-        daily = f.read().splitlines()
-    dates = [d.strip() for d in daily[1].split(',')[3:-1]]
+        lines = f.read().splitlines()[1:]
+    # A line that does not begin with a row label continues the one before.
+    blocks = []
+    for line in lines:
+        if blocks and line.split(',')[0].strip() not in REPORT_VARIABLES:
+            blocks[-1] += line
+        else:
+            blocks.append(line)
+    date_line, daily_rows = blocks[0], blocks[1:]
+    dates = [d.strip() for d in date_line.split(',')[3:] if d.strip()]
     days = by_scope['day']
     if len(days) != 4 * len(dates):
         problem(f'{fmt}: {len(days)} day rows for {len(dates)} days')
     index = {(month_day(r['start']), r['variable']): r for r in days}
-    for line in daily[2:]:
+    if len(daily_rows) != 28:
+        problem(f'{fmt}: {len(daily_rows)} rows in the daily summary')
+    for line in daily_rows:
         fields = line.split(',')
         variable = REPORT_VARIABLES[fields[0].strip()]
         metric = REPORT_METRICS[fields[1].strip()]
@@ -298,7 +310,7 @@ def main():
     if base:
         os.makedirs(base, exist_ok=True)
     folder = tempfile.mkdtemp(prefix='tidy_csv_', dir=base)
-    subprocess.run([demo, folder], check=True, capture_output=True)
+    subprocess.run([demo, folder] + sys.argv[4:], check=True, capture_output=True)
     os.makedirs(os.path.join(folder, 'out'), exist_ok=True)
     for fmt in ('tarne', 'ds472'):
         check_run(folder, fmt)
