@@ -189,55 +189,35 @@ TEST(SummaryPage, DailyVerdictMarksFollowEachBenchmark) {
     EXPECT_NE(daily.find(day), std::string::npos) << day;
 }
 
-// The d attribute of the first path drawn in colour `colour` after `from`.
-std::string path_after(const std::string& page, std::size_t from, const std::string& colour) {
-  const std::size_t at = page.find("stroke=\"" + colour + "\" d=\"", from);
-  if (at == std::string::npos) return "";
-  const std::size_t d = page.find(" d=\"", at) + 4;
-  return page.substr(d, page.find('"', d) - d);
-}
-
-TEST(SummaryPage, TimeSeriesLeaveGapsWhereAnHourHasNoPairs) {
-  PageCase c(2, 1);
-  // Hour 6 without pairs of wind speed; hour 12 without any pairs; hour 20
-  // with observations only (no prediction, so no pairs).
-  c.run.stat.hourly(7, 1).s.n_pairs = 0;
-  for (QuantityStats* q : {&c.run.stat.hourly(13, 1).s, &c.run.stat.hourly(13, 1).t,
-                           &c.run.stat.hourly(13, 1).q})
-    q->n_pairs = 0;
-  c.run.stat.hourly(21, 1).t.mprd = M;
+TEST(SummaryPage, TimeSeriesRunOverTheHoursOfThePeriod) {
+  // A period from 10:00 of the first day to 12:00 of the second: 14 + 13
+  // hours in every time series, hour 11 of day 2 without pairs.
+  PageCase c(1, 2);
+  c.run.general.ibegdat = make_stamp(2008, 183, 10);
+  c.run.general.ienddat = make_stamp(2008, 184, 12);
+  c.run.stat.hourly(12, 2).s.n_pairs = 0;
   const std::string page = c.page();
-  const std::size_t series = page.find("id=\"series\"");
-  const std::size_t speed = page.find("<svg", series);
-  const std::size_t temperature = page.find("<svg", speed + 1);
-  // Observed speed: hours 0-5, 7-11, 13-23.
-  const std::string obs_speed = path_after(page, speed, "#222222");
-  EXPECT_EQ(count(obs_speed, "M"), 3) << obs_speed;
-  EXPECT_EQ(count(obs_speed, "L"), 22 - 3) << obs_speed;
-  // Temperature: hours 0-11, 13-19, 21-23.
-  const std::string obs_temperature = path_after(page, temperature, "#222222");
-  EXPECT_EQ(count(obs_temperature, "M"), 3) << obs_temperature;
-  EXPECT_EQ(count(obs_temperature, "L"), 22 - 3) << obs_temperature;
-  // The hover titles carry every value's count, the gap hour's zero too.
-  EXPECT_NE(page.find("<title>2008-07-01T06:00-05:00: observed 0.25 m/s (n=7), predicted 0.25 "
+  EXPECT_EQ(count(page, ": observed"), 3 * 27);
+  EXPECT_EQ(page.find("2008-07-01T09:00-05:00: observed"), std::string::npos);
+  EXPECT_EQ(page.find("2008-07-02T13:00-05:00: observed"), std::string::npos);
+  EXPECT_NE(page.find("<title>2008-07-01T10:00-05:00: observed"), std::string::npos);
+  EXPECT_NE(page.find("<title>2008-07-02T11:00-05:00: observed 0.25 m/s (n=7), predicted 0.25 "
                       "m/s (n=0), bias 0.25 m/s (n=0), RMSE 0.25 m/s (n=0)</title>"),
             std::string::npos);
+  EXPECT_NE(page.find("(local standard time; 27 hours, 2 days)"), std::string::npos);
 }
 
-TEST(SummaryPage, LonePointIsADotAndLongPeriodsDropHoverTitles) {
-  PageCase c(1, 1);
-  for (int h = 1; h <= 24; ++h)
-    if (h != 10) c.run.stat.hourly(h, 1).s.n_pairs = 0;
-  const std::string page = c.page();
-  const std::string obs = path_after(page, page.find("id=\"series\""), "#222222");
-  EXPECT_EQ(obs.back(), '0') << obs;
-  EXPECT_NE(obs.find("h0"), std::string::npos) << obs;
-
+TEST(SummaryPage, LongPeriodsDropTheHoverTitlesOfHours) {
   const PageCase short_run(1, 62), long_run(1, 63);
   const std::string a = short_run.page(), b = long_run.page();
   EXPECT_EQ(count(a, "T05:00-05:00: observed"), 3 * 62);
   EXPECT_EQ(count(b, ": observed"), 0);
   EXPECT_NE(b.find("longer than 62 days"), std::string::npos);
+  // The diurnal profile and the soccer plots keep theirs.
+  EXPECT_NE(b.find("<title>Wind speed, hour 05: bias 0.25 m/s (n=7), RMSE 0.25 m/s (n=7)"),
+            std::string::npos);
+  EXPECT_NE(b.find("<title>2008-08-31: bias 0.25 m/s (n=7), gross error 0.25 m/s (n=7)"),
+            std::string::npos);
 }
 
 TEST(SummaryPage, StationsTableAndMapsWithCounts) {
