@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Renders the demo run's summary page in a headless browser (Debian's
-# chromium, installed when missing): the page must load without a console
+# chromium, installed with apt-get when missing, like python3 for the picture): the page must load without a console
 # message, read no file but itself, hold its nine charts, and its picture
 # must not be blank. The PNG is left in build/browser-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v chromium >/dev/null 2>&1; then
-  echo "Installing: chromium"
+need=()
+command -v chromium >/dev/null 2>&1 || need+=(chromium)
+command -v python3 >/dev/null 2>&1 || need+=(python3)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
   if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
   elif command -v sudo >/dev/null 2>&1; then
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
   else
-    echo "Please install: chromium" >&2
+    echo "Please install: ${need[*]}" >&2
     exit 1
   fi
 fi
