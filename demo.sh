@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds VUZAduda, generates the demonstration case if it is not there yet,
-# runs it with both observation formats and shows where the reports are.
+# runs it with both observation formats and on the UTM case, and shows where
+# the reports are.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target VUZAduda vz_demo
+cmake --build build -j"$(nproc)" --target VUZAduda vz_demo vz_demo_utm
 [ -f demo/calmet_demo.dat ] || build/tools/demo/vz_demo demo
+[ -f demo/calmet_utm.dat ] || build/tools/demo/vz_demo_utm demo
 mkdir -p demo/out
 cd demo
-for fmt in tarne ds472; do
+for fmt in tarne ds472 utm; do
   if ../build/VUZAduda demo_$fmt.inp >out/${fmt}_console.log 2>out/${fmt}_stop.txt; then
     echo "$fmt: $(cat out/${fmt}_stop.txt)"
   else

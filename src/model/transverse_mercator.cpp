@@ -1,6 +1,7 @@
 #include "model/transverse_mercator.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace vz {
@@ -53,20 +54,31 @@ PlanePoint TransverseMercator::forward(double lon0, double lat, double lon) cons
   const double etap = std::asinh(cos_chi * sin_lam / std::hypot(sin_chi, cos_chi * cos_lam));
   // Convergence on the conformal sphere, then the series' own correction.
   const double gamma_sphere = std::atan2(sin_lam * sin_chi, cos_lam);
-  double xi = xip, eta = etap, p = 1.0, q = 0.0;
-  for (int j = 1; j <= 6; ++j) {
-    const double a = alpha_[j - 1];
-    const double s = std::sin(2.0 * j * xip), c = std::cos(2.0 * j * xip);
-    const double sh = std::sinh(2.0 * j * etap), ch = std::cosh(2.0 * j * etap);
-    xi += a * s * ch;
-    eta += a * c * sh;
-    p += 2.0 * j * a * c * ch;
-    q += 2.0 * j * a * s * sh;
+  // Krüger's series in the complex variable zeta' = xip + i etap:
+  //   zeta = zeta' + sum alpha_j sin(2j zeta'),
+  //   dzeta/dzeta' = 1 + sum 2j alpha_j cos(2j zeta'),
+  // both summed by Clenshaw's recurrence from the sine and cosine of 2 zeta'
+  // alone. The derivative's argument is the series' part of the convergence.
+  const std::complex<double> zp(xip, etap);
+  const double sx = std::sin(2.0 * xip), cx = std::cos(2.0 * xip);
+  const double sh = std::sinh(2.0 * etap), ch = std::cosh(2.0 * etap);
+  const std::complex<double> s2(sx * ch, cx * sh), c2(cx * ch, -sx * sh);  // sin, cos of 2 zeta'
+  const std::complex<double> twice_cos = 2.0 * c2;
+  std::complex<double> y0(0.0), y1(0.0), z0(0.0), z1(0.0);
+  for (int j = 6; j >= 1; --j) {
+    const std::complex<double> y = alpha_[j - 1] + twice_cos * y0 - y1;
+    const std::complex<double> z = 2.0 * j * alpha_[j - 1] + twice_cos * z0 - z1;
+    y1 = y0;
+    y0 = y;
+    z1 = z0;
+    z0 = z;
   }
+  const std::complex<double> zeta = zp + y0 * s2;
+  const std::complex<double> slope = 1.0 + z0 * c2 - z1;
   PlanePoint out;
-  out.x = scaled_arc_ * eta;
-  out.y = scaled_arc_ * xi;
-  out.gamma = (gamma_sphere + std::atan2(q, p)) / kDegree;
+  out.x = scaled_arc_ * zeta.imag();
+  out.y = scaled_arc_ * zeta.real();
+  out.gamma = (gamma_sphere - std::arg(slope)) / kDegree;
   return out;
 }
 
