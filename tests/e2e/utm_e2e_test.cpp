@@ -43,6 +43,7 @@ struct Case {
   int zone;
   char hemisphere;
   float x0, y0;  // south-west grid point, UTM metres with the false origins
+  int itzon;     // local standard time zone of the stations
   std::vector<Station> stations;
 };
 
@@ -83,9 +84,10 @@ void write_model(const Case& c) {
 void write_inputs(const Case& c) {
   std::string obs =
       "999999 section\n4\nWINDSPEED m/s\nWIND_DIRECTION deg\nTEMPERATURE C\nREL_HUMIDITY %\n";
+  // Local hours 10 to 12, written in UTC.
   for (int hour = 10; hour <= 12; ++hour)
     for (const Station& s : c.stations)
-      obs += "2009 1 14 " + vz::fmt_int(hour * 100, 4, 4) + " " + s.id + " " +
+      obs += "2009 1 14 " + vz::fmt_int((hour - c.itzon) * 100, 4, 4) + " " + s.id + " " +
              vz::fmt_fixed(s.lat, 8, 4) + " " + vz::fmt_fixed(s.lon, 9, 4) +
              " 5.0 10.0 0 360.0 0 17.0 0 50.0 0\n";
   std::ofstream("utm_obs.txt", std::ios::binary) << obs;
@@ -94,7 +96,7 @@ void write_inputs(const Case& c) {
       << cline("Daily summary", "daily.csv") << cline("Station stats", "station.csv")
       << cline("Pairs file", "pairs.csv") << cline("Obs format", "TARNE")
       << cline("Obs file", "utm_obs.txt") << cline("Begin (local)", "2009 1 14 10")
-      << cline("End (local)", "2009 1 14 12") << cline("Time zone", "0")
+      << cline("End (local)", "2009 1 14 12") << cline("Time zone", std::to_string(c.itzon))
       << cline("Stations", "0") << "utm_model.dat\n";
 }
 
@@ -114,6 +116,7 @@ TEST(Utm, StationsPlacedAndWindsTurnedInTheGridsZone) {
        'N',
        600000.0f,
        5150000.0f,
+       1,
        {{"EDGE", 47.0f, 12.05f, true, 33.967623, 15.919937, 2.23161838},  // zone 33 longitude
         {"WEST", 46.8f, 10.5f, true, 4.6156011, 9.5078707, 1.09357111},
         {"OFFG", 47.3f, 8.9f, false, -25.889982, 23.126916, -0.0734917736}}},
@@ -122,6 +125,7 @@ TEST(Utm, StationsPlacedAndWindsTurnedInTheGridsZone) {
        'S',
        190000.0f,
        6180000.0f,
+       10,
        {{"SYDN", -33.87f, 151.21f, true, 37.109081, 18.704132, 0.997808841},
         {"EDGE", -34.10f, 149.85f, true, 5.8478542, 11.568733, 1.76724713},  // zone 55 longitude
         {"MIDL", -33.75f, 150.85f, true, 28.713735, 21.871635, 1.19486576}}},

@@ -192,8 +192,17 @@ void write_control(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: vz_demo_utm <folder>\n", stderr);
+  const char* usage = "usage: vz_demo_utm <folder>\n  writes the UTM demonstration case\n";
+  if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  // As for vz_demo: a name starting with '-' is a mistyped option, not a
+  // folder (./-name writes there).
+  if (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))
+    std::fprintf(stderr, "vz_demo_utm: not a folder name: '%s'\n", argv[1]);
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    std::fputs(usage, stderr);
     return 2;
   }
   const std::string dir = argv[1];
