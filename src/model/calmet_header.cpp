@@ -7,10 +7,12 @@
 
 #include "core/console.h"
 #include "core/failure.h"
+#include "core/fields.h"
 #include "core/format.h"
 #include "core/settings.h"
 #include "model/projection.h"
 #include "model/records.h"
+#include "model/transverse_mercator.h"
 
 namespace vz {
 
@@ -107,6 +109,28 @@ StationBox station_box(const General& gen, const Domain& d) {
   return b;
 }
 
+// Whether a projection code names UTM: its first three characters are "UTM",
+// as only the first three are compared for "LCC".
+bool is_utm_code(const std::array<char, 8>& pmapm) {
+  return std::string_view(pmapm.data(), 3) == "UTM";
+}
+
+// A UTM grid needs a zone the projection knows and a hemisphere; refused
+// after the echo, as grid sizes are.
+void check_utm(Console& con, const GridSetup& s) {
+  const Domain& d = s.domain;
+  if (!utm_zone_valid(d.utm_zone)) {
+    con.write({"CALMET UTM zone must be 1 to 60; zone:", d.utm_zone});
+    refuse("CALMET UTM grid with a zone outside 1 to 60 in file: " + s.file);
+  }
+  const char hemisphere = s.utmhemm[0];
+  if (hemisphere != 'N' && hemisphere != 'S') {
+    con.write({"CALMET UTM hemisphere must be N or S; hemisphere: ",
+               std::string_view(s.utmhemm.data(), s.utmhemm.size())});
+    refuse("CALMET UTM grid with a hemisphere other than N or S in file: " + s.file);
+  }
+}
+
 }  // namespace
 
 void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd, int32_t& npsta,
@@ -149,6 +173,8 @@ GridSetup grid_calmet(CalmetFile& f, const General& general) {
   const GridRecord g = read_up_to_grid_record(f, s.raw.data(), true);
   s.layout = &f.layout();
   s.pmapm = g.pmapm;
+  s.datumm = g.datumm;
+  s.utmhemm = g.utmhemm;
 
   Domain& d = s.domain;
   d.nx = g.nx;
@@ -163,6 +189,14 @@ GridSetup grid_calmet(CalmetFile& f, const General& general) {
 
   f.rewind();
 
+  if (is_utm_code(g.pmapm)) {
+    d.projection = MapProjection::utm;
+    d.utm_zone = g.iutmznm;
+    d.utm_south = g.utmhemm[0] == 'S';
+  }
+  d.x0_m = g.xorg;
+  d.y0_m = g.yorg;
+  d.spacing_m = g.dgrid;
   d.deltax = g.dgrid * 0.001f;
   d.x0mm5 = g.xorg * 0.001f;
   d.y0mm5 = g.yorg * 0.001f;
@@ -180,7 +214,8 @@ void report_grid(Console& con, const GridSetup& s) {
   check_grid_sizes(con, s.file, d.nx, d.ny, d.nz);
 
   const std::string_view pmapm(s.pmapm.data(), s.pmapm.size());
-  if (pmapm.substr(0, 3) != "LCC") {
+  if (d.projection == MapProjection::utm) check_utm(con, s);
+  if (pmapm.substr(0, 3) != "LCC" && d.projection != MapProjection::utm) {
     con.write({"This program only supports CALMET files with ",
                "a LCC (Lambert Conformal) projection "});
     con.write({"The input file has a ", pmapm, " projection "});
@@ -204,6 +239,15 @@ void report_grid(Console& con, const GridSetup& s) {
   put_fixed(line, d.xfmm5, 10, 1);
   put_fixed(line, d.yfmm5, 10, 1);
   con.line(line);
+  if (d.projection == MapProjection::utm) {
+    line = "    UTM zone, N/S:";
+    put_int(line, d.utm_zone, 10);
+    put_right(line, d.utm_south ? "S" : "N", 10);
+    const std::string_view datum(s.datumm.data(), s.datumm.size());
+    line += "  datum ";
+    line += datum.substr(0, std::size_t(istrln(datum)));
+    con.line(line);
+  }
 
   const StationBox& b = s.box;
   if (b.indexed) {

@@ -43,7 +43,9 @@ struct GridSetup {
   // The grid record as read and its layout, for the echo on the console.
   const CalmetLayout* layout = nullptr;
   std::array<unsigned char, kMaxGridBytes> raw{};
-  std::array<char, 8> pmapm{};  // projection code of the file
+  std::array<char, 8> pmapm{};    // projection code of the file
+  std::array<char, 8> datumm{};   // datum code of the file, for the UTM grid line
+  std::array<char, 4> utmhemm{};  // UTM hemisphere bytes of the file, checked by report_grid
 };
 
 // Takes the grid and projection from the leading header records of iocal and
@@ -53,9 +55,11 @@ struct GridSetup {
 GridSetup grid_calmet(CalmetFile& iocal, const General& general);
 
 // The grid set-up's console lines, for a grid as grid_calmet returned it: the
-// grid record's echo, then (a grid whose sizes are not positive or too large
-// is refused here, after its echo) a warning for a projection other than
-// Lambert conformal, the grid, and the station box.
+// grid record's echo, then (a grid whose sizes are not positive or too large,
+// or a UTM grid whose zone is not 1..60 or whose hemisphere is not N or S, is
+// refused here, after its echo) a warning for a projection other than Lambert
+// conformal or UTM, the grid, for UTM its zone, hemisphere and datum, and the
+// station box.
 void report_grid(Console& con, const GridSetup& grid);
 
 // Puts the box into the selection settings: the index box, and for a

@@ -40,12 +40,12 @@ constexpr GridField kGridV20[] = {
     {T::i32, 80, 4, R::none},       // iwat2
     {T::logical, 84, 4, R::lcalgrd},
     {T::text, 88, 8, R::pmapm},
-    {T::text, 96, 8, R::none},      // datumm
+    {T::text, 96, 8, R::datumm},
     {T::text, 104, 12, R::none},    // datenm
     {T::f32, 116, 4, R::none},      // feastm
     {T::f32, 120, 4, R::none},      // fnorthm
-    {T::f32, 124, 4, R::none},      // utmhemm, echoed as the float its bytes form
-    {T::i32, 128, 4, R::none},      // iutmznm
+    {T::f32, 124, 4, R::utmhemm},   // echoed as the float its bytes form
+    {T::i32, 128, 4, R::iutmznm},
     {T::f32, 132, 4, R::clat},
     {T::f32, 136, 4, R::clon},
     {T::f32, 140, 4, R::tlat1},
@@ -93,6 +93,9 @@ GridRecord read_grid_record(CalmetFile& f, unsigned char* raw) {
       case R::npsta: g.npsta = le_i32(p); break;
       case R::lcalgrd: g.lcalgrd = (le_i32(p) & 1) != 0; break;
       case R::pmapm: std::memcpy(g.pmapm.data(), p, 8); break;
+      case R::datumm: std::memcpy(g.datumm.data(), p, 8); break;
+      case R::utmhemm: std::memcpy(g.utmhemm.data(), p, 4); break;
+      case R::iutmznm: g.iutmznm = le_i32(p); break;
       case R::clat: g.clat = le_f32(p); break;
       case R::clon: g.clon = le_f32(p); break;
       case R::tlat1: g.tlat1 = le_f32(p); break;

@@ -18,7 +18,7 @@ class CalmetFile;
 // GridRecord field of the same name.
 enum class GridRole : uint8_t {
   none, nx, ny, nz, dgrid, xorg, yorg, nssta, nusta, npsta, lcalgrd, pmapm,
-  clat, clon, tlat1, tlat2,
+  datumm, utmhemm, iutmznm, clat, clon, tlat1, tlat2,
 };
 
 struct GridField {
@@ -59,7 +59,10 @@ struct GridRecord {
   int32_t nusta = 0;  // upper-air stations: > 0 adds the XUSTA and YUSTA records
   int32_t npsta = 0;  // precipitation stations: > 0 adds the XPSTA and YPSTA records
   bool lcalgrd = false;  // the hours carry face winds and temperatures (lowest bit of the word)
-  std::array<char, 8> pmapm{};  // projection code, blank-padded ("LCC" for Lambert conformal)
+  std::array<char, 8> pmapm{};  // projection code, blank-padded ("LCC" Lambert conformal, "UTM")
+  std::array<char, 8> datumm{};   // datum code, blank-padded; reported, never converted
+  std::array<char, 4> utmhemm{};  // UTM hemisphere, "N   " or "S   " (UTM grids only)
+  int32_t iutmznm = 0;            // UTM zone, 1..60 (UTM grids only)
   float clat = 0;   // latitude of the projection origin, degrees north
   float clon = 0;   // longitude of the projection origin, degrees east
   float tlat1 = 0;  // first true latitude, degrees

@@ -259,7 +259,7 @@ struct ObsLines {
     }
     float u = kMissing, v = kMissing;
     if (speed != kMissing && direction != kMissing) {
-      const float angle = grid_direction(direction, lon, domain) / degrees_per_radian;
+      const float angle = grid_direction(direction, lat, lon, domain) / degrees_per_radian;
       u = -speed * std::sin(angle);
       v = -speed * std::cos(angle);
     }

@@ -112,8 +112,9 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
     if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
         speed != 0) {
       const float knots = float(speed);
-      const float angle =
-          grid_direction(float(direction), sites.ylonlist(site), domain) / degrees_per_radian;
+      const float angle = grid_direction(float(direction), sites.xlatlist(site),
+                                         sites.ylonlist(site), domain) /
+                          degrees_per_radian;
       stat.uobs(site, hour_index, day_index) = -(std::sin(angle) * knots * 0.5144f);
       stat.vobs(site, hour_index, day_index) = -(std::cos(angle) * knots * 0.5144f);
     }

@@ -2,6 +2,7 @@
 // is wanted).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -477,11 +478,23 @@ TEST(Grid, ProjectionCodeCheck) {
   const std::string warning =
       " This program only supports CALMET files with \n"
       " a LCC (Lambert Conformal) projection \n";
-  for (auto [code, warns] : std::vector<std::pair<std::string, bool>>{
-           {"LCC", false}, {"LCCABCDE", false}, {"LCC-2", false}, {"lcc", true},
-           {"UTM", true}, {" LCC", true}}) {
+  struct Code {
+    std::string code;
+    bool warns, utm;
+  };
+  for (auto [code, warns, utm] : std::vector<Code>{{"LCC", false, false},
+                                                   {"LCCABCDE", false, false},
+                                                   {"LCC-2", false, false},
+                                                   {"lcc", true, false},
+                                                   {"UTM", false, true},
+                                                   {"UTM83", false, true},
+                                                   {"utm", true, false},
+                                                   {" UTM", true, false},
+                                                   {"TTM", true, false},
+                                                   {" LCC", true, false}}) {
     cw::Header h = example_header();
     h.pmapm = code;
+    h.iutmznm = 17;  // read only for a UTM code
     mtest::write_calmet(path, h, {});
     GridRun g = set_up(path, selection(1));
     ASSERT_FALSE(g.outcome.stopped);
@@ -493,7 +506,98 @@ TEST(Grid, ProjectionCodeCheck) {
       // Between the echo and the grid lines.
       EXPECT_EQ(g.console.substr(at + warning.size() + line2.size(), 2), "\n ") << code;
     }
-    EXPECT_EQ(g.grid.domain.nx, 100) << code;  // treated as Lambert conformal all the same
+    EXPECT_EQ(g.grid.domain.nx, 100) << code;
+    // Anything but UTM is treated as Lambert conformal all the same.
+    EXPECT_EQ(g.grid.domain.projection == vz::MapProjection::utm, utm) << code;
+    EXPECT_EQ(g.console.find("UTM zone") != std::string::npos, utm) << code;
+  }
+}
+
+// A UTM grid: no projection warning, one line with the zone, hemisphere and
+// datum after the grid lines; the domain keeps the zone, the hemisphere and
+// the origin in metres as the file gives it (false origins included).
+TEST(Grid, UtmZoneHemisphereAndDatum) {
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
+  cw::Header h = example_header();
+  h.pmapm = "UTM";
+  h.datumm = "NAD83";
+  h.utmhem = {{'S', ' ', ' ', ' '}};
+  h.iutmznm = 56;
+  h.xorgr = 190000.0f;
+  h.yorgr = 6180000.0f;
+  mtest::write_calmet(path, h, {});
+  GridRun g = set_up(path, selection(1));
+  ASSERT_FALSE(g.outcome.stopped) << g.outcome.message;
+  EXPECT_EQ(g.console.find("This program only supports"), std::string::npos);
+  const std::string grid_lines =
+      " Grid parameters for the input CALMET domain\n"
+      "         NX,NY,NZ:       100        80        10\n"
+      "               DX:        4.\n"
+      "    SW x/y corner:     190.0    6180.0\n"
+      "    NE x/y corner:     586.0    6496.0\n"
+      "    UTM zone, N/S:        56         S  datum NAD83\n";
+  EXPECT_NE(g.console.find("\n" + grid_lines), std::string::npos) << g.console;
+  const vz::Domain& d = g.grid.domain;
+  EXPECT_EQ(d.projection, vz::MapProjection::utm);
+  EXPECT_EQ(d.utm_zone, 56);
+  EXPECT_TRUE(d.utm_south);
+  EXPECT_EQ(d.x0_m, 190000.0f);
+  EXPECT_EQ(d.y0_m, 6180000.0f);
+  EXPECT_EQ(d.spacing_m, 4000.0f);
+
+  h.utmhem = {{'N', ' ', ' ', ' '}};
+  h.iutmznm = 1;
+  h.datumm = "";
+  mtest::write_calmet(path, h, {});
+  g = set_up(path, selection(1));
+  ASSERT_FALSE(g.outcome.stopped) << g.outcome.message;
+  EXPECT_NE(g.console.find("    UTM zone, N/S:         1         N  datum \n"), std::string::npos);
+  EXPECT_FALSE(g.grid.domain.utm_south);
+}
+
+// A zone UTM does not have, or a hemisphere other than N or S, is refused
+// after the echo of the grid record.
+TEST(Grid, UtmZoneAndHemisphereRefused) {
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
+  struct Case {
+    int32_t zone;
+    std::array<char, 4> hemisphere;
+    std::string console, message;
+  };
+  const auto zone_line = [](int32_t zone) {
+    return vz::free_form({"CALMET UTM zone must be 1 to 60; zone:", zone});
+  };
+  const std::string bad_zone = "CALMET UTM grid with a zone outside 1 to 60 in file: g.dat";
+  const std::string bad_hemisphere =
+      "CALMET UTM grid with a hemisphere other than N or S in file: g.dat";
+  const Case cases[] = {
+      {0, {{'N', ' ', ' ', ' '}}, zone_line(0), bad_zone},
+      {61, {{'S', ' ', ' ', ' '}}, zone_line(61), bad_zone},
+      {-17, {{'S', ' ', ' ', ' '}}, zone_line(-17), bad_zone},
+      {17, {{'X', ' ', ' ', ' '}}, " CALMET UTM hemisphere must be N or S; hemisphere: X   \n",
+       bad_hemisphere},
+      {17, {{'s', ' ', ' ', ' '}}, " CALMET UTM hemisphere must be N or S; hemisphere: s   \n",
+       bad_hemisphere},
+      {17, {{' ', 'N', ' ', ' '}}, " CALMET UTM hemisphere must be N or S; hemisphere:  N  \n",
+       bad_hemisphere},
+  };
+  for (const Case& c : cases) {
+    cw::Header h = example_header();
+    h.pmapm = "UTM";
+    h.iutmznm = c.zone;
+    h.utmhem = c.hemisphere;
+    mtest::write_calmet(path, h, {});
+    GridRun g = set_up(path, selection(1));
+    ASSERT_TRUE(g.outcome.stopped) << c.zone;
+    EXPECT_EQ(g.outcome.status, 1);
+    EXPECT_EQ(g.outcome.message, c.message);
+    const std::string echo = " VORN domain Definition Record \n";
+    ASSERT_EQ(g.console.substr(0, echo.size()), echo);
+    EXPECT_EQ(g.console.substr(g.console.size() - std::min(g.console.size(), c.console.size())),
+              c.console)
+        << g.console;
   }
 }
 

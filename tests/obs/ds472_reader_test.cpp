@@ -140,6 +140,28 @@ TEST_F(Ds472Reader, WindTurnedAtTheSitesLongitude) {
   EXPECT_NEAR(t.stat.vobs(1, 13, 1), -std::cos(g) * 5.144, 1e-4);
 }
 
+// On a UTM grid the wind turns by the convergence at the site's latitude and
+// longitude (reference values: the exact transverse Mercator of
+// tools/reference/transverse_mercator_reference.py), in a southern zone with
+// no hemisphere factor.
+TEST_F(Ds472Reader, WindTurnedByTheSitesConvergenceOnUtmGrids) {
+  Records t(2009, 14, 14, 0);
+  t.utm_grid();
+  set_sites(t, {{"SYD", 151.21f}, {"WST", 149.85f}});
+  t.sites.xlatlist(1) = -33.87f;
+  t.sites.xlatlist(2) = -34.10f;
+  Input in("tdl.txt", report({2009, 1, 14, 12, "SYD", 999, 999, 360, 10}) +
+                          report({2009, 1, 14, 12, "WST", 999, 999, 90, 10}));
+  t.readtdl(in.tf);
+  const double gamma[] = {0.997808841, 1.76724713};
+  const double dir[] = {360.0, 90.0};
+  for (int n = 1; n <= 2; ++n) {
+    const double a = (dir[n - 1] - gamma[n - 1]) * M_PI / 180.0;
+    EXPECT_NEAR(t.stat.uobs(n, 13, 1), -std::sin(a) * 5.144, 1e-4) << n;
+    EXPECT_NEAR(t.stat.vobs(n, 13, 1), -std::cos(a) * 5.144, 1e-4) << n;
+  }
+}
+
 // Stored values whose last bit depends on the order of the float operations.
 // -28 F was worked out operation by operation in 32-bit floats:
 // (F - 32) * 0.5555556 + 273.15 is one unit of the last place below 5 / 9 or
