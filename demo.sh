@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds VUZAduda, generates the demonstration case if it is not there yet,
-# runs it with both observation formats and shows where the reports are.
+# runs it with both observation formats (and the TARNE case on the model file
+# in the newer CALMET layout too) and shows where the reports are.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target VUZAduda vz_demo
-[ -f demo/calmet_demo.dat ] || build/tools/demo/vz_demo demo
+[ -f demo/calmet_demo.dat ] && [ -f demo/calmet_demo_v21.dat ] || build/tools/demo/vz_demo demo
 mkdir -p demo/out
 cd demo
-for fmt in tarne ds472; do
+for fmt in tarne ds472 tarne_v21; do
   if ../build/VUZAduda demo_$fmt.inp >out/${fmt}_console.log 2>out/${fmt}_stop.txt; then
     echo "$fmt: $(cat out/${fmt}_stop.txt)"
   else
@@ -18,6 +19,10 @@ for fmt in tarne ds472; do
     exit 1
   fi
 done
+for r in hourly daily station pairs; do
+  cmp -s out/tarne_$r.csv out/tarne_v21_$r.csv || { echo "tarne_v21: $r report differs" >&2; exit 1; }
+done
+echo "tarne_v21: the reports of the 2.1 model file are those of the 2.0 one"
 echo
 echo "Daily summary of the TARNE run (demo/out/tarne_daily.csv):"
 cut -c1-60 out/tarne_daily.csv

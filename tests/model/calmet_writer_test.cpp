@@ -229,8 +229,8 @@ cw::Header same_header_v21() {
 }
 
 TEST(WriterNewer, WritesExactlyTheHandBuiltBytes) {
-  mtest::Scratch dir;
-  const std::string written = dir.file("written.dat");
+  vztest::ScratchDir dir("model_writer");
+  const std::string written = "written.dat";
   mtest::write_calmet(written, same_header_v21(), {same_hour()});
   EXPECT_EQ(mtest::read_bytes(written), hand_built_v21());
   EXPECT_EQ(cw::header_size(same_header_v21()) + cw::hour_size(same_header_v21()),
@@ -311,9 +311,13 @@ TEST(Writer, OlderLayoutChoices) {
   const std::vector<mtest::Written> recs = mtest::layout_of(h, mtest::hours_at({200519114}));
   std::vector<std::string> hour_labels;
   for (const mtest::Written& r : recs) {
-    if (r.name == "COMMENT") EXPECT_EQ(r.payload, 20u);
-    if (r.name == "GRID") EXPECT_EQ(r.payload, 148u);
-    if (r.name == "ZFACE") EXPECT_EQ(r.payload, 8u);
+    if (r.name == "COMMENT") {
+      EXPECT_EQ(r.payload, 20u);
+    } else if (r.name == "GRID") {
+      EXPECT_EQ(r.payload, 148u);
+    } else if (r.name == "ZFACE") {
+      EXPECT_EQ(r.payload, 8u);
+    }
     if (r.offset >= cw::header_size(h)) {
       hour_labels.push_back(r.name);
       EXPECT_EQ(r.payload, 12u + 4u * 16u) << r.name;
@@ -330,8 +334,8 @@ TEST(Writer, OlderLayoutChoices) {
 // The four time words: by default the hour ending at the stamp; explicit
 // times are written as given, into every record of the hour.
 TEST(WriterNewer, TimeWords) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("t.dat");
+  vztest::ScratchDir dir("model_writer");
+  const std::string path = "t.dat";
   cw::Header h;
   h.dataver = "2.1";
   struct Case {
@@ -370,8 +374,8 @@ TEST(WriterNewer, TimeWords) {
 // A UTM grid: projection code, zone and hemisphere where each layout keeps
 // them, the origin in metres as given.
 TEST(Writer, UtmHeaderFields) {
-  mtest::Scratch dir;
-  const std::string path = dir.file("u.dat");
+  vztest::ScratchDir dir("model_writer");
+  const std::string path = "u.dat";
   struct Case {
     const char* dataver;
     std::size_t grid_bytes, xorg, pmapm, utmhem, zone;

@@ -23,6 +23,7 @@
 #include "core/failure.h"
 #include "core/free_reader.h"
 #include "core/format.h"
+#include "core/warnings.h"
 #include "core/missing.h"
 #include "core/settings.h"
 #include "model/calmet_header.h"
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
       vz::CalmetFile g;
       if (!g.open(path)) vz::fail_io(path, "open");
       bool lmm5eof = false;
-      vz::getcalmet(con, domain, met, general, stat, {ri, rj, rk}, g, lmm5eof);
+      vz::Warnings warnings(quiet);
+      vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, g, lmm5eof);
       best_sample = std::min(best_sample, seconds_since(t0));
     }
   } catch (const vz::Failure& s) {

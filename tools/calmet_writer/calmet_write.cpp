@@ -20,7 +20,6 @@
 #include <string_view>
 
 #include "calmet_writer/calmet_writer.h"
-#include "core/calendar.h"
 #include "core/free_reader.h"
 
 namespace {
@@ -131,13 +130,7 @@ int main(int argc, char** argv) {
   h.ipcode = ipcode != 0;
   if (utmzone != 0) h.set_utm(utmzone, utmhem);
   // The run's start as the header states it, from the first stamp.
-  h.ibyr = start / 100000;
-  const int32_t monthday = vz::caldate(h.ibyr, (start / 100) % 1000);
-  h.ibmo = monthday / 100;
-  h.ibdy = monthday % 100;
-  h.ibhr = start % 100;
-  h.irlg = hours;
-  set_run_end(h);
+  set_run_period(h, start, hours);
 
   Options opt;
   opt.segment = std::size_t(segment);

@@ -312,6 +312,18 @@ void set_run_end(Header& h) {
   h.iesec = h.ibsec;
 }
 
+void set_run_period(Header& h, int32_t first_stamp, int32_t steps) {
+  const int32_t begin = h.newer_layout() ? previous_hour(first_stamp) : first_stamp;
+  h.ibyr = vz::stamp_year(begin);
+  const int32_t monthday = vz::caldate(h.ibyr, vz::stamp_day(begin));
+  h.ibmo = monthday / 100;
+  h.ibdy = monthday % 100;
+  h.ibhr = vz::stamp_hour(begin);
+  h.ibsec = 0;
+  h.irlg = steps;
+  set_run_end(h);
+}
+
 bool Header::newer_layout() const {
   std::string_view v(dataver);
   while (!v.empty() && v.back() == ' ') v.remove_suffix(1);

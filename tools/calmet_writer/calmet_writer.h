@@ -167,6 +167,11 @@ int32_t previous_hour(int32_t stamp);
 // Sets the newer layout's end of the run (ieyr .. iehr, iesec) to irlg hours
 // after its begin.
 void set_run_end(Header& h);
+// The run's times for `steps` hours whose first stamp (hour-ending) is
+// first_stamp: irlg; in the older layout the begin fields name that stamp;
+// in the newer they name the begin instant (an hour before it) and the end
+// fields the end of the last hour. Call after choosing the layout.
+void set_run_period(Header& h, int32_t first_stamp, int32_t steps);
 // Bytes of one framed record with a payload of n bytes in one segment.
 inline constexpr std::size_t framed_size(std::size_t n) { return n + 8; }
 // Bytes of the header and of one hour that Writer produces without edits or

@@ -117,11 +117,10 @@ void day_hour(int n, int& day, int& hr) {
 // stations writes it: no RMM and no IPCODE records.
 void write_model(const std::string& path, bool newer) {
   cw::Header h;
-  h.ibyr = kYear;
-  h.ibmo = 6;
-  h.ibdy = 30;
-  h.ibhr = 22;
-  h.irlg = 24 * g_size.days + 3;
+  if (newer) h.dataver = "2.1";
+  // Two hours before the period and one after it, as model runs usually have.
+  const int32_t first_stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  cw::set_run_period(h, first_stamp, 24 * g_size.days + 3);
   h.nx = g_size.nx;
   h.ny = g_size.ny;
   h.nz = g_size.nz;
@@ -138,9 +137,7 @@ void write_model(const std::string& path, bool newer) {
   h.zface.clear();
   for (int k = 0; k <= g_size.nz; ++k) h.zface.push_back(k == 0 ? 0.0f : 20.0f * float(k * k));
   if (newer) {
-    h.dataver = "2.1";
     h.axtz = "UTC-0500";  // kItzon
-    cw::set_run_end(h);
     h.rmm = false;
     h.ipcode = false;
   }
@@ -150,8 +147,7 @@ void write_model(const std::string& path, bool newer) {
     std::exit(1);
   }
   w.header(h);
-  // Two hours before the period and one after it, as model runs usually have.
-  int32_t stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  int32_t stamp = first_stamp;
   for (int n = 0; n < 24 * g_size.days + 3; ++n, stamp = cw::next_hour(stamp)) {
     int day = vz::stamp_day(stamp), hr = vz::stamp_hour(stamp);
     int dd = day - kDay0;
