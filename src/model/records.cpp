@@ -205,14 +205,13 @@ CalmetFile::Status CalmetFile::peek(void* dst, std::size_t n) {
   const int64_t pos = pos_, seg_left = seg_left_;
   const std::size_t bpos = bpos_, bend = bend_;
   const bool more = more_;
-  const long nrec = nrec_, refills = refills_;
+  const long refills = refills_;
   Status st = begin_record();
   if (st == Status::ok) st = take(dst, n);
   // Back to the start of the record: within the buffer when it still holds
   // the bytes, otherwise by seeking there.
   seg_left_ = seg_left;
   more_ = more;
-  nrec_ = nrec;
   if (refills_ == refills) {
     bpos_ = bpos;
     bend_ = bend;

@@ -509,7 +509,9 @@ TEST(TimeZone, TextOfTheZone) {
   for (const Case& c : cases) {
     int32_t m = -1;
     EXPECT_EQ(vz::zone_minutes(c.text, m), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(m, c.minutes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(m, c.minutes) << c.text;
+    }
   }
 }
 
@@ -552,7 +554,9 @@ TEST(TimeZone, WarningWhenTheFileZoneDiffers) {
     if (c.warns) {
       EXPECT_EQ(lines[0].rfind("VUZAduda: warning: ", 0), 0u) << lines[0];
       EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-      if (*c.axtz) EXPECT_NE(lines[0].find(c.axtz), std::string::npos) << lines[0];
+      if (*c.axtz) {
+        EXPECT_NE(lines[0].find(c.axtz), std::string::npos) << lines[0];
+      }
       EXPECT_NE(lines[0].find("time zone " + std::to_string(c.itzon)), std::string::npos)
           << lines[0];
     }

@@ -193,11 +193,11 @@ TEST(Records, PeekLeavesTheRecordUnread) {
   ASSERT_EQ(f.peek(label, 8), Status::ok);
   EXPECT_EQ(text(label, 8), std::string(8, 'x'));
   ASSERT_EQ(f.read(label, 4), Status::ok);  // the first record, its front only
-  const long before = f.record_number();
+  const int64_t before = f.offset();
   for (int twice = 0; twice < 2; ++twice) {
     ASSERT_EQ(f.peek(label, 8), Status::ok) << twice;
     EXPECT_EQ(text(label, 8), "LABEL   ");
-    EXPECT_EQ(f.record_number(), before);
+    EXPECT_EQ(f.offset(), before);
   }
   ASSERT_EQ(f.read(rest, 11), Status::ok);
   EXPECT_EQ(text(rest, 11), "LABEL   one");
