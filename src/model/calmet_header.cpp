@@ -169,7 +169,7 @@ void check_time_zone(Warnings& warnings, const CalmetFile& f, int32_t itzon) {
   text += shown.empty() ? std::string("(none)") : "\"" + shown + "\"";
   text += ", the control file the time zone " + int_text(itzon) +
           "; the model hours are taken as the control file's local time";
-  warnings.warn("time zone", text);
+  warnings.warn(kWarnModelTimeZone, text);
 }
 
 GridSetup grid_calmet(CalmetFile& f, const General& general) {

@@ -24,6 +24,9 @@ struct General;
 void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd, int32_t& npsta,
                 int32_t& nssta);
 
+// The kind of warning check_time_zone raises (limited apart from the others).
+inline constexpr std::string_view kWarnModelTimeZone = "model file time zone";
+
 // After readcalhdr: a newer-layout file whose base time zone (axtz) is not
 // the control file's itzon (hours added to UTC) gets one warning naming
 // both. The hours are taken as stamped all the same, in the control file's

@@ -244,10 +244,14 @@ TEST(EndToEnd, NewerLayoutGivesTheSameReports) {
   vztest::ScratchDir d("e2e_newer");
   fixture("tarne.inp");
   fixture("tarne_obs.txt");
+  write_model("e2e_model.dat");
+  const vztest::ExeResult older = run_vuzaduda("tarne.inp");
+  ASSERT_EQ(older.status, 0) << older.err;
+
   write_model("e2e_model.dat", true);
   vztest::ExeResult r = run_vuzaduda("tarne.inp");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "VUZADUDA finished normally\n");
+  EXPECT_EQ(r.err, older.err);  // the same warnings and end
   EXPECT_NE(r.out.find(kThreeStations), std::string::npos);
   for (const char* f : {"tarne_pairs.csv", "tarne_hourly.csv", "tarne_daily.csv",
                         "tarne_station.csv"})
@@ -262,14 +266,14 @@ TEST(EndToEnd, NewerLayoutGivesTheSameReports) {
   const std::size_t at = console.find("UTC-0600");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(console.replace(at, 8, "UTC-0500"), r.out);
-  const std::vector<std::string> err = vztest::lines_of(z.err);
-  ASSERT_EQ(err.size(), 2u) << z.err;
-  EXPECT_EQ(err[0].rfind("VUZAduda: warning: CALMET file e2e_model.dat states the time zone "
-                         "\"UTC-0600\", the control file the time zone -5",
-                         0),
-            0u)
-      << err[0];
-  EXPECT_EQ(err[1], "VUZADUDA finished normally");
+  // One warning more, first: it is raised when the file's header is read.
+  const std::vector<std::string> err = vztest::lines_of(z.err), before = vztest::lines_of(r.err);
+  ASSERT_EQ(err.size(), before.size() + 1) << z.err;
+  EXPECT_EQ(err[0],
+            "VUZAduda: warning: CALMET file e2e_model.dat states the time zone \"UTC-0600\", the "
+            "control file the time zone -5; the model hours are taken as the control file's "
+            "local time");
+  EXPECT_EQ(std::vector<std::string>(err.begin() + 1, err.end()), before);
   for (const char* f : {"tarne_pairs.csv", "tarne_hourly.csv", "tarne_daily.csv",
                         "tarne_station.csv"})
     expect_same_file(f, f);

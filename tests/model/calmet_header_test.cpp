@@ -548,7 +548,7 @@ TEST(TimeZone, WarningWhenTheFileZoneDiffers) {
     vz::Warnings w(err);
     vz::check_time_zone(w, f, c.itzon);
     const std::string what = std::string(c.dataver) + " '" + c.axtz + "' " + std::to_string(c.itzon);
-    EXPECT_EQ(w.count("time zone"), c.warns ? 1 : 0) << what;
+    EXPECT_EQ(w.count(vz::kWarnModelTimeZone), c.warns ? 1 : 0) << what;
     const std::vector<std::string> lines = vztest::lines_of(err.str());
     ASSERT_EQ(lines.size(), c.warns ? 1u : 0u) << what;
     if (c.warns) {

@@ -13,6 +13,7 @@
 #include "core/missing.h"
 #include "core/settings.h"
 #include "core/warnings.h"
+#include "model/calmet_header.h"
 #include "model/records.h"
 #include "model/sampling.h"
 #include "stats/store.h"
@@ -305,7 +306,7 @@ TEST(Getcalmet, NewerFileSamplesAlikeAndWarnsOfAnotherTimeZone) {
     ASSERT_FALSE(b.sample(new_file).stopped);
     ASSERT_FALSE(b.sample(new_file).stopped);  // once per file read
     EXPECT_EQ(b.console(), a.console() + a.console());
-    EXPECT_EQ(b.warnings.count("time zone"), itzon == -7 ? 0 : 2) << itzon;
+    EXPECT_EQ(b.warnings.count(vz::kWarnModelTimeZone), itzon == -7 ? 0 : 2) << itzon;
     EXPECT_EQ(vztest::lines_of(b.errors.str()).size(), itzon == -7 ? 0u : 2u) << itzon;
     for (int ih = 1; ih <= 5; ++ih) {
       EXPECT_EQ(b.stat.idatime(ih, 1), a.stat.idatime(ih, 1));
