@@ -129,7 +129,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
       first_model_file(run, setup, f);
     }
     bool lmm5eof = false;
-    getcalmet(run.con, run.domain, run.met, run.general, run.stat,
+    getcalmet(run.con, run.warnings, run.domain, run.met, run.general, run.stat,
               {run.sites.ri, run.sites.rj, run.sites.rk}, f, lmm5eof);
     f.close();
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/calmet_layout.h"
 #include "model/domain.h"
@@ -12,6 +13,7 @@ namespace vz {
 
 class CalmetFile;
 class Console;
+class Warnings;
 struct General;
 
 // Reads the header of a file positioned at its first record, checking the
@@ -21,6 +23,18 @@ struct General;
 // npsta and nssta are the grid record's values of those names.
 void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd, int32_t& npsta,
                 int32_t& nssta);
+
+// The kind of warning check_time_zone raises (limited apart from the others).
+inline constexpr std::string_view kWarnModelTimeZone = "model file time zone";
+
+// After readcalhdr: a newer-layout file whose base time zone (axtz) is not
+// the control file's itzon (hours added to UTC) gets one warning naming
+// both. The hours are taken as stamped all the same, in the control file's
+// zone. Older-layout files state no zone and get none.
+void check_time_zone(Warnings& warnings, const CalmetFile& iocal, int32_t itzon);
+// Minutes added to UTC by a time zone text "UTC" + sign + hhmm (a blank sign
+// for zones east of UTC); false when the text is not of that form.
+bool zone_minutes(std::string_view text, int32_t& minutes);
 
 // The station-selection box that the grid fixes. A run of stations listed by
 // name gets none.

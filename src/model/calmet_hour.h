@@ -18,6 +18,12 @@ struct MetFields;
 // the winds. Label or stamp disagreements print their lines on con and stop
 // the run; any other failed read ends it as a read failure. npsta and nssta
 // are not read.
+// A newer-layout file (dataset version 2.1, from iocal's layout) files the
+// hour under its end instant, compares both instants of every record, reads
+// RMM and IPCODE when the next label names them, and for a winds-only file
+// (iocal.winds_only()) reads the winds alone and sets temperature and
+// humidity missing; an hour that is not one hour long, or whose times are not
+// dates, is refused.
 void readcalmet(Console& con, const Domain& domain, MetFields& met, CalmetFile& iocal,
                 int32_t& calyr, int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd,
                 int32_t npsta, int32_t nssta);

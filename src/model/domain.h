@@ -33,6 +33,8 @@ struct Domain {
   // them: UTM placement works from these, since a northing of thousands of
   // km in float km is only good to half a metre.
   float x0_m = 0, y0_m = 0, spacing_m = 0;
+
+  bool operator==(const Domain&) const = default;
 };
 
 }  // namespace vz

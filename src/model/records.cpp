@@ -35,6 +35,8 @@ bool CalmetFile::open(const std::string& path) {
   close();
   name_ = path;
   layout_ = &calmet_layout_v20();
+  winds_only_ = false;
+  time_zone_.clear();
   // A directory opens for reading on some systems and then fails every read;
   // only a regular file has the size that every length word is checked against.
   // errno gives the reason: the system's, or that a directory, pipe or device
@@ -101,6 +103,7 @@ bool CalmetFile::fetch(void* dst, std::size_t n) {
   n -= avail;
   pos_ += int64_t(avail);
   bpos_ = bend_ = 0;
+  ++refills_;
   if (f_ == nullptr) return false;
   if (n >= kDirectBytes) {
     const std::size_t got = std::fread(out, 1, n, f_);
@@ -127,6 +130,7 @@ bool CalmetFile::skip_bytes(int64_t n) {
   }
   pos_ += n;
   bpos_ = bend_ = 0;
+  ++refills_;
   if (f_ == nullptr || pos_ > int64_t(LONG_MAX)) return false;
   return std::fseek(f_, long(pos_), SEEK_SET) == 0;
 }
@@ -195,6 +199,31 @@ CalmetFile::Status CalmetFile::skip() {
   const Status st = begin_record();
   if (st != Status::ok) return st;
   return finish_record();
+}
+
+CalmetFile::Status CalmetFile::peek(void* dst, std::size_t n) {
+  const int64_t pos = pos_, seg_left = seg_left_;
+  const std::size_t bpos = bpos_, bend = bend_;
+  const bool more = more_;
+  const long refills = refills_;
+  Status st = begin_record();
+  if (st == Status::ok) st = take(dst, n);
+  // Back to the start of the record: within the buffer when it still holds
+  // the bytes, otherwise by seeking there.
+  seg_left_ = seg_left;
+  more_ = more;
+  if (refills_ == refills) {
+    bpos_ = bpos;
+    bend_ = bend;
+    pos_ = pos;
+  } else {
+    bpos_ = bend_ = 0;
+    pos_ = pos;
+    ++refills_;
+    if (f_ == nullptr || pos_ > int64_t(LONG_MAX) || std::fseek(f_, long(pos_), SEEK_SET) != 0)
+      return Status::cut_off;
+  }
+  return st;
 }
 
 std::string_view describe(CalmetFile::Status st) {

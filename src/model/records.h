@@ -54,6 +54,9 @@ class CalmetFile {
   Status read(void* dst, std::size_t n) { return read({Part{dst, n}}); }
   // The next record, skipped whole (its framing is still checked).
   Status skip();
+  // The first n bytes of the next record, which stays unread: the next read
+  // starts at the same record. On a failure the position is kept too.
+  Status peek(void* dst, std::size_t n);
 
   // Byte offset of the next unread byte, for diagnostics.
   int64_t offset() const { return pos_; }
@@ -61,6 +64,16 @@ class CalmetFile {
   // The file's layout, fixed by whoever reads its dataset record.
   const CalmetLayout& layout() const { return *layout_; }
   void set_layout(const CalmetLayout& l) { layout_ = &l; }
+
+  // What the header says of the file, set by the header reader: the hours
+  // hold winds only (newer layout with irtype 0), and the base time zone
+  // text (newer layout only; empty otherwise).
+  bool winds_only() const { return winds_only_; }
+  const std::string& time_zone() const { return time_zone_; }
+  void set_header_facts(bool winds_only, std::string_view time_zone) {
+    winds_only_ = winds_only;
+    time_zone_.assign(time_zone);
+  }
 
  private:
   Status begin_record();
@@ -79,6 +92,9 @@ class CalmetFile {
   int64_t seg_left_ = 0;             // payload bytes left in the current segment
   bool more_ = false;                // the current segment is continued
   const CalmetLayout* layout_;       // how the file's values are laid out
+  bool winds_only_ = false;          // see winds_only()
+  std::string time_zone_;            // see time_zone()
+  long refills_ = 0;                 // times the buffer was emptied or refilled, for peek
 };
 
 // Why a read failed, in words for a diagnostic.

@@ -47,8 +47,10 @@ struct Case {
   std::vector<Station> stations;
 };
 
-void write_model(const Case& c) {
+void write_model(const Case& c, const char* dataver) {
   cw::Header h;
+  h.dataver = dataver;
+  h.axtz = std::string("UTC") + (c.itzon < 0 ? "-" : "+") + vz::fmt_int(std::abs(c.itzon), 2, 2) + "00";
   h.ibyr = 2009;
   h.ibmo = 1;
   h.ibdy = 14;
@@ -131,8 +133,11 @@ TEST(Utm, StationsPlacedAndWindsTurnedInTheGridsZone) {
         {"MIDL", -33.75f, 150.85f, true, 28.713735, 21.871635, 1.19486576}}},
   };
   for (const Case& c : cases) {
+   // Both CALMET layouts carry the UTM fields, at their own offsets.
+   std::string first_pairs;
+   for (const char* dataver : {"2.0", "2.1"}) {
     vztest::ScratchDir d("e2e_utm");
-    write_model(c);
+    write_model(c, dataver);
     write_inputs(c);
     const vztest::ExeResult r = vztest::run_vuzaduda("utm.inp");
     ASSERT_EQ(r.status, 0) << c.what << r.err;
@@ -161,6 +166,12 @@ TEST(Utm, StationsPlacedAndWindsTurnedInTheGridsZone) {
       EXPECT_NEAR(std::stod(f[5]), kSpeed * std::sin(g), 0.0051) << c.what << " " << s.id;
       EXPECT_NEAR(std::stod(f[6]), -kSpeed * std::cos(g), 0.0051) << c.what << " " << s.id;
     }
+    if (first_pairs.empty()) {
+      first_pairs = slurp("pairs.csv");
+    } else {
+      EXPECT_EQ(slurp("pairs.csv"), first_pairs) << c.what << ": layout " << dataver;
+    }
+   }
   }
 }
 
