@@ -52,12 +52,12 @@ int main(int argc, char** argv) {
     // Nothing is written under a name that starts with '-' (./-name writes there).
     if (!arg.empty() && arg[0] == '-') {
       std::cerr << "calmet_write: unknown option: " << arg << '\n' << kUsage;
-      return 2;
+      return 1;
     }
   }
   if (argc < 2) {
     std::cerr << kUsage;
-    return 2;
+    return 1;
   }
   Header h;
   int32_t start = 200501000, hours = 24, ramp = 0, segment = 0, ncom = 1;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     const std::size_t eq = arg.find('=');
     if (eq == std::string_view::npos) {
       std::cerr << "calmet_write: not key=value: " << arg << '\n' << kUsage;
-      return 2;
+      return 1;
     }
     const std::string_view key = arg.substr(0, eq), val = arg.substr(eq + 1);
     bool ok = true;
@@ -112,17 +112,17 @@ int main(int argc, char** argv) {
     }
     else {
       std::cerr << "calmet_write: unknown key: " << key << '\n' << kUsage;
-      return 2;
+      return 1;
     }
     if (!ok) {
       std::cerr << "calmet_write: bad value for " << key << '\n';
-      return 2;
+      return 1;
     }
   }
   if (h.nx <= 0 || h.ny <= 0 || h.nz <= 0 || hours < 0 || segment < 0 || ncom < 0 || comlen < 0) {
     std::cerr << "calmet_write: sizes, hours, ncom, comlen and segment must not be negative"
                  " (sizes > 0)\n";
-    return 2;
+    return 1;
   }
   h.comments.assign(std::size_t(ncom), "Written by calmet_write");
   h.comment_bytes = std::size_t(comlen);

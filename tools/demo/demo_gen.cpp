@@ -403,7 +403,7 @@ int arg_int(const char* s) {
   long v = std::strtol(s, &end, 10);
   if (!end || *end || v <= 0 || v > 100000) {
     std::fprintf(stderr, "not a positive count: %s\n", s);
-    std::exit(2);
+    std::exit(1);
   }
   return int(v);
 }
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
       if (!dir.empty()) {
         std::fprintf(stderr, "vz_demo: more than one folder named: %s and %s\n%s", dir.c_str(),
                      opt.c_str(), usage);
-        return 2;
+        return 1;
       }
       dir = opt;
     } else if (opt == "--days" && a + 1 < argc) {
@@ -440,16 +440,16 @@ int main(int argc, char** argv) {
       g_size.nz = arg_int(argv[++a]);
     } else {
       std::fprintf(stderr, "vz_demo: unknown option or missing value: %s\n%s", opt.c_str(), usage);
-      return 2;
+      return 1;
     }
   }
   if (dir.empty()) {
     std::fputs(usage, stderr);
-    return 2;
+    return 1;
   }
   if (g_size.days > 150 || g_size.nx < 8 || g_size.ny < 8) {
     std::fprintf(stderr, "at most 150 days (the period stays in one year), grids of 8 x 8 or more\n");
-    return 2;
+    return 1;
   }
   std::filesystem::create_directories(dir + "/out");
   std::vector<Station> st = stations();

@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vz_demo_utm: not a folder name: '%s'\n", argv[1]);
   if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
     std::fputs(usage, stderr);
-    return 2;
+    return 1;
   }
   const std::string dir = argv[1];
   std::filesystem::create_directories(dir + "/out");
