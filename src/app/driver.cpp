@@ -7,6 +7,7 @@
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/output_file.h"
 #include "core/text_file.h"
 #include "model/calmet_header.h"
 #include "model/met_fields.h"
@@ -162,16 +163,12 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
                        setup.html);
 
-  // Only a complete run replaces the report files.
-  setup.hourly.commit();
-  setup.daily.commit();
-  setup.station.commit();
-  if (setup.outvector) setup.pairs.commit();
-  setup.stats_csv.commit();
-  setup.pairs_csv.commit();
-  setup.html.commit();
-
+  // Only a complete run replaces the report files, all of them together;
+  // a console log that could not be written is no complete run.
   run.con.flush();
+  commit_all({&setup.hourly, &setup.daily, &setup.station, &setup.pairs, &setup.stats_csv,
+              &setup.pairs_csv, &setup.html});
+
   dealloc_site(run.sites);
   dealloc_stat(run.stat);
   dealloc_met(run.met);

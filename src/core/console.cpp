@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/failure.h"
 #include "core/format.h"
 
 namespace vz {
@@ -138,12 +139,28 @@ std::string free_form_of(const Items& items) {
 std::string free_form(std::initializer_list<Item> items) { return free_form_of(items); }
 std::string free_form(const std::vector<Item>& items) { return free_form_of(items); }
 
-void Console::write(std::initializer_list<Item> items) { *os_ << free_form(items); }
-void Console::write(const std::vector<Item>& items) { *os_ << free_form(items); }
+namespace {
+void check_written(const std::ostream& os) {
+  if (!os) fail_io("standard output", "cannot write the console log");
+}
+}  // namespace
+
+void Console::write(std::initializer_list<Item> items) {
+  *os_ << free_form(items);
+  check_written(*os_);
+}
+void Console::write(const std::vector<Item>& items) {
+  *os_ << free_form(items);
+  check_written(*os_);
+}
 void Console::line(std::string_view s) {
   *os_ << s;
   *os_ << '\n';
+  check_written(*os_);
 }
-void Console::flush() { os_->flush(); }
+void Console::flush() {
+  os_->flush();
+  check_written(*os_);
+}
 
 }  // namespace vz

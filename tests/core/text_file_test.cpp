@@ -1,5 +1,6 @@
 // Text files read line by line: line ends, long lines across buffer refills,
-// lines that must be there, and files that cannot be read twice.
+// lines over the bound, lines that must be there, and files that cannot be
+// read twice.
 #include "core/text_file.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,12 @@ TEST(TextFiles, LinesWithLfCrLfAndNoFinalNewline) {
 
 TEST(TextFiles, LongLinesAcrossBufferRefills) {
   ScratchDir d("tf_long");
-  std::string big(3 << 20, 'a');  // longer than the kept head of a line
+  const std::size_t most = TextFile::kMaxLine;
   {
     std::ofstream f("t.txt", std::ios::binary);
     for (int i = 0; i < 50000; ++i) f << i << " some text to fill buffers\n";
-    f << big << "\nlast\n" << big;  // the last one without a line end
+    f << std::string(most, 'a') << "\r\n" << std::string(most, 'b') << "\nlast\n"
+      << std::string(most, 'c');  // the last one without a line end
   }
   TextFile tf;
   ASSERT_TRUE(tf.open("t.txt"));
@@ -53,14 +55,54 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
     ASSERT_EQ(tf.next(line), TextFile::Status::ok);
     ASSERT_EQ(line, std::to_string(i) + " some text to fill buffers");
   }
-  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
-  EXPECT_EQ(line.size(), std::size_t{1} << 20);
-  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
-  EXPECT_EQ(line, "last");
-  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
-  EXPECT_EQ(line.size(), std::size_t{1} << 20);
-  EXPECT_EQ(tf.line_number(), 50003);
+  for (char c : {'a', 'b', 'L', 'c'}) {
+    ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+    if (c == 'L') {
+      EXPECT_EQ(line, "last");
+      continue;
+    }
+    EXPECT_EQ(line.size(), most) << c;
+    EXPECT_EQ(line.find_first_not_of(c), std::string_view::npos) << c;
+  }
+  EXPECT_EQ(tf.line_number(), 50004);
   EXPECT_EQ(tf.next(line), TextFile::Status::eof);
+}
+
+TEST(TextFiles, LineLongerThanTheBoundIsRefused) {
+  // Refused wherever it is, with the file and the line number; a device that
+  // never ends a line ends the run instead of being read for ever.
+  ScratchDir d("tf_over");
+  const std::string over(TextFile::kMaxLine + 1, 'a');
+  std::string many;
+  for (int i = 0; i < 50000; ++i) many += std::to_string(i) + " some text to fill buffers\n";
+  struct Case {
+    const char* label;
+    std::string text;  // empty: read /dev/zero
+    long line;
+  } cases[] = {
+      {"one character over, LF", "first\n" + over + "\nlast\n", 2},
+      {"one character over, CR LF", over + "\r\n", 1},
+      {"over at the end, no final line end", "x\ny\n" + over, 3},
+      {"far over, after many lines", many + std::string(5 << 20, 'z') + "\n", 50001},
+      {"/dev/zero", "", 1},
+  };
+  for (const Case& c : cases) {
+    std::string name = "t.txt";
+    if (c.text.empty()) name = "/dev/zero";
+    else d.write(name, c.text);
+    TextFile tf;
+    ASSERT_TRUE(tf.open(name)) << c.label;
+    auto s = capture_failure([&] {
+      std::string_view line;
+      while (tf.next(line) == TextFile::Status::ok) {
+      }
+    });
+    EXPECT_TRUE(s.stopped) << c.label;
+    EXPECT_EQ(s.status, kExitReadError) << c.label;
+    EXPECT_EQ(s.message, "VUZAduda: cannot read line " + std::to_string(c.line) +
+                             " (longer than 1048576 characters): " + name)
+        << c.label;
+  }
 }
 
 TEST(TextFiles, RequiredLinesAndFilesThatDoNotRead) {
