@@ -10,6 +10,7 @@
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "model/calmet_header.h"
+#include "model/calmet_hour.h"
 #include "model/met_fields.h"
 #include "model/records.h"
 #include "model/sampling.h"
@@ -42,7 +43,6 @@ void read_observations(Run& run, ControlSetup& setup) {
 
 void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
   General& g = run.general;
-  const Domain& dom = run.domain;
   const GridSetup grid = grid_calmet(f, g);
   report_grid(run.con, grid);
   run.domain = grid.domain;
@@ -53,7 +53,6 @@ void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
     run.con.write({"Check subregion definition or station list"});
     stop("  445");
   }
-  alloc_met(run.met, dom.nx, dom.ny, dom.nz);
 }
 
 // The first or the last hour of the period must come from some model file.
@@ -116,6 +115,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   open_option_outputs(setup, cl);
 
   bool first = true;
+  bool fields_created = false;  // the model fields, created with the first hour that fits them
   for (;;) {
     std::string_view line;
     if (setup.control.next(line) != TextFile::Status::ok) break;
@@ -128,6 +128,12 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     if (first) {
       first = false;
       first_model_file(run, setup, f);
+    }
+    // A file without hours has nothing for the fields to hold: getcalmet
+    // reads its header alone.
+    if (!fields_created && first_hour_holds_grid(run.con, run.domain, f)) {
+      alloc_met(run.met, run.domain.nx, run.domain.ny, run.domain.nz);
+      fields_created = true;
     }
     bool lmm5eof = false;
     getcalmet(run.con, run.warnings, run.domain, run.met, run.general, run.stat,

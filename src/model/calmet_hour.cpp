@@ -9,6 +9,7 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
+#include "model/calmet_header.h"
 #include "model/calmet_layout.h"
 #include "model/domain.h"
 #include "model/met_fields.h"
@@ -149,8 +150,16 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
   if (nx <= 0 || ny <= 0 || nz <= 0)
     refuse("CALMET grid with a size of 0 or less in file: " + f.name());
   if (!sized_for(m.uwind, nx, ny, nz) || !sized_for(m.vwind, nx, ny, nz) ||
-      !sized_for(m.tempk, nx, ny, nz) || !sized_for(m.wvap, nx, ny, nz))
+      !sized_for(m.tempk, nx, ny, nz) || !sized_for(m.wvap, nx, ny, nz)) {
+    // The fields come with the first hour that fits them (first_hour_holds_grid):
+    // a file without an hour needs none.
+    unsigned char none = 0;
+    if (f.peek(&none, 0) != CalmetFile::Status::ok) {
+      lcaleof = true;
+      return;
+    }
     refuse("Model fields not created for the grid of CALMET file: " + f.name());
+  }
 
   const std::size_t nxy = std::size_t(nx) * std::size_t(ny);
   const CalmetLayout& l = f.layout();
@@ -222,6 +231,26 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
                         : group.read(rec.label, nullptr);
     if (!ndathr2.same_as(ndathr)) stamps_disagree(con, l, rec.message, {&ndathr, &ndathr2});
   }
+}
+
+bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {
+  bool lcalgrd = false;
+  int32_t npsta = 0, nssta = 0;
+  f.rewind();
+  readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+  int64_t payload = 0;
+  const CalmetFile::Status st = f.skip(&payload);
+  f.rewind();
+  if (st != CalmetFile::Status::ok) return false;
+  const int64_t head = 8 + 4 * int64_t(f.layout().time_words);
+  const int64_t cells = int64_t(domain.nx) * int64_t(domain.ny);
+  const int64_t needed = head + 4 * cells;
+  if (payload >= needed) return true;
+  refuse("CALMET file " + f.name() + " declares a grid of NX, NY, NZ = " +
+         std::to_string(domain.nx) + ", " + std::to_string(domain.ny) + ", " +
+         std::to_string(domain.nz) + ", but its first hourly record holds " +
+         std::to_string(payload) + " bytes, fewer than the " + std::to_string(needed) +
+         " of a label, a stamp and NX x NY values");
 }
 
 }  // namespace vz

@@ -147,11 +147,13 @@ CalmetFile::Status CalmetFile::begin_segment(bool first) {
   // The payload and its trailing word must both be there.
   if (len + 4 > size_ - pos_) return Status::cut_off;
   seg_left_ = len;
+  record_bytes_ += len;
   return Status::ok;
 }
 
 CalmetFile::Status CalmetFile::begin_record() {
   seg_left_ = 0;
+  record_bytes_ = 0;
   more_ = false;
   return begin_segment(true);
 }
@@ -195,10 +197,11 @@ CalmetFile::Status CalmetFile::read(std::initializer_list<Part> parts) {
   return finish_record();
 }
 
-CalmetFile::Status CalmetFile::skip() {
-  const Status st = begin_record();
-  if (st != Status::ok) return st;
-  return finish_record();
+CalmetFile::Status CalmetFile::skip(int64_t* payload) {
+  Status st = begin_record();
+  if (st == Status::ok) st = finish_record();
+  if (st == Status::ok && payload != nullptr) *payload = record_bytes_;
+  return st;
 }
 
 CalmetFile::Status CalmetFile::peek(void* dst, std::size_t n) {

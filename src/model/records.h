@@ -52,8 +52,9 @@ class CalmetFile {
   // skipped. On a failure the file position is undefined.
   Status read(std::initializer_list<Part> parts);
   Status read(void* dst, std::size_t n) { return read({Part{dst, n}}); }
-  // The next record, skipped whole (its framing is still checked).
-  Status skip();
+  // The next record, skipped whole (its framing is still checked). payload,
+  // when given, receives the record's length over all its segments.
+  Status skip(int64_t* payload = nullptr);
   // The first n bytes of the next record, which stays unread: the next read
   // starts at the same record. On a failure the position is kept too.
   Status peek(void* dst, std::size_t n);
@@ -90,6 +91,7 @@ class CalmetFile {
   int64_t size_ = 0;                 // file size
   int64_t pos_ = 0;                  // file offset of the next unread byte
   int64_t seg_left_ = 0;             // payload bytes left in the current segment
+  int64_t record_bytes_ = 0;         // payload bytes of the segments of this record begun so far
   bool more_ = false;                // the current segment is continued
   const CalmetLayout* layout_;       // how the file's values are laid out
   bool winds_only_ = false;          // see winds_only()

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,10 @@ TEST(Driver, ModelFilesThatCompleteTheRun) {
       {"a day missing in the middle", "2008 7 3 23", 185,
        {{"m1.dat", hours(183, 0, 183, 23)}, {"m3.dat", hours(185, 0, 185, 23)}}, 2, 48,
        join(day_hours("07/01", 0, 23), day_hours("07/03", 0, 23)), repeat("    290.00", 48)},
+      // The model fields come with the second file, the first to hold an hour.
+      {"a first file without hours", "2008 7 1 23", 183,
+       {{"m0.dat", {}}, {"m1.dat", hours(183, 0, 183, 23)}}, 2, 24, day_hours("07/01", 0, 23),
+       repeat("    290.00", 24)},
   };
   for (const Row& r : rows) {
     ScratchDir d("drv_ok");
@@ -755,4 +760,48 @@ TEST(Driver, EndlessInputIsRefused) {
     EXPECT_EQ(d.files(), before) << r.label;
     expect_untouched(d, c, before, r.label);
   }
+}
+
+TEST(Driver, GridTheHoursDoNotHoldIsRefusedBeforeTheModelFields) {
+  // A small file whose header declares 11585 x 11585 cells: refused at its
+  // first hour, before fields of 2 GB are created for it. Run with an
+  // address-space limit of 1 GB more than the test uses, so that taking the
+  // memory first could not go unnoticed.
+  ScratchDir d("drv_grid");
+  Case c;
+  c.write(d);
+  cw::Options opt;
+  opt.edit = [](cw::Record& r) {
+    if (r.name != "GRID") return;
+    cw::set_i32(r, 28, 11585);
+    cw::set_i32(r, 32, 11585);
+  };
+  cw::Writer w(opt);
+  ASSERT_TRUE(w.open("m1.dat"));
+  cw::Header h;
+  h.nz = 1;
+  w.header(h);
+  for (int32_t s : c.models[0].stamps) {
+    cw::Hour hr;
+    hr.stamp = s;
+    w.hour(hr);
+  }
+  ASSERT_TRUE(w.close());
+  const std::vector<std::string> before = d.files();
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const rlim_t in_use = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+  auto s = vztest::capture_failure_with_limit(RLIMIT_AS, in_use + (rlim_t(1) << 30), [] {
+    std::ostringstream console, errors;
+    const char* argv[] = {"VUZAduda", "run.inp"};
+    vz::run_vuzaduda(console, errors, 2, argv);
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.message,
+            "CALMET file m1.dat declares a grid of NX, NY, NZ = 11585, 11585, 1, but its first "
+            "hourly record holds 76 bytes, fewer than the 536848912 of a label, a stamp and NX x "
+            "NY values");
+  expect_untouched(d, c, before, "grid not held");
 }

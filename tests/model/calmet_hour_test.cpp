@@ -705,3 +705,107 @@ TEST(HourNewer, StepsOtherThanAnHourAreRefused) {
 }
 
 }  // namespace
+
+// Where the run-control record of a layout keeps a field.
+std::size_t grid_offset(const vz::CalmetLayout& l, vz::GridRole role) {
+  for (std::size_t k = 0; k < l.ngrid_fields; ++k)
+    if (l.grid_fields[k].role == role) return l.grid_fields[k].offset;
+  ADD_FAILURE() << "no such field";
+  return 0;
+}
+
+TEST(Hour, FirstHourMustHoldTheDeclaredGrid) {
+  // The model fields are created only after this: a first U record that
+  // cannot hold a level of the declared grid is refused before any memory is
+  // taken for the grid, and a file without hours reads as such. In both
+  // layouts, whose records carry different time words.
+  vztest::ScratchDir dir("model_first_hour");
+  const std::string path = "h.dat";
+  for (const bool newer_layout : {false, true}) {
+    const cw::Header h = newer_layout ? newer(2, 1) : header(2, 1);
+    const vz::CalmetLayout& l = newer_layout ? vz::calmet_layout_v21() : vz::calmet_layout_v20();
+    const std::size_t level = 8 + 4 * std::size_t(l.time_words) + 4 * std::size_t(NX * NY);
+    const std::size_t nx_at = grid_offset(l, vz::GridRole::nx);
+    const std::size_t ny_at = grid_offset(l, vz::GridRole::ny);
+    const std::size_t nz_at = grid_offset(l, vz::GridRole::nz);
+    const std::string declared = "CALMET file h.dat declares a grid of NX, NY, NZ = ";
+    const std::string refused_3x4 =
+        declared + "3, 4, 2, but its first hourly record holds " + std::to_string(level - 4) +
+        " bytes, fewer than the " + std::to_string(level) + " of a label, a stamp and NX x NY values";
+    const cw::Edit one_value_short = [level](cw::Record& r) {
+      if (r.name == "U-LEV  1") cw::cut(r, level - 4);
+    };
+    struct Case {
+      const char* what;
+      std::size_t segment;
+      cw::Edit edit;
+      int hours;
+      std::uintmax_t cut_at;  // bytes kept of the file; 0: all
+      bool holds;
+      std::string message;  // the refusal; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a whole hour", 0, nullptr, 1, 0, true, ""},
+        {"in segments of 16 bytes", 16, nullptr, 1, 0, true, ""},
+        {"a first record longer than a level", 0,
+         [](cw::Record& r) {
+           if (r.name == "U-LEV  1") r.payload.resize(r.payload.size() + 40);
+         },
+         1, 0, true, ""},
+        {"no hours after the header", 0, nullptr, 0, 0, false, ""},
+        {"the file ends inside the first record", 0, nullptr, 1, cw::header_size(h) + 20, false,
+         ""},
+        {"one value short", 0, one_value_short, 1, 0, false, refused_3x4},
+        {"one value short, in segments", 16, one_value_short, 1, 0, false, refused_3x4},
+        {"a header declaring a far larger grid than the hours hold", 0,
+         [&](cw::Record& r) {
+           if (r.name != "GRID") return;
+           cw::set_i32(r, nx_at, 11585);
+           cw::set_i32(r, ny_at, 11585);
+           cw::set_i32(r, nz_at, 1);
+         },
+         1, 0, false,
+         declared + "11585, 11585, 1, but its first hourly record holds " +
+             std::to_string(level) + " bytes, fewer than the " +
+             std::to_string(level - 4 * NX * NY + 4 * 11585 * 11585) +
+             " of a label, a stamp and NX x NY values"},
+    };
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (newer_layout ? " (2.1)" : " (2.0)");
+      cw::Options opt;
+      opt.segment = c.segment;
+      opt.edit = c.edit;
+      mtest::write_calmet(path, h,
+                          marked_hours(2, std::vector<int32_t>(std::size_t(c.hours), 200501000)),
+                          opt);
+      if (c.cut_at > 0) {
+        ASSERT_TRUE(cw::cut_file(path, c.cut_at)) << what;
+      }
+      mtest::ModelRun t;
+      vz::CalmetFile f;
+      ASSERT_TRUE(f.open(path)) << what;
+      bool holds = !c.holds;
+      auto s = vztest::capture_failure([&] { holds = vz::first_hour_holds_grid(t.con, t.domain, f); });
+      EXPECT_EQ(s.message, c.message) << what;
+      EXPECT_EQ(s.stopped, !c.message.empty()) << what;
+      if (!c.message.empty()) {
+        EXPECT_EQ(s.status, vz::kExitFailure) << what;
+        continue;
+      }
+      EXPECT_EQ(holds, c.holds) << what;
+      EXPECT_EQ(f.offset(), 0) << what << ": the file is rewound";
+      EXPECT_EQ(t.met.uwind.size1(), 0) << what << ": no field is created here";
+      if (holds) continue;
+      // Without an hour the header is read and the end of the data found,
+      // with no fields created.
+      auto r = vztest::capture_failure([&] {
+        bool lcalgrd = false, eof = false;
+        int32_t npsta = 0, nssta = 0, yr = 0, day = 0, hr = 0;
+        vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+        vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+        EXPECT_TRUE(eof) << what;
+      });
+      EXPECT_FALSE(r.stopped) << what << ": " << r.message;
+    }
+  }
+}
