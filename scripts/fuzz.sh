@@ -3,8 +3,9 @@
 # BUILD_FOLDER (configured with -DVUZ_FUZZ=ON) for SECONDS each (default 12),
 # starting from its seed corpus in tests/fuzz/<target>/. New inputs found go to
 # a scratch corpus, not into the seeds. Fails when any target finds a crash,
-# a sanitizer report, a leak, a hang (an input over 10 s) or an input that
-# takes more than 2 GB; the input is kept in BUILD_FOLDER/fuzz-findings/.
+# a sanitizer report, a leak, a hang (an input over 10 s), a single allocation
+# over 64 MB (no input of at most 64 KB needs one) or more than 1 GB in all;
+# the input is kept in BUILD_FOLDER/fuzz-findings/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -27,7 +28,7 @@ for seeds in "$root"/tests/fuzz/*/; do
   work=$(mktemp -d "${TMPDIR:-/tmp}/vz_fuzz_$name.XXXXXX")
   mkdir "$work/corpus"
   log=$build/fuzz-$name.log
-  if (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=64 \
         -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$name-" \
         corpus "$seeds") >"$log" 2>&1; then
     echo "fuzz $name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs," \

@@ -238,6 +238,7 @@ bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {
   int32_t npsta = 0, nssta = 0;
   f.rewind();
   readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+  const int64_t hours_bytes = f.size() - f.offset();  // what the file holds after its header
   int64_t payload = 0;
   const CalmetFile::Status st = f.skip(&payload);
   f.rewind();
@@ -245,12 +246,20 @@ bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {
   const int64_t head = 8 + 4 * int64_t(f.layout().time_words);
   const int64_t cells = int64_t(domain.nx) * int64_t(domain.ny);
   const int64_t needed = head + 4 * cells;
-  if (payload >= needed) return true;
-  refuse("CALMET file " + f.name() + " declares a grid of NX, NY, NZ = " +
-         std::to_string(domain.nx) + ", " + std::to_string(domain.ny) + ", " +
-         std::to_string(domain.nz) + ", but its first hourly record holds " +
-         std::to_string(payload) + " bytes, fewer than the " + std::to_string(needed) +
-         " of a label, a stamp and NX x NY values");
+  const std::string declared = "CALMET file " + f.name() + " declares a grid of NX, NY, NZ = " +
+                               std::to_string(domain.nx) + ", " + std::to_string(domain.ny) +
+                               ", " + std::to_string(domain.nz) + ", but ";
+  if (payload < needed)
+    refuse(declared + "its first hourly record holds " + std::to_string(payload) +
+           " bytes, fewer than the " + std::to_string(needed) +
+           " of a label, a stamp and NX x NY values");
+  // Each level's U and V records, with their length words, at the least.
+  const int64_t winds = 2 * int64_t(domain.nz) * (needed + 8);
+  if (hours_bytes < winds)
+    refuse(declared + "it holds " + std::to_string(hours_bytes) +
+           " bytes after its header, fewer than the " + std::to_string(winds) +
+           " of one hour's U and V records");
+  return true;
 }
 
 }  // namespace vz

@@ -34,9 +34,10 @@ void readcalmet(Console& con, const Domain& domain, MetFields& met, CalmetFile& 
 // holds its label, time words and nx * ny values over all its segments (it
 // may be longer); false when the file ends after its header, or inside that
 // record, as readcalmet then finds no hour. A shorter record refuses the run,
-// naming the declared nx, ny, nz and the record's size: the model fields are
-// created only once a record has shown the grid, so that a header cannot make
-// the run take memory its file does not hold.
+// naming the declared nx, ny, nz and the record's size, and so does a file
+// too short for the U and V records of nz such levels. The model fields are
+// created only after this, so that a header cannot make the run take memory
+// its file does not hold.
 bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& iocal);
 
 }  // namespace vz

@@ -61,6 +61,7 @@ class CalmetFile {
 
   // Byte offset of the next unread byte, for diagnostics.
   int64_t offset() const { return pos_; }
+  int64_t size() const { return size_; }  // bytes of the file
 
   // The file's layout, fixed by whoever reads its dataset record.
   const CalmetLayout& layout() const { return *layout_; }

@@ -769,6 +769,20 @@ TEST(Hour, FirstHourMustHoldTheDeclaredGrid) {
              std::to_string(level) + " bytes, fewer than the " +
              std::to_string(level - 4 * NX * NY + 4 * 11585 * 11585) +
              " of a label, a stamp and NX x NY values"},
+        // Levels cost memory too: each needs a U and a V record in the file.
+        {"a header declaring far more levels than an hour holds", 0,
+         [&](cw::Record& r) {
+           if (r.name == "GRID") cw::set_i32(r, nz_at, 1000000);
+         },
+         1, 0, false,
+         declared + "3, 4, 1000000, but it holds " + std::to_string(cw::hour_size(h)) +
+             " bytes after its header, fewer than the " +
+             std::to_string(2 * 1000000 * (level + 8)) + " of one hour's U and V records"},
+        {"the file ends after the first U record", 0, nullptr, 1,
+         cw::header_size(h) + level + 8, false,
+         declared + "3, 4, 2, but it holds " + std::to_string(level + 8) +
+             " bytes after its header, fewer than the " + std::to_string(4 * (level + 8)) +
+             " of one hour's U and V records"},
     };
     for (const Case& c : cases) {
       const std::string what = std::string(c.what) + (newer_layout ? " (2.1)" : " (2.0)");

@@ -51,6 +51,20 @@ inline Stopped capture_failure(const std::function<void()>& f) {
 
 // ---- core: a piece of a run under a resource limit ---------------------------
 
+// Under AddressSanitizer an allocation that fails ends the process instead of
+// throwing std::bad_alloc: what the run does then cannot be tested.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFailedAllocationEndsTheProcess = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kFailedAllocationEndsTheProcess = true;
+#else
+inline constexpr bool kFailedAllocationEndsTheProcess = false;
+#endif
+#else
+inline constexpr bool kFailedAllocationEndsTheProcess = false;
+#endif
+
 // Runs f in a child process whose `resource` (RLIMIT_AS, RLIMIT_FSIZE, ...) is
 // limited to `limit`, and tells how it ended as capture_failure does. The test
 // process keeps its own limits; what the child writes to files stays. A write
