@@ -7,7 +7,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
   need+=(clang libclang-rt-dev)
 else
   rt=$(clang++ --print-runtime-dir 2>/dev/null || true)
-  ls "$rt"/libclang_rt.fuzzer*.a >/dev/null 2>&1 || need+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  ls "$rt"/libclang_rt.fuzzer*.a >/dev/null 2>&1 || need+=("libclang-rt-$major-dev")
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 echo "Installing: ${need[*]}"

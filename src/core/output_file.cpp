@@ -83,7 +83,8 @@ std::string random_name(const std::string& target, const char* tag) {
 
 // The operation of a failed write, for fail_io.
 std::string write_failure(int error_number) {
-  if (error_number == EFBIG) return "cannot write output file beyond the file size limit (ulimit -f)";
+  if (error_number == EFBIG)
+    return "cannot write output file beyond the file size limit (ulimit -f)";
   return "cannot write output file";
 }
 

@@ -11,9 +11,10 @@ struct Domain;
 struct MetFields;
 
 // Reads the next hour's record group into met, whose fields must be created
-// for the nx, ny, nz of domain (when no hour follows they need not be). Hands back the hour's year (calyr), day of the
-// year (calday) and hour (calhr). At the end of the data (the first wind
-// record of a level cannot be read) sets lcaleof and leaves the date alone.
+// for the nx, ny, nz of domain (when no hour follows they need not be). Hands
+// back the hour's year (calyr), day of the year (calday) and hour (calhr). At
+// the end of the data (the first wind record of a level cannot be read) sets
+// lcaleof and leaves the date alone.
 // lcalgrd (from the header) says whether face winds and temperatures follow
 // the winds. Label or stamp disagreements print their lines on con and stop
 // the run; any other failed read ends it as a read failure. npsta and nssta
