@@ -22,6 +22,27 @@ bool starts_with(std::string_view s, std::string_view head) {
          "\nTry 'VUZAduda --help' for the control file's lines and the options.");
 }
 
+// The output options and where each keeps its file name.
+struct OutputOption {
+  std::string_view name;
+  std::string CommandLine::*file;
+};
+constexpr OutputOption kOutputOptions[] = {
+    {"--csv", &CommandLine::csv},
+    {"--pairs-csv", &CommandLine::pairs_csv},
+    {"--html", &CommandLine::html},
+};
+
+// The output option that `arg` is (alone or as NAME=FILE), or null.
+const OutputOption* output_option(std::string_view arg) {
+  for (const OutputOption& o : kOutputOptions) {
+    if (arg == o.name) return &o;
+    if (arg.size() > o.name.size() && starts_with(arg, o.name) && arg[o.name.size()] == '=')
+      return &o;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -33,6 +54,20 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       cl.help = true;
     } else if (arg == "--version") {
       cl.version = true;
+    } else if (const OutputOption* o = output_option(arg)) {
+      const std::string name(o->name);
+      std::string file;
+      if (arg.size() > name.size()) {
+        file = arg.substr(name.size() + 1);
+      } else if (k + 1 < argc) {
+        file = argv[++k];
+      }
+      // A following option is no file name: "--csv --html x" lost its name.
+      if (file.empty() || starts_with(file, "-"))
+        refuse_arguments(name + " needs a file name" + (file.empty() ? "" : ", not " + file));
+      std::string& slot = cl.*(o->file);
+      if (!slot.empty()) refuse_arguments(name + " given twice: " + slot + " and " + file);
+      slot = file;
     } else if (starts_with(arg, "-")) {
       refuse_arguments("unknown option: " + arg);
     } else if (have_control) {
@@ -52,6 +87,13 @@ std::vector<std::string> help_summary() {
       "Options:",
       "  -h, --help     this text",
       "  --version      the program's name, version and level",
+      "  --csv FILE     also write the statistics of every hour, day, station-day, of the",
+      "                 period and of each station over the period, with counts, as CSV",
+      "  --pairs-csv FILE",
+      "                 also write every matched observed/predicted pair as CSV",
+      "  --html FILE    also write a one-page summary: plots, benchmarks, station table",
+      "                 (FILE may also follow an = sign; the options go before or after",
+      "                 the control file name)",
       "",
       "The control file (default VUZAduda.inp): a 20-column label, the value from column 21.",
       "  line 1        a note of up to 60 characters; it heads every report",

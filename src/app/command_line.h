@@ -9,10 +9,16 @@ struct CommandLine {
   std::string control = "VUZAduda.inp";  // the control file: the one argument that is not an option
   bool help = false;     // -h or --help (any argument beginning so): the usage text
   bool version = false;  // --version: name, version and level
+  // Outputs beside the reports, each named by its option (--csv FILE or
+  // --csv=FILE); empty when not asked for.
+  std::string csv;        // --csv: statistics of every group with counts
+  std::string pairs_csv;  // --pairs-csv: every matched pair
+  std::string html;       // --html: the one-page summary
 };
 
-// Reads the arguments after the program name. An unknown option or a second
-// control file name is refused with a short usage text.
+// Reads the arguments after the program name. An unknown option, a second
+// control file name, an output option without its file name or given twice is
+// refused with a short usage text.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The lines --help prints before the usage lines: the control file's lines

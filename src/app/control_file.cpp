@@ -139,6 +139,23 @@ void check_distinct(ControlSetup& setup, const std::string& path, bool output,
   setup.named.push_back({path, output, std::string(role)});
 }
 
+void open_option_outputs(ControlSetup& setup, const CommandLine& cl) {
+  struct Wanted {
+    const std::string& path;
+    OutputFile& out;
+    const char* role;
+  } wanted[] = {
+      {cl.csv, setup.stats_csv, "statistics CSV file (--csv)"},
+      {cl.pairs_csv, setup.pairs_csv, "pairs CSV file (--pairs-csv)"},
+      {cl.html, setup.html, "summary page (--html)"},
+  };
+  for (const Wanted& w : wanted) {
+    if (w.path.empty()) continue;
+    check_distinct(setup, w.path, true, w.role);
+    w.out.create(w.path);
+  }
+}
+
 void print_version(Run& run) {
   run.con.line("Program Version " + fmt_fixed(kProgver, 5, 2));
   run.con.line("Program Level   " + fmt_int(kProglev, 8));

@@ -25,6 +25,9 @@ struct ControlSetup {
   int32_t nds472 = 0;      // DS472: how many report files follow
   std::vector<std::unique_ptr<TextFile>> ds472;  // DS472: the report files, in reading order
   TextFile control;        // the control file, left at the first model file line
+  OutputFile stats_csv;    // --csv: open only when asked for on the command line
+  OutputFile pairs_csv;    // --pairs-csv: likewise
+  OutputFile html;         // --html: likewise
 
   // A file named so far, to refuse a report that would overwrite an input or
   // another report.
@@ -42,6 +45,11 @@ void print_version(Run& run);
 // Opens the control file named on the command line (or shows the usage text)
 // and reads it up to the model file list; false when the usage text was shown.
 bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl);
+
+// Creates the outputs the command line asks for (--csv, --pairs-csv, --html),
+// each refused when it names a file named before it; called after the
+// control file, so that the model files named later are checked against them.
+void open_option_outputs(ControlSetup& setup, const CommandLine& cl);
 
 // The name a file-name field opens: trailing blanks dropped.
 std::string file_name_of(std::string_view field);

@@ -7,8 +7,10 @@
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/output_file.h"
 #include "core/text_file.h"
 #include "model/calmet_header.h"
+#include "model/calmet_hour.h"
 #include "model/met_fields.h"
 #include "model/records.h"
 #include "model/sampling.h"
@@ -17,6 +19,8 @@
 #include "obs/plausibility.h"
 #include "obs/station_library.h"
 #include "reports/reports.h"
+#include "reports/summary_page.h"
+#include "reports/tidy_csv.h"
 #include "stats/stats_pass.h"
 
 namespace vz {
@@ -39,7 +43,6 @@ void read_observations(Run& run, ControlSetup& setup) {
 
 void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
   General& g = run.general;
-  const Domain& dom = run.domain;
   const GridSetup grid = grid_calmet(f, g);
   report_grid(run.con, grid);
   run.domain = grid.domain;
@@ -50,7 +53,6 @@ void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
     run.con.write({"Check subregion definition or station list"});
     stop("  445");
   }
-  alloc_met(run.met, dom.nx, dom.ny, dom.nz);
 }
 
 // The first or the last hour of the period must come from some model file.
@@ -110,8 +112,10 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   ControlSetup setup;
   print_version(run);
   if (!read_control(run, setup, cl)) return RunEnd::usage_shown;
+  open_option_outputs(setup, cl);
 
   bool first = true;
+  bool fields_created = false;  // the model fields, created with the first hour that fits them
   for (;;) {
     std::string_view line;
     if (setup.control.next(line) != TextFile::Status::ok) break;
@@ -125,8 +129,14 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
       first = false;
       first_model_file(run, setup, f);
     }
+    // A file without hours has nothing for the fields to hold: getcalmet
+    // reads its header alone.
+    if (!fields_created && first_hour_holds_grid(run.con, run.domain, f)) {
+      alloc_met(run.met, run.domain.nx, run.domain.ny, run.domain.nz);
+      fields_created = true;
+    }
     bool lmm5eof = false;
-    getcalmet(run.con, run.domain, run.met, run.general, run.stat,
+    getcalmet(run.con, run.warnings, run.domain, run.met, run.general, run.stat,
               {run.sites.ri, run.sites.rj, run.sites.rk}, f, lmm5eof);
     f.close();
   }
@@ -145,18 +155,26 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).
   run.con.flush();
+  // The period pools cost as much memory as the store: only when asked for.
+  const bool want_period = !cl.csv.empty() || !cl.html.empty();
+  PeriodStats period;
   stats(run.general, run.stat, {run.sites.namsit, run.sites.ri, run.sites.rj}, setup.outvector,
-        setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev);
+        setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev,
+        want_period ? &period : nullptr);
   wrtfils(run.general, run.stat, run.sites, setup.hourly, setup.daily, setup.station, setup.note,
           kProgver, kProglev);
+  if (!cl.csv.empty()) write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
+  if (!cl.pairs_csv.empty()) write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv);
+  if (!cl.html.empty())
+    write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
+                       setup.html);
 
-  // Only a complete run replaces the report files.
-  setup.hourly.commit();
-  setup.daily.commit();
-  setup.station.commit();
-  if (setup.outvector) setup.pairs.commit();
-
+  // Only a complete run replaces the report files, all of them together;
+  // a console log that could not be written is no complete run.
   run.con.flush();
+  commit_all({&setup.hourly, &setup.daily, &setup.station, &setup.pairs, &setup.stats_csv,
+              &setup.pairs_csv, &setup.html});
+
   dealloc_site(run.sites);
   dealloc_stat(run.stat);
   dealloc_met(run.met);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/driver.h"
+#include "core/console.h"
 #include "core/failure.h"
 #include "core/output_file.h"
 
@@ -11,8 +12,9 @@ int main(int argc, char** argv) {
   vz::remove_temporaries_on_signals();
   int status = vz::kExitOk;
   try {
-    if (vz::run_vuzaduda(std::cout, std::cerr, argc, argv) == vz::RunEnd::finished)
-      std::cerr << vz::kFinishedNormally << '\n';
+    const vz::RunEnd end = vz::run_vuzaduda(std::cout, std::cerr, argc, argv);
+    vz::Console(std::cout).flush();  // a console that could not be written fails the run
+    if (end == vz::RunEnd::finished) std::cerr << vz::kFinishedNormally << '\n';
   } catch (const vz::Failure& f) {
     std::cout.flush();
     if (f.has_message()) std::cerr << f.what() << '\n';

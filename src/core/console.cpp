@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/failure.h"
 #include "core/format.h"
 
 namespace vz {
@@ -138,24 +139,36 @@ std::string free_form_of(const Items& items) {
 std::string free_form(std::initializer_list<Item> items) { return free_form_of(items); }
 std::string free_form(const std::vector<Item>& items) { return free_form_of(items); }
 
+namespace {
+void check_written(const std::ostream& os) {
+  if (!os) fail_io("standard output", "cannot write the console log");
+}
+}  // namespace
+
 void Console::write(std::initializer_list<Item> items) {
   const std::string text = free_form(items);
   *os_ << text;
+  check_written(*os_);
   if (copy_ != nullptr) *copy_ += text;
 }
 void Console::write(const std::vector<Item>& items) {
   const std::string text = free_form(items);
   *os_ << text;
+  check_written(*os_);
   if (copy_ != nullptr) *copy_ += text;
 }
 void Console::line(std::string_view s) {
   *os_ << s;
   *os_ << '\n';
+  check_written(*os_);
   if (copy_ != nullptr) {
     copy_->append(s);
     copy_->push_back('\n');
   }
 }
-void Console::flush() { os_->flush(); }
+void Console::flush() {
+  os_->flush();
+  check_written(*os_);
+}
 
 }  // namespace vz

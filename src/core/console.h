@@ -37,14 +37,16 @@ std::string free_real(float v);
 std::string free_form(std::initializer_list<Item> items);
 std::string free_form(const std::vector<Item>& items);
 
-// The console: free-form writes and fixed-layout lines on one stream.
+// The console: free-form writes and fixed-layout lines on one stream. A
+// console that cannot be written (a full device, an I/O error) ends the run
+// as a write failure: a cut log is no log.
 class Console {
  public:
   explicit Console(std::ostream& os) : os_(&os) {}
   void write(std::initializer_list<Item> items);
   void write(const std::vector<Item>& items);
   void line(std::string_view fixed_layout_line);  // written as it stands
-  void flush();
+  void flush();  // also the check that everything so far was written
   // While copy is not null, every line written is also appended to it (for
   // lines that must be written again later exactly as they were).
   void copy_into(std::string* copy) { copy_ = copy; }

@@ -1,11 +1,16 @@
 #include "core/output_file.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "core/failure.h"
 
@@ -45,10 +50,46 @@ void drop_pending(int& slot) {
 
 extern "C" void remove_pending_and_reraise(int signal_number) {
   for (int k = 0; k < kPendingSlots; ++k)
-    if (g_pending_used[k]) std::remove(g_pending_path[k]);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+    if (g_pending_used[k]) ::unlink(g_pending_path[k]);
+  // Blocked while its handler runs: it ends the run as soon as this returns.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
+
+// The signals whose default action ends the run and that a run catches to
+// remove its temporary files. SIGXFSZ is not among them: it is ignored.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// The name beside target with the given tag and a random suffix, for a file
+// that must not exist yet.
+std::string random_name(const std::string& target, const char* tag) {
+  static std::mt19937_64 random = [] {
+    std::random_device seed;
+    return std::mt19937_64((uint64_t(seed()) << 32) ^ seed());
+  }();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%s%08llx", tag,
+                static_cast<unsigned long long>(random() & 0xffffffffULL));
+  return target + suffix;
+}
+
+// The operation of a failed write, for fail_io.
+std::string write_failure(int error_number) {
+  if (error_number == EFBIG)
+    return "cannot write output file beyond the file size limit (ulimit -f)";
+  return "cannot write output file";
+}
+
+// Stdio buffer of a temporary file: a report goes out in pieces this large.
+constexpr std::size_t kBufferSize = 1 << 20;
 
 // Descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): paths that lead
 // into /proc through their folders or links. /dev/stdout names a regular
@@ -72,15 +113,17 @@ bool descriptor_path(const std::string& path) {
 }  // namespace
 
 void remove_temporaries_on_signals() {
-  for (int signal_number : {SIGINT, SIGTERM
-#ifdef SIGHUP
-                  , SIGHUP
-#endif
-#ifdef SIGPIPE
-                  , SIGPIPE
-#endif
-       })
-    std::signal(signal_number, remove_pending_and_reraise);
+  struct sigaction handler {};
+  handler.sa_handler = remove_pending_and_reraise;
+  handler.sa_mask = ending_signals();  // one handler at a time
+  for (int signal_number : kEndingSignals) {
+    struct sigaction was {};
+    if (::sigaction(signal_number, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal_number, &handler, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void OutputFile::create(const std::string& path) {
@@ -112,13 +155,8 @@ void OutputFile::create(const std::string& path) {
       if (!link_error) target_ = real.string();
     }
   }
-  std::random_device seed;
-  std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed());
   for (int attempt = 0; attempt < 50 && !file_; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%08llx",
-                  static_cast<unsigned long long>(random() & 0xffffffffULL));
-    temporary_ = target_ + suffix;
+    temporary_ = random_name(target_, ".tmp");
     file_ = std::fopen(temporary_.c_str(), "wx");  // never reuses an existing file
     if (!file_ && errno != EEXIST) break;
   }
@@ -133,40 +171,105 @@ void OutputFile::create(const std::string& path) {
     std::error_code permissions_error;
     fs::permissions(temporary_, status.permissions(), fs::perm_options::replace, permissions_error);
   }
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+  // With a null buffer the size asked for would be ignored.
+  buffer_.reset(new char[kBufferSize]);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 void OutputFile::write(std::string_view text) {
   if (!file_) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    fail_io(path_, "cannot write output file", errno);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+    const int reason = errno;
+    fail_io(path_, write_failure(reason), reason);
+  }
 }
 
-void OutputFile::commit() {
-  if (!file_) return;
-  int reason = 0;
-  bool ok = std::fflush(file_) == 0;
-  if (!ok) reason = errno;
-  if (std::fclose(file_) != 0 && ok) {
-    ok = false;
-    reason = errno;
-  }
+int OutputFile::close_checked() {
+  errno = 0;
+  int error_number = 0;
+  if (std::ferror(file_) || std::fflush(file_) != 0) error_number = errno ? errno : EIO;
+  errno = 0;
+  if (std::fclose(file_) != 0 && error_number == 0) error_number = errno ? errno : EIO;
   file_ = nullptr;
-  if (temporary_.empty()) {
-    if (!ok) fail_io(path_, "cannot write output file", reason);
-    return;
+  buffer_.reset();
+  return error_number;
+}
+
+void OutputFile::commit() { commit_all({this}); }
+
+void commit_all(std::initializer_list<OutputFile*> outputs) {
+  // Every output complete and closed before any target is touched.
+  const OutputFile* failed = nullptr;
+  int error_number = 0;
+  for (OutputFile* o : outputs) {
+    if (!o->file_) continue;
+    const int e = o->close_checked();
+    if (e != 0 && !failed) {
+      failed = o;
+      error_number = e;
+    }
   }
-  if (!ok) {
-    remove_temporary();
-    fail_io(path_, "cannot write output file", reason);
+  if (failed) {
+    const std::string path = failed->path_;
+    for (OutputFile* o : outputs) o->discard();
+    fail_io(path, write_failure(error_number), error_number);
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    reason = errno;
-    remove_temporary();
-    fail_io(path_, "cannot replace output file", reason);
+
+  // The old reports stay reachable through a second link until every rename
+  // has gone through, so that a failed rename can put them back.
+  struct Replacement {
+    OutputFile* out;
+    bool existed;        // the target was there before
+    std::string backup;  // the second link to it; empty: none (no link possible)
+  };
+  std::vector<Replacement> replacements;
+  replacements.reserve(outputs.size());
+  for (OutputFile* o : outputs)
+    if (!o->temporary_.empty()) replacements.push_back({o, false, {}});
+
+  const sigset_t ending = ending_signals();
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &ending, &before);
+  for (Replacement& r : replacements) {
+    struct stat st;
+    r.existed = ::lstat(r.out->target_.c_str(), &st) == 0;
+    for (int attempt = 0; r.existed && attempt < 50; ++attempt) {
+      std::string name = random_name(r.out->target_, ".old");
+      if (::link(r.out->target_.c_str(), name.c_str()) == 0) {
+        r.backup = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
   }
-  drop_pending(pending_);
-  temporary_.clear();
+  std::size_t done = 0;
+  int reason = 0;  // why the rename that failed did
+  while (done < replacements.size()) {
+    if (std::rename(replacements[done].out->temporary_.c_str(),
+                    replacements[done].out->target_.c_str()) != 0) {
+      reason = errno;
+      break;
+    }
+    ++done;
+  }
+  const bool complete = done == replacements.size();
+  if (!complete) {
+    for (std::size_t k = 0; k < done; ++k) {
+      const Replacement& r = replacements[k];
+      if (!r.backup.empty()) std::rename(r.backup.c_str(), r.out->target_.c_str());
+      else if (!r.existed) ::unlink(r.out->target_.c_str());
+    }
+    for (std::size_t k = done; k < replacements.size(); ++k)
+      ::unlink(replacements[k].out->temporary_.c_str());
+  }
+  for (Replacement& r : replacements) {
+    if (!r.backup.empty()) ::unlink(r.backup.c_str());
+    drop_pending(r.out->pending_);
+    r.out->temporary_.clear();
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (!complete) fail_io(replacements[done].out->path_, "cannot replace output file", reason);
 }
 
 void OutputFile::discard() {
@@ -174,6 +277,7 @@ void OutputFile::discard() {
     std::fclose(file_);
     file_ = nullptr;
   }
+  buffer_.reset();
   if (!temporary_.empty()) remove_temporary();
 }
 

@@ -1,11 +1,8 @@
 #include "core/parallel.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -95,17 +92,17 @@ Helpers& helpers() {
 
 }  // namespace
 
+namespace {
+std::atomic<int> threads_set_by_test{0};
+}  // namespace
+
 int worker_threads() {
-  if (const char* e = std::getenv("VUZADUDA_THREADS")) {
-    const int n = std::atoi(e);
-    if (n >= 1 && n <= 64) return n;
-  }
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int cpus = 1;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-  return std::clamp(cpus, 1, 8);
+  if (const int n = threads_set_by_test.load(); n > 0) return n;
+  const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
+  return std::clamp(int(std::min(processors, 64u)), 1, 8);
 }
+
+void set_worker_threads_for_test(int n) { threads_set_by_test.store(std::clamp(n, 0, 64)); }
 
 void parallel_for(std::size_t n, std::size_t grain,
                   const std::function<void(std::size_t, std::size_t)>& work) {

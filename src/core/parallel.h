@@ -9,9 +9,11 @@
 
 namespace vz {
 
-// Threads to use: VUZADUDA_THREADS when set (1 to 64), otherwise the
-// processors this process may run on, at most 8.
+// Threads to use: the machine's processors, at most 8.
 int worker_threads();
+// For tests that compare runs on one thread and on several: n threads from
+// now on (1 to 64), or the processors again with 0. Nothing else sets it.
+void set_worker_threads_for_test(int n);
 
 // Calls work(begin, end) for consecutive ranges covering [0, n), each at
 // least grain long (but the last), on up to worker_threads() threads, the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "core/failure.h"
@@ -12,8 +13,6 @@ namespace vz {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
-// Longer lines keep their first part; no reader looks that far.
-constexpr std::size_t kMaxLine = 1 << 20;
 }  // namespace
 
 TextFile::~TextFile() { close(); }
@@ -46,7 +45,6 @@ void TextFile::close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   std::vector<char>().swap(buffer_);
-  std::string().swap(long_line_head_);
   unread_ = filled_ = 0;
 }
 
@@ -70,12 +68,20 @@ bool TextFile::fill() {
   return true;
 }
 
+void TextFile::refuse_long_line() const {
+  fail_io(name_, "cannot read line " + std::to_string(line_number_ + 1) + " (longer than " +
+                     std::to_string(kMaxLine) + " characters)");
+}
+
 bool TextFile::next_lines(std::string_view& text, long& count) {
   text = {};
   count = 0;
   if (!file_) return false;
   if (buffer_.empty()) buffer_.resize(kBufferSize);
-  // A buffer that grew holds an overlong line: next() keeps its head.
+  // A buffer that grew holds an overlong line: next() keeps its head, and
+  // refuses it past kMaxLine. Every line given here is shorter than the
+  // buffer, so within the bound too.
+  static_assert(kBufferSize <= TextFile::kMaxLine + 1);
   for (int attempt = 0; attempt < 2 && buffer_.size() == kBufferSize; ++attempt) {
     const char* b = buffer_.data();
     const void* last = filled_ > unread_ ? memrchr(b + unread_, '\n', filled_ - unread_) : nullptr;
@@ -108,35 +114,23 @@ TextFile::Status TextFile::next(std::string_view& line) {
       const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - text);
       std::size_t len = end - unread_;
       if (len > 0 && text[end - 1] == '\r') --len;
-      line = std::string_view(text + unread_, std::min(len, kMaxLine));
+      if (len > kMaxLine) refuse_long_line();
+      line = std::string_view(text + unread_, len);
       unread_ = end + 1;
       ++line_number_;
       return Status::ok;
     }
     scan = filled_;
-    if (filled_ - unread_ > kMaxLine) {
-      // Keep the head of an overlong line and drop what follows up to its end.
-      long_line_head_.assign(text + unread_, kMaxLine);
-      for (;;) {
-        unread_ = filled_ = 0;
-        if (!fill()) break;
-        const void* end = std::memchr(buffer_.data(), '\n', filled_);
-        if (end) {
-          unread_ = static_cast<std::size_t>(static_cast<const char*>(end) - buffer_.data()) + 1;
-          break;
-        }
-      }
-      if (failed_) return Status::error;
-      ++line_number_;
-      line = long_line_head_;
-      return Status::ok;
-    }
+    // Without its end yet and already too long (one more for a CR before
+    // the LF): a file without line ends, such as /dev/zero, stops here.
+    if (filled_ - unread_ > kMaxLine + 1) refuse_long_line();
     const std::size_t searched = scan - unread_;
     if (!fill()) {
       if (failed_) return Status::error;
       if (filled_ > unread_) {  // a last line without its line end
         std::size_t len = filled_ - unread_;
         if (buffer_[unread_ + len - 1] == '\r') --len;
+        if (len > kMaxLine) refuse_long_line();
         line = std::string_view(buffer_.data() + unread_, len);
         unread_ = filled_;
         ++line_number_;

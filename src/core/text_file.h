@@ -9,10 +9,13 @@ namespace vz {
 
 // Lines end with LF; a CR before the LF (or at the end of the file) is not
 // part of the line. Reads through a large buffer; the views returned stay
-// valid until the next call.
+// valid until the next call. A line longer than kMaxLine characters ends the
+// run as a read failure naming the file and the line: no text input has
+// such lines, and a file without line ends (a device) would never end one.
 class TextFile {
  public:
   enum class Status { ok, eof, error };
+  static constexpr std::size_t kMaxLine = std::size_t{1} << 20;  // characters, line end not counted
   TextFile() = default;
   ~TextFile();
   TextFile(const TextFile&) = delete;
@@ -44,6 +47,7 @@ class TextFile {
 
  private:
   bool fill();
+  [[noreturn]] void refuse_long_line() const;
   std::FILE* file_ = nullptr;   // null when closed
   std::string name_;            // the path as opened
   std::vector<char> buffer_;    // what was read and not yet given out; allocated at the first read
@@ -52,7 +56,6 @@ class TextFile {
   bool at_end_ = false;         // the file has no more to read
   bool failed_ = false;         // a read of the file failed
   long line_number_ = 0;
-  std::string long_line_head_;  // the kept head of the last overlong line
 };
 
 }  // namespace vz

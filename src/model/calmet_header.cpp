@@ -7,30 +7,29 @@
 
 #include "core/console.h"
 #include "core/failure.h"
+#include "core/fields.h"
 #include "core/format.h"
 #include "core/settings.h"
+#include "core/warnings.h"
 #include "model/projection.h"
 #include "model/records.h"
+#include "model/transverse_mercator.h"
 
 namespace vz {
 
 namespace {
 
 // The dataset record, the comments and the grid record, into raw
-// (kMaxGridBytes). The grid set-up reads the first 132 bytes of every comment,
-// so a shorter comment is a failed read there; the header reader skips them.
-GridRecord read_up_to_grid_record(CalmetFile& f, unsigned char* raw, bool read_comments) {
+// (kMaxGridBytes). Comment texts are not used: each record is skipped, of any
+// length (some writers make them shorter than the model's 132 bytes).
+GridRecord read_up_to_grid_record(CalmetFile& f, unsigned char* raw) {
   read_dataset_record(f);
   unsigned char w[4];
-  read_or_fail(f, w, 4, "the CALMET comment count record");
+  read_or_fail(f, w, 4, header_part(f, "the CALMET comment count record"));
   const int32_t ncom = le_i32(w);  // number of comment records
   for (int32_t i = 0; i < ncom; ++i) {
-    if (read_comments) {
-      unsigned char comment1[kCommentBytes];  // read and not used
-      read_or_fail(f, comment1, kCommentBytes, "a CALMET comment record");
-    } else {
-      skip_or_fail(f, "a CALMET comment record");
-    }
+    const CalmetFile::Status st = f.skip();
+    if (st != CalmetFile::Status::ok) fail_read(f, st, header_part(f, "a CALMET comment record"));
   }
   return read_grid_record(f, raw);
 }
@@ -69,7 +68,8 @@ void check_same_grid(Console& con, const Domain& d, const CalmetFile& f, const G
 void labelled(Console& con, CalmetFile& f, std::string_view want, bool with_int) {
   char rec[12];
   const CalmetFile::Status st = f.read(rec, with_int ? 12 : 8);
-  if (st != CalmetFile::Status::ok) fail_read(f, st, "the CALMET record " + std::string(want));
+  if (st != CalmetFile::Status::ok)
+    fail_read(f, st, header_part(f, "the CALMET record " + std::string(want)));
   check_label(con, rec, want);
 }
 
@@ -107,18 +107,40 @@ StationBox station_box(const General& gen, const Domain& d) {
   return b;
 }
 
+// Whether a projection code names UTM: its first three characters are "UTM",
+// as only the first three are compared for "LCC".
+bool is_utm_code(const std::array<char, 8>& pmapm) {
+  return std::string_view(pmapm.data(), 3) == "UTM";
+}
+
+// A UTM grid needs a zone the projection knows and a hemisphere; refused
+// after the echo, as grid sizes are.
+void check_utm(Console& con, const GridSetup& s) {
+  const Domain& d = s.domain;
+  if (!utm_zone_valid(d.utm_zone)) {
+    con.write({"CALMET UTM zone must be 1 to 60; zone:", d.utm_zone});
+    refuse("CALMET UTM grid with a zone outside 1 to 60 in file: " + s.file);
+  }
+  const char hemisphere = s.utmhemm[0];
+  if (hemisphere != 'N' && hemisphere != 'S') {
+    con.write({"CALMET UTM hemisphere must be N or S; hemisphere: ",
+               std::string_view(s.utmhemm.data(), s.utmhemm.size())});
+    refuse("CALMET UTM grid with a hemisphere other than N or S in file: " + s.file);
+  }
+}
+
 }  // namespace
 
 void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd, int32_t& npsta,
                 int32_t& nssta) {
   unsigned char raw[kMaxGridBytes];
-  const GridRecord g = read_up_to_grid_record(f, raw, false);
+  const GridRecord g = read_up_to_grid_record(f, raw);
   check_grid_sizes(con, f.name(), g.nx, g.ny, g.nz);
   check_same_grid(con, domain, f, g);
   domain.nx = g.nx;
   domain.ny = g.ny;
   domain.nz = g.nz;
-  skip_or_fail(f, "the record after the CALMET grid record");
+  skip_or_fail(f, header_part(f, "the record after the CALMET grid record"));
 
   if (g.nssta > 0) {
     labelled(con, f, "XSSTA   ", false);
@@ -141,14 +163,47 @@ void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd, int3
   lcalgrd = g.lcalgrd;
   npsta = g.npsta;
   nssta = g.nssta;
+  const bool newer = f.layout().newer;
+  std::string_view zone(g.axtz.data(), g.axtz.size());
+  while (!zone.empty() && (zone.back() == ' ' || zone.back() == '\0')) zone.remove_suffix(1);
+  f.set_header_facts(newer && g.irtype == 0, newer ? zone : std::string_view());
+}
+
+bool zone_minutes(std::string_view t, int32_t& minutes) {
+  if (t.size() != 8 || t.substr(0, 3) != "UTC") return false;
+  const char sign = t[3];
+  if (sign != '+' && sign != '-' && sign != ' ') return false;
+  for (std::size_t i = 4; i < 8; ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  const int32_t hh = (t[4] - '0') * 10 + (t[5] - '0');
+  const int32_t mm = (t[6] - '0') * 10 + (t[7] - '0');
+  if (mm > 59) return false;
+  minutes = (sign == '-' ? -1 : 1) * (hh * 60 + mm);
+  return true;
+}
+
+void check_time_zone(Warnings& warnings, const CalmetFile& f, int32_t itzon) {
+  if (!f.layout().newer) return;
+  const std::string& zone = f.time_zone();
+  int32_t minutes = 0;
+  if (zone_minutes(zone, minutes) && int64_t(minutes) == int64_t(itzon) * 60) return;
+  std::string shown;
+  for (char c : zone) shown += (c >= ' ' && c <= '~') ? c : '?';
+  std::string text = "CALMET file " + f.name() + " states the time zone ";
+  text += shown.empty() ? std::string("(none)") : "\"" + shown + "\"";
+  text += ", the control file the time zone " + int_text(itzon) +
+          "; the model hours are taken as the control file's local time";
+  warnings.warn(kWarnModelTimeZone, text);
 }
 
 GridSetup grid_calmet(CalmetFile& f, const General& general) {
   GridSetup s;
   s.file = f.name();
-  const GridRecord g = read_up_to_grid_record(f, s.raw.data(), true);
+  const GridRecord g = read_up_to_grid_record(f, s.raw.data());
   s.layout = &f.layout();
   s.pmapm = g.pmapm;
+  s.datumm = g.datumm;
+  s.utmhemm = g.utmhemm;
 
   Domain& d = s.domain;
   d.nx = g.nx;
@@ -163,6 +218,14 @@ GridSetup grid_calmet(CalmetFile& f, const General& general) {
 
   f.rewind();
 
+  if (is_utm_code(g.pmapm)) {
+    d.projection = MapProjection::utm;
+    d.utm_zone = g.iutmznm;
+    d.utm_south = g.utmhemm[0] == 'S';
+  }
+  d.x0_m = g.xorg;
+  d.y0_m = g.yorg;
+  d.spacing_m = g.dgrid;
   d.deltax = g.dgrid * 0.001f;
   d.x0mm5 = g.xorg * 0.001f;
   d.y0mm5 = g.yorg * 0.001f;
@@ -180,7 +243,8 @@ void report_grid(Console& con, const GridSetup& s) {
   check_grid_sizes(con, s.file, d.nx, d.ny, d.nz);
 
   const std::string_view pmapm(s.pmapm.data(), s.pmapm.size());
-  if (pmapm.substr(0, 3) != "LCC") {
+  if (d.projection == MapProjection::utm) check_utm(con, s);
+  if (pmapm.substr(0, 3) != "LCC" && d.projection != MapProjection::utm) {
     con.write({"This program only supports CALMET files with ",
                "a LCC (Lambert Conformal) projection "});
     con.write({"The input file has a ", pmapm, " projection "});
@@ -204,6 +268,15 @@ void report_grid(Console& con, const GridSetup& s) {
   put_fixed(line, d.xfmm5, 10, 1);
   put_fixed(line, d.yfmm5, 10, 1);
   con.line(line);
+  if (d.projection == MapProjection::utm) {
+    line = "    UTM zone, N/S:";
+    put_int(line, d.utm_zone, 10);
+    put_right(line, d.utm_south ? "S" : "N", 10);
+    const std::string_view datum(s.datumm.data(), s.datumm.size());
+    line += "  datum ";
+    line += datum.substr(0, std::size_t(istrln(datum)));
+    con.line(line);
+  }
 
   const StationBox& b = s.box;
   if (b.indexed) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/calmet_layout.h"
 #include "model/domain.h"
@@ -12,6 +13,7 @@ namespace vz {
 
 class CalmetFile;
 class Console;
+class Warnings;
 struct General;
 
 // Reads the header of a file positioned at its first record, checking the
@@ -21,6 +23,18 @@ struct General;
 // npsta and nssta are the grid record's values of those names.
 void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd, int32_t& npsta,
                 int32_t& nssta);
+
+// The kind of warning check_time_zone raises (limited apart from the others).
+inline constexpr std::string_view kWarnModelTimeZone = "model file time zone";
+
+// After readcalhdr: a newer-layout file whose base time zone (axtz) is not
+// the control file's itzon (hours added to UTC) gets one warning naming
+// both. The hours are taken as stamped all the same, in the control file's
+// zone. Older-layout files state no zone and get none.
+void check_time_zone(Warnings& warnings, const CalmetFile& iocal, int32_t itzon);
+// Minutes added to UTC by a time zone text "UTC" + sign + hhmm (a blank sign
+// for zones east of UTC); false when the text is not of that form.
+bool zone_minutes(std::string_view text, int32_t& minutes);
 
 // The station-selection box that the grid fixes. A run of stations listed by
 // name gets none.
@@ -43,7 +57,9 @@ struct GridSetup {
   // The grid record as read and its layout, for the echo on the console.
   const CalmetLayout* layout = nullptr;
   std::array<unsigned char, kMaxGridBytes> raw{};
-  std::array<char, 8> pmapm{};  // projection code of the file
+  std::array<char, 8> pmapm{};    // projection code of the file
+  std::array<char, 8> datumm{};   // datum code of the file, for the UTM grid line
+  std::array<char, 4> utmhemm{};  // UTM hemisphere bytes of the file, checked by report_grid
 };
 
 // Takes the grid and projection from the leading header records of iocal and
@@ -53,9 +69,11 @@ struct GridSetup {
 GridSetup grid_calmet(CalmetFile& iocal, const General& general);
 
 // The grid set-up's console lines, for a grid as grid_calmet returned it: the
-// grid record's echo, then (a grid whose sizes are not positive or too large
-// is refused here, after its echo) a warning for a projection other than
-// Lambert conformal, the grid, and the station box.
+// grid record's echo, then (a grid whose sizes are not positive or too large,
+// or a UTM grid whose zone is not 1..60 or whose hemisphere is not N or S, is
+// refused here, after its echo) a warning for a projection other than Lambert
+// conformal or UTM, the grid, for UTM its zone, hemisphere and datum, and the
+// station box.
 void report_grid(Console& con, const GridSetup& grid);
 
 // Puts the box into the selection settings: the index box, and for a

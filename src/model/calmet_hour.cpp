@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/failure.h"
+#include "core/format.h"
 #include "core/missing.h"
+#include "model/calmet_header.h"
 #include "model/calmet_layout.h"
 #include "model/domain.h"
 #include "model/met_fields.h"
@@ -34,7 +37,9 @@ constexpr TwoD kTwoD[] = {
     {"IRH     ", "Times in NOOBS IRH portion of CALMET do not agree "},
     {"IPCODE  ", "Times in IPCODE portion of CALMET do not agree "},
 };
-constexpr int kIrh = 9;  // the humidity record's place in kTwoD
+constexpr int kRmm = 5;     // the precipitation record's place in kTwoD
+constexpr int kIrh = 9;     // the humidity record's place in kTwoD
+constexpr int kIpcode = 10; // the precipitation code record's place in kTwoD
 
 // The diagnostic is built only on the way out, so a good read allocates nothing.
 [[noreturn]] void fail_record(const CalmetFile& f, CalmetFile::Status st, const char* want) {
@@ -43,11 +48,37 @@ constexpr int kIrh = 9;  // the humidity record's place in kTwoD
   fail_read(f, st, what);
 }
 
-[[noreturn]] void stamps_disagree(Console& con, const char* message,
-                                  std::initializer_list<Item> stamps) {
+// The message, then the times compared: the older layout's stamps, or the
+// newer layout's four time words of each record.
+[[noreturn]] void stamps_disagree(Console& con, const CalmetLayout& l, const char* message,
+                                  std::initializer_list<const RecordTime*> times) {
   con.write({message});
-  con.write(stamps);
+  std::vector<Item> items;
+  for (const RecordTime* t : times)
+    for (int i = 0; i < l.time_words; ++i) items.emplace_back(t->words[i]);
+  con.write(items);
   stop_plain();
+}
+
+// Where a refused hour was found: " (record U-LEV  1, times ...) in file: name".
+std::string record_place(const CalmetFile& f, const RecordTime& t, const char* label) {
+  std::string where = " (record ";
+  where.append(label, 8);
+  where += ", times";
+  for (int32_t w : t.words) where += " " + int_text(w);
+  where += ") in file: " + f.name();
+  return where;
+}
+
+// A newer-layout hour must name real dates and last one hour: the
+// observations it is paired with are hourly.
+void check_hourly(const CalmetFile& f, const RecordTime& t, const char* label) {
+  if (!t.dated)
+    refuse("CALMET hour whose times are not dates of years 0-9999" + record_place(f, t, label));
+  if (t.end - t.begin != 3600)
+    refuse("CALMET step of " + int_text(t.end - t.begin) +
+           " seconds, not one hour: only hourly model output can be paired with hourly"
+           " observations" + record_place(f, t, label));
 }
 
 bool sized_for(const Array3<float>& a, int nx, int ny, int nz) {
@@ -72,8 +103,8 @@ class GroupReader {
   }
 
   // The record just fetched: its values into host order (and, for a record of
-  // integers, into floats where they landed), its label checked; its stamp.
-  int32_t accept(const char* want, float* values, bool integers) {
+  // integers, into floats where they landed), its label checked; its time.
+  RecordTime accept(const char* want, float* values, bool integers) {
     if (values != nullptr) {
       from_little_endian32(values, cells_);
       if (integers) {
@@ -87,14 +118,20 @@ class GroupReader {
     check_label(con_, reinterpret_cast<const char*>(head_), {want, 8});
     int32_t words[kMaxTimeWords] = {};
     for (int i = 0; i < layout_.time_words; ++i) words[i] = le_i32(head_ + 8 + 4 * i);
-    return layout_.stamp(words);
+    return layout_.time(words);
   }
 
   // A record that must be there: any failed read ends the run.
-  int32_t read(const char* want, float* values, bool integers = false, bool unused = false) {
+  RecordTime read(const char* want, float* values, bool integers = false, bool unused = false) {
     const CalmetFile::Status st = fetch(values, unused);
     if (st != CalmetFile::Status::ok) fail_record(f_, st, want);
     return accept(want, values, integers);
+  }
+
+  // The next record carries the label (it stays unread).
+  bool next_is(const char* label) {
+    char got[8];
+    return f_.peek(got, 8) == CalmetFile::Status::ok && std::memcmp(got, label, 8) == 0;
   }
 
  private:
@@ -115,15 +152,24 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
   if (nx <= 0 || ny <= 0 || nz <= 0)
     refuse("CALMET grid with a size of 0 or less in file: " + f.name());
   if (!sized_for(m.uwind, nx, ny, nz) || !sized_for(m.vwind, nx, ny, nz) ||
-      !sized_for(m.tempk, nx, ny, nz) || !sized_for(m.wvap, nx, ny, nz))
+      !sized_for(m.tempk, nx, ny, nz) || !sized_for(m.wvap, nx, ny, nz)) {
+    // The fields come with the first hour that fits them (first_hour_holds_grid):
+    // a file without an hour needs none.
+    unsigned char none = 0;
+    if (f.peek(&none, 0) != CalmetFile::Status::ok) {
+      lcaleof = true;
+      return;
+    }
     refuse("Model fields not created for the grid of CALMET file: " + f.name());
+  }
 
   const std::size_t nxy = std::size_t(nx) * std::size_t(ny);
+  const CalmetLayout& l = f.layout();
   GroupReader group(con, f, nxy);
   char want[8];
-  int32_t ndathr = 0;   // stamp of the level's U record; the hour's stamp after the last level
-  int32_t ndathr2 = 0;  // stamp of the record compared with it
-  int32_t ndathr3 = 0;  // stamp of the level's face-wind record (lcalgrd only)
+  RecordTime ndathr;   // time of the level's U record; the hour's time after the last level
+  RecordTime ndathr2;  // time of the record compared with it
+  RecordTime ndathr3;  // time of the level's face-wind record (lcalgrd only)
 
   for (int k = 1; k <= nz; ++k) {
     const bool fill = m.fills_level(k);
@@ -134,6 +180,7 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
       return;
     }
     ndathr = group.accept(want, u, false);
+    if (l.newer) check_hourly(f, ndathr, want);
 
     want[0] = 'V';
     ndathr2 = group.read(want, fill ? m.vwind.column(1, k) : nullptr, false, !fill);
@@ -142,26 +189,35 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
       level_label(want, "WFACE", k);
       ndathr3 = group.read(want, nullptr);
     }
-    if (ndathr2 != ndathr || (lcalgrd && ndathr3 != ndathr)) {
+    if (!ndathr2.same_as(ndathr) || (lcalgrd && !ndathr3.same_as(ndathr))) {
       if (lcalgrd)
-        stamps_disagree(con, "Times in wind portion of CALMET do not agree ",
-                        {ndathr, ndathr2, ndathr3});
-      stamps_disagree(con, "Times in wind portion of CALMET do not agree ", {ndathr, ndathr2});
+        stamps_disagree(con, l, "Times in wind portion of CALMET do not agree ",
+                        {&ndathr, &ndathr2, &ndathr3});
+      stamps_disagree(con, l, "Times in wind portion of CALMET do not agree ",
+                      {&ndathr, &ndathr2});
     }
   }
 
-  calyr = ndathr / 100000;
-  calday = (ndathr / 100) % 1000;
-  calhr = ndathr % 100;
+  calyr = ndathr.stamp / 100000;
+  calday = (ndathr.stamp / 100) % 1000;
+  calhr = ndathr.stamp % 100;
+
+  if (f.winds_only()) {
+    // A winds-only file (newer layout, irtype 0) has no temperature or
+    // humidity records: both are missing, not left over from an earlier file.
+    std::fill(m.tempk.data(), m.tempk.data() + nxy * std::size_t(nz), kMissing);
+    std::fill(m.wvap.data(), m.wvap.data() + nxy, kMissing);
+    return;
+  }
 
   if (lcalgrd) {
     for (int k = 1; k <= nz; ++k) {
       level_label(want, "T-LEV", k);
       const bool fill = m.fills_level(k);
       ndathr2 = group.read(want, fill ? m.tempk.column(1, k) : nullptr, false, !fill);
-      if (ndathr2 != ndathr)
-        stamps_disagree(con, "Times in temperature of CALMET do not agree ",
-                        {ndathr, ndathr2, ndathr3});
+      if (!ndathr2.same_as(ndathr))
+        stamps_disagree(con, l, "Times in temperature of CALMET do not agree ",
+                        {&ndathr, &ndathr2, &ndathr3});
     }
   } else {
     // No record carries temperatures: the model temperature is missing, not
@@ -171,11 +227,43 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
 
   for (int r = 0; r < int(std::size(kTwoD)); ++r) {
     const TwoD& rec = kTwoD[r];
+    // Newer files differ on whether RMM and IPCODE are written: each is read
+    // when the next label names it (the end of the file after IRH included).
+    if (l.newer && (r == kRmm || r == kIpcode) && !group.next_is(rec.label)) continue;
     // The humidity record holds integers; the others are read for their stamps.
     ndathr2 = r == kIrh ? group.read(rec.label, m.wvap.column(1, 1), true)
                         : group.read(rec.label, nullptr);
-    if (ndathr2 != ndathr) stamps_disagree(con, rec.message, {ndathr, ndathr2});
+    if (!ndathr2.same_as(ndathr)) stamps_disagree(con, l, rec.message, {&ndathr, &ndathr2});
   }
+}
+
+bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {
+  bool lcalgrd = false;
+  int32_t npsta = 0, nssta = 0;
+  f.rewind();
+  readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+  const int64_t hours_bytes = f.size() - f.offset();  // what the file holds after its header
+  int64_t payload = 0;
+  const CalmetFile::Status st = f.skip(&payload);
+  f.rewind();
+  if (st != CalmetFile::Status::ok) return false;
+  const int64_t head = 8 + 4 * int64_t(f.layout().time_words);
+  const int64_t cells = int64_t(domain.nx) * int64_t(domain.ny);
+  const int64_t needed = head + 4 * cells;
+  const std::string declared = "CALMET file " + f.name() + " declares a grid of NX, NY, NZ = " +
+                               std::to_string(domain.nx) + ", " + std::to_string(domain.ny) +
+                               ", " + std::to_string(domain.nz) + ", but ";
+  if (payload < needed)
+    refuse(declared + "its first hourly record holds " + std::to_string(payload) +
+           " bytes, fewer than the " + std::to_string(needed) +
+           " of a label, a stamp and NX x NY values");
+  // Each level's U and V records, with their length words, at the least.
+  const int64_t winds = 2 * int64_t(domain.nz) * (needed + 8);
+  if (hours_bytes < winds)
+    refuse(declared + "it holds " + std::to_string(hours_bytes) +
+           " bytes after its header, fewer than the " + std::to_string(winds) +
+           " of one hour's U and V records");
+  return true;
 }
 
 }  // namespace vz

@@ -145,7 +145,7 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
   if (base + hour_bytes_ > size) return;
   const std::size_t cells = std::size_t(nx_) * std::size_t(ny_);
   const CalmetLayout& layout = f_.layout();
-  int32_t level_stamp = 0;  // the stamp of the current level's U record
+  RecordTime level_time;  // the time of the current level's U record
   const float* fields[4] = {nullptr, nullptr, nullptr, nullptr};  // u, v, t, q of level 1
   for (const Record& r : roles_) {
     const int64_t at = base + r.at;
@@ -172,12 +172,12 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
     if (le_u32(p) != r.word || std::memcmp(p + 4, r.label, 8) != 0) return;
     int32_t words[kMaxTimeWords] = {};
     for (int i = 0; i < layout.time_words; ++i) words[i] = le_i32(p + 12 + 4 * i);
-    const int32_t stamp = layout.stamp(words);
+    const RecordTime time = layout.time(words);
     // The hourly reader's rules: a level's V and face records agree with its
     // U record; temperatures and the rest with the last level's U record.
     if (r.role == Role::u) {
-      level_stamp = stamp;
-    } else if (stamp != level_stamp) {
+      level_time = time;
+    } else if (!time.same_as(level_time)) {
       return;
     }
   }
@@ -206,7 +206,7 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
     out.t[i] = t;
     out.q[i] = q;
   }
-  out.stamp = level_stamp;
+  out.stamp = level_time.stamp;
   out.kind = SampledHour::Kind::values;
 }
 

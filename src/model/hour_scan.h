@@ -5,7 +5,8 @@
 // checked as the hourly reader checks it (every leading word, label and
 // stamp); one that differs in any way, or is cut short, is marked irregular
 // and left to the hourly reader, which then meets the difference and reports
-// it as it always did. Only level 1 is sampled here.
+// it as it always did. Only level 1 is sampled here, and only files of the
+// older layout are read so (the caller sees to it).
 #include <atomic>
 #include <cstdint>
 #include <memory>

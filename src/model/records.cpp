@@ -56,6 +56,8 @@ bool CalmetFile::open(const std::string& path) {
   close();
   name_ = path;
   layout_ = &calmet_layout_v20();
+  winds_only_ = false;
+  time_zone_.clear();
   // A directory opens for reading on some systems and then fails every read;
   // only a regular file has the size that every length word is checked against.
   // errno gives the reason: the system's, or that a directory, pipe or device
@@ -167,11 +169,13 @@ CalmetFile::Status CalmetFile::begin_segment(bool first) {
   // The payload and its trailing word must both be there.
   if (len + 4 > size_ - pos_) return Status::cut_off;
   seg_left_ = len;
+  record_bytes_ += len;
   return Status::ok;
 }
 
 CalmetFile::Status CalmetFile::begin_record() {
   seg_left_ = 0;
+  record_bytes_ = 0;
   more_ = false;
   return begin_segment(true);
 }
@@ -219,10 +223,27 @@ CalmetFile::Status CalmetFile::read(std::initializer_list<Part> parts) {
   return finish_record();
 }
 
-CalmetFile::Status CalmetFile::skip() {
-  const Status st = begin_record();
-  if (st != Status::ok) return st;
-  return finish_record();
+CalmetFile::Status CalmetFile::skip(int64_t* payload) {
+  Status st = begin_record();
+  if (st == Status::ok) st = finish_record();
+  if (st == Status::ok && payload != nullptr) *payload = record_bytes_;
+  return st;
+}
+
+CalmetFile::Status CalmetFile::peek(void* dst, std::size_t n) {
+  // Reads are by position: going back is only restoring where the record
+  // began (and dropping the marks this look made).
+  const int64_t pos = pos_, seg_left = seg_left_, record_bytes = record_bytes_;
+  const bool more = more_;
+  const std::size_t marked = marks_ != nullptr ? marks_->size() : 0;
+  Status st = begin_record();
+  if (st == Status::ok) st = take(dst, n);
+  pos_ = pos;
+  seg_left_ = seg_left;
+  record_bytes_ = record_bytes;
+  more_ = more;
+  if (marks_ != nullptr) marks_->resize(marked);
+  return st;
 }
 
 std::string_view describe(CalmetFile::Status st) {

@@ -54,11 +54,16 @@ class CalmetFile {
   // skipped. On a failure the file position is undefined.
   Status read(std::initializer_list<Part> parts);
   Status read(void* dst, std::size_t n) { return read({Part{dst, n}}); }
-  // The next record, skipped whole (its framing is still checked).
-  Status skip();
+  // The next record, skipped whole (its framing is still checked). payload,
+  // when given, receives the record's length over all its segments.
+  Status skip(int64_t* payload = nullptr);
+  // The first n bytes of the next record, which stays unread: the next read
+  // starts at the same record. On a failure the position is kept too.
+  Status peek(void* dst, std::size_t n);
 
   // Byte offset of the next unread byte, for diagnostics.
   int64_t offset() const { return pos_; }
+  int64_t size() const { return size_; }  // bytes of the file
 
   // Where each record begun while marks is not null started, with its leading
   // word (a continued record adds one mark per segment), for readers that
@@ -68,7 +73,6 @@ class CalmetFile {
     uint32_t word;
   };
   void trace(std::vector<Mark>* marks) { marks_ = marks; }
-  int64_t size() const { return size_; }
   // n bytes at a file offset, whatever the read position; false unless all
   // arrived. Safe from several threads at once.
   bool read_at(void* dst, std::size_t n, int64_t at) const;
@@ -78,6 +82,16 @@ class CalmetFile {
   // The file's layout, fixed by whoever reads its dataset record.
   const CalmetLayout& layout() const { return *layout_; }
   void set_layout(const CalmetLayout& l) { layout_ = &l; }
+
+  // What the header says of the file, set by the header reader: the hours
+  // hold winds only (newer layout with irtype 0), and the base time zone
+  // text (newer layout only; empty otherwise).
+  bool winds_only() const { return winds_only_; }
+  const std::string& time_zone() const { return time_zone_; }
+  void set_header_facts(bool winds_only, std::string_view time_zone) {
+    winds_only_ = winds_only;
+    time_zone_.assign(time_zone);
+  }
 
  private:
   Status begin_record();
@@ -95,9 +109,12 @@ class CalmetFile {
   int64_t size_ = 0;                 // file size
   int64_t pos_ = 0;                  // file offset of the next unread byte
   int64_t seg_left_ = 0;             // payload bytes left in the current segment
+  int64_t record_bytes_ = 0;         // payload bytes of the segments of this record begun so far
   bool more_ = false;                // the current segment is continued
   std::vector<Mark>* marks_ = nullptr;  // where records begun are noted, when set
   const CalmetLayout* layout_;       // how the file's values are laid out
+  bool winds_only_ = false;          // see winds_only()
+  std::string time_zone_;            // see time_zone()
 };
 
 // Why a read failed, in words for a diagnostic.

@@ -59,12 +59,13 @@ void interp(bool /*ldot*/, float ri, float rj, int nx, int ny, const float* arra
   outval = (cc2 - cc1) * dy + cc1;
 }
 
-void getcalmet(Console& con, Domain& domain, MetFields& m, const General& g, StatFields& st,
-               const SitePositions& s, CalmetFile& f, bool& lmm5eof) {
+void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& m, const General& g,
+               StatFields& st, const SitePositions& s, CalmetFile& f, bool& lmm5eof) {
   bool lcalgrd = false;  // the hours carry face winds and temperatures
   int32_t npsta = 0;     // precipitation stations of the header, handed on unread
   int32_t nssta = 0;     // surface stations of the header, handed on unread
   readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+  check_time_zone(warnings, f, g.itzon);
 
   if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
       st.uprd.size1() < g.nsite)
@@ -112,7 +113,11 @@ void getcalmet(Console& con, Domain& domain, MetFields& m, const General& g, Sta
       }
     }
     if (sampled == nullptr) {
-      const bool trace = first_hour && threads > 1 && level1_only;
+      // The scan knows the older layout's hours only: files of the newer one
+      // (other time words, winds-only hours, RMM and IPCODE by their labels)
+      // are read hour by hour.
+      const bool trace = first_hour && threads > 1 && level1_only && !f.layout().newer &&
+                         !f.winds_only();
       if (trace) f.trace(&marks);
       readcalmet(con, domain, m, f, calyr, calday, calhr, lcaleof, lcalgrd, npsta, nssta);
       f.trace(nullptr);

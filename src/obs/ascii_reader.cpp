@@ -542,7 +542,7 @@ struct ObsLines {
       f.in_use = stations_listed(g) || inside_box(g, f.pos);
     }
     f.outside = 0;
-    if (f.in_use) store_values(vals, f.lon, f.obs, f.outside, f.checked);
+    if (f.in_use) store_values(vals, f.lat, f.lon, f.obs, f.outside, f.checked);
   }
 
   // A data line read in turn, the general way when it is not plain: the
@@ -727,7 +727,7 @@ struct ObsLines {
   // line lacks them.
   // Also marks in `outside` the values that lie outside physical bounds, in
   // the order the filling pass checks them, with the values checked.
-  void store_values(const float* vals, float line_lon, float* obs, uint8_t& outside,
+  void store_values(const float* vals, float line_lat, float line_lon, float* obs, uint8_t& outside,
                     float* checked) const {
     float speed = kMissing, direction = kMissing, kelvin = kMissing, humidity = kMissing;
     const auto& column = section.ifound;
@@ -762,7 +762,7 @@ struct ObsLines {
     }
     float u = kMissing, v = kMissing;
     if (speed != kMissing && direction != kMissing) {
-      const float angle = grid_direction(direction, line_lon, domain) / degrees_per_radian;
+      const float angle = grid_direction(direction, line_lat, line_lon, domain) / degrees_per_radian;
       u = -speed * std::sin(angle);
       v = -speed * std::cos(angle);
     }

@@ -118,7 +118,7 @@ LineResult read_line(std::string_view line, const General& general, const Domain
       speed != 0) {
     const float knots = float(speed);
     const float angle =
-        grid_direction(float(direction), sites.ylonlist(site), domain) / degrees_per_radian;
+        grid_direction(float(direction), sites.xlatlist(site), sites.ylonlist(site), domain) / degrees_per_radian;
     r.has_wind = true;
     r.u = -(std::sin(angle) * knots * 0.5144f);
     r.v = -(std::cos(angle) * knots * 0.5144f);

@@ -5,6 +5,16 @@
 
 namespace vz {
 
+namespace {
+
+void count(float observed, float predicted, QuantityStats& q) {
+  if (observed == kMissing) return;
+  ++q.n_obs;
+  if (predicted != kMissing) ++q.n_pairs;
+}
+
+}  // namespace
+
 void PoolWork::reserve(int count) {
   const std::size_t k = count < 0 ? 0 : static_cast<std::size_t>(count);
   if (observed_speed.size() < k) {
@@ -68,6 +78,13 @@ PoolStats evaluate_pool(const Pool& p, const PoolWinds& w, PoolWork& work) {
   getioa(obs_speed, prd_speed, r.s.mobs, r.s.rmse, r.s.ioa, n);
   getioa(p.tobs, p.tprd, r.t.mobs, r.t.rmse, r.t.ioa, n);
   getioa(p.qobs, p.qprd, r.q.mobs, r.q.rmse, r.q.ioa, n);
+
+  for (int k = 0; k < n; ++k) {
+    count(obs_speed[k], prd_speed[k], r.s);
+    count(obs_dir[k], prd_dir[k], r.d);
+    count(p.tobs[k], p.tprd[k], r.t);
+    count(p.qobs[k], p.qprd[k], r.q);
+  }
   return r;
 }
 

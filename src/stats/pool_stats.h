@@ -9,6 +9,8 @@
 // station. So hourly(h, d).s.rmses is srmses, daily(d).t.err is terrd and
 // station(n, d).q.ioa is qioads.
 
+#include <cstdint>
+
 namespace vz {
 
 // Units are those of the quantity (m/s, degrees, K, percent) except ioa.
@@ -22,6 +24,12 @@ struct QuantityStats {
   float rmses = 0.0f;  // its systematic part (least-squares line against observed)
   float rmseu = 0.0f;  // its unsystematic part (predicted against that line)
   float ioa = 0.0f;    // index of agreement, dimensionless, at most 1
+  // Counts of the pool's samples. A value is missing when it is -999: for
+  // speed and direction the observed ones are those derived from the observed
+  // u and v (a calm has no direction). The means also leave out values of 999
+  // and above; every other metric uses exactly the n_pairs pairs.
+  int32_t n_obs = 0;    // observed values that are not missing
+  int32_t n_pairs = 0;  // of those, the ones whose predicted value is not missing either
   friend bool operator==(const QuantityStats&, const QuantityStats&) = default;
 };
 

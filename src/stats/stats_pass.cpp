@@ -88,7 +88,8 @@ class SiteHours {
 }  // namespace
 
 void stats(const General& general, StatFields& st, const PairSites& sites, bool outvector,
-           TextSink* pairs, std::string_view note, float progver, int32_t proglev) {
+           TextSink* pairs, std::string_view note, float progver, int32_t proglev,
+           PeriodStats* period) {
   const int nsite = general.nsite;
   const int mxhr = general.mxhr;
   const int nday = general.nday;
@@ -128,6 +129,11 @@ void stats(const General& general, StatFields& st, const PairSites& sites, bool 
       }
     }
   });
+  if (period != nullptr) {
+    PoolWork work;
+    work.reserve(day_count);
+    evaluate_periods(general, st, *period, work);
+  }
 }
 
 }  // namespace vz

@@ -1,5 +1,9 @@
 #include "stats/store.h"
 
+#include <string>
+
+#include "core/failure.h"
+
 namespace vz {
 
 namespace {
@@ -13,9 +17,38 @@ PoolStats hourly_start(float missing) {
 
 }  // namespace
 
+int64_t paired_bytes(int nsite, int mxhr, int nday) {
+  const auto count = [](int n) { return n < 0 ? int64_t(0) : int64_t(n); };
+  return 8 * count(nsite) * count(mxhr) * count(nday) * int64_t(sizeof(float));
+}
+
+void weigh_paired_values(int nsite, int mxhr, int nday, const MemoryLimits& limits) {
+  const int64_t bytes = paired_bytes(nsite, mxhr, nday);
+  // The tighter of the two limits is the one named.
+  const bool address_first = limits.address_space > 0 &&
+                             (limits.physical <= 0 || limits.address_space < limits.physical);
+  const char* what = nullptr;
+  int64_t limit = 0;
+  for (int pass = 0; pass < 2 && what == nullptr; ++pass) {
+    const bool address = (pass == 0) == address_first;
+    const int64_t l = address ? limits.address_space : limits.physical;
+    if (l > 0 && bytes > l) {
+      what = address ? "the address space left under the limit in force (ulimit -v)"
+                     : "the physical memory of this machine";
+      limit = l;
+    }
+  }
+  if (what == nullptr) return;
+  refuse("The paired values need " + std::to_string(bytes) + " bytes (8 values x " +
+         std::to_string(nsite) + " stations x " + std::to_string(mxhr) + " hours x " +
+         std::to_string(nday) + " days x 4 bytes), more than " + what + ": " +
+         std::to_string(limit) + " bytes");
+}
+
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
   // The paired arrays are the largest: refuse before anything is created.
   checked_extent({mxsite, mxhr, mxday}, "paired values");
+  weigh_paired_values(mxsite, mxhr, mxday, memory_limits());
   st.idatime.resize(mxhr, mxday, kMissingStamp, "hour stamps");
   for (Array3<float>* a : {&st.uprd, &st.vprd, &st.tprd, &st.qprd, &st.uobs, &st.vobs,
                            &st.tobs, &st.qobs})

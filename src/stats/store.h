@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/array.h"
+#include "core/memory.h"
 #include "core/missing.h"
 #include "stats/pool_stats.h"
 
@@ -37,7 +38,18 @@ struct StatFields {
 
 // Creates every array: idatime -999, the paired values and the hourly means
 // (mobs, mprd) `missing`, every other statistic 0 until the pass sets it.
+// The paired values are weighed first (weigh_paired_values, against this
+// process's memory_limits): a store the machine cannot hold is refused
+// before any of it is created.
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing);
+
+// Bytes of the paired values of nsite sites, mxhr hours and nday days: eight
+// arrays (four observed, four predicted) of 4-byte floats.
+int64_t paired_bytes(int nsite, int mxhr, int nday);
+// Refuses the run when the paired values need more than the physical memory
+// or the address-space limit in limits (a limit of 0 is none), naming the
+// size and the counts behind it.
+void weigh_paired_values(int nsite, int mxhr, int nday, const MemoryLimits& limits);
 // Empties every array.
 void dealloc_stat(StatFields& st);
 

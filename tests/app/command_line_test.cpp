@@ -23,6 +23,8 @@ TEST(CommandLine, HelpPrintsTheSummaryThenTodaysUsageLinesLast) {
     ASSERT_GE(o.console.size(), usage.size()) << arg;
     EXPECT_EQ(o.console.substr(o.console.size() - usage.size()), usage) << arg;
     EXPECT_NE(o.console.find("--version"), std::string::npos) << arg;
+    for (const char* option : {"--csv FILE", "--pairs-csv FILE", "--html FILE"})
+      EXPECT_NE(o.console.find(option), std::string::npos) << arg << " " << option;
     EXPECT_NE(o.console.find("columns 21-30"), std::string::npos) << arg;
     EXPECT_EQ(o.console.rfind("Program Version", 0), 0u) << arg;
   }
@@ -46,6 +48,12 @@ TEST(CommandLine, BadArgumentsAreRefusedNeverTakenAsFiles) {
       {{"--verbose"}, "unknown option: --verbose"},
       {{"a.inp", "-x"}, "unknown option: -x"},
       {{"-"}, "unknown option: -"},
+      {{"a.inp", "--csv"}, "--csv needs a file name"},
+      {{"--csv="}, "--csv needs a file name"},
+      {{"--html", "--csv", "s.csv"}, "--html needs a file name, not --csv"},
+      {{"--pairs-csv", "-x"}, "--pairs-csv needs a file name, not -x"},
+      {{"--csv", "a.csv", "a.inp", "--csv=b.csv"}, "--csv given twice: a.csv and b.csv"},
+      {{"--csvfile", "a.csv"}, "unknown option: --csvfile"},
   };
   for (const Case& c : cases) {
     const vztest::Outcome o = run_program(c.args);
@@ -66,6 +74,31 @@ TEST(CommandLine, ControlFileBeforeOrAfterOptions) {
   EXPECT_TRUE(cl.version);
   const char* argv3[] = {"VUZAduda"};
   EXPECT_EQ(vz::parse_command_line(1, argv3).control, "VUZAduda.inp");
+}
+
+TEST(CommandLine, OutputOptionsBeforeOrAfterTheControlFile) {
+  struct Case {
+    std::vector<const char*> args;
+    const char *control, *csv, *pairs_csv, *html;
+  } cases[] = {
+      {{"run.inp"}, "run.inp", "", "", ""},
+      {{"--csv", "s.csv", "run.inp"}, "run.inp", "s.csv", "", ""},
+      {{"run.inp", "--html", "page.html", "--pairs-csv", "p.csv"}, "run.inp", "", "p.csv",
+       "page.html"},
+      {{"--csv=s.csv", "--pairs-csv=p.csv", "--html=out/page.html"}, "VUZAduda.inp", "s.csv",
+       "p.csv", "out/page.html"},
+      // An equals sign in the name itself is kept.
+      {{"--csv", "a=b.csv", "run.inp"}, "run.inp", "a=b.csv", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"VUZAduda"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const vz::CommandLine cl = vz::parse_command_line(int(argv.size()), argv.data());
+    EXPECT_EQ(cl.control, c.control);
+    EXPECT_EQ(cl.csv, c.csv);
+    EXPECT_EQ(cl.pairs_csv, c.pairs_csv);
+    EXPECT_EQ(cl.html, c.html);
+  }
 }
 
 }  // namespace

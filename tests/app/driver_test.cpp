@@ -4,6 +4,7 @@
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -363,6 +366,10 @@ TEST(Driver, ModelFilesThatCompleteTheRun) {
       {"a day missing in the middle", "2008 7 3 23", 185,
        {{"m1.dat", hours(183, 0, 183, 23)}, {"m3.dat", hours(185, 0, 185, 23)}}, 2, 48,
        join(day_hours("07/01", 0, 23), day_hours("07/03", 0, 23)), repeat("    290.00", 48)},
+      // The model fields come with the second file, the first to hold an hour.
+      {"a first file without hours", "2008 7 1 23", 183,
+       {{"m0.dat", {}}, {"m1.dat", hours(183, 0, 183, 23)}}, 2, 24, day_hours("07/01", 0, 23),
+       repeat("    290.00", 24)},
   };
   for (const Row& r : rows) {
     ScratchDir d("drv_ok");
@@ -467,4 +474,334 @@ TEST(Driver, RunEndedByASignalLeavesNoTemporaryFiles) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
   expect_untouched(d, c, before, "ended by SIGPIPE");
+}
+
+TEST(Driver, OptionOutputsAreWrittenWithTheReportsAndChangeNothingElse) {
+  // The same run with and without --csv, --pairs-csv and --html: the
+  // reports, the console and the end are the same; the three files come
+  // with them and nothing else is left behind.
+  ScratchDir plain_dir("drv_plain");
+  Case c;
+  c.write(plain_dir);
+  const Outcome plain = run_program({"run.inp"});
+  ASSERT_EQ(plain.status, 0) << plain.message;
+  std::vector<std::string> reports;
+  for (const std::string& r : c.outputs()) reports.push_back(plain_dir.read(r));
+
+  ScratchDir d("drv_options");
+  c.write(d);
+  const Outcome o =
+      run_program({"--csv", "stats.csv", "run.inp", "--pairs-csv=matched.csv", "--html", "page.html"});
+  ASSERT_EQ(o.status, 0) << o.message;
+  EXPECT_EQ(o.console, plain.console);
+  EXPECT_EQ(o.message, plain.message);
+  EXPECT_EQ(o.warnings, plain.warnings);
+  for (std::size_t k = 0; k < reports.size(); ++k)
+    EXPECT_EQ(d.read(c.outputs()[k]), reports[k]) << c.outputs()[k];
+  // One station, 24 hours with model values: 24 hours, 1 day, 1 station-day,
+  // the period and 1 station over it, four variables each, after the header.
+  EXPECT_EQ(vztest::lines_of(d.read("stats.csv")).size(), 1u + 4u * (24 + 1 + 1 + 1 + 1));
+  EXPECT_EQ(vztest::lines_of(d.read("matched.csv")).size(), 1u + 24u);
+  EXPECT_EQ(d.read("page.html").rfind("<!DOCTYPE html>", 0), 0u);
+  std::vector<std::string> expected{"daily.csv",  "hourly.csv", "m1.dat",      "matched.csv",
+                                    "obs.txt",    "page.html",  "pairs.csv",   "reports.txt",
+                                    "run.inp",    "station.csv", "stations.txt", "stats.csv"};
+  EXPECT_EQ(d.files(), expected);
+}
+
+TEST(Driver, OptionOutputThatNamesAnotherFileIsRefused) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    const char* named;  // the file the refusal names
+  } rows[] = {
+      {"the control file", {"run.inp", "--csv", "run.inp"}, "control file"},
+      {"a report", {"run.inp", "--html", "./hourly.csv"}, "hourly stats file"},
+      {"the pairs file", {"run.inp", "--pairs-csv", "pairs.csv"}, "obs/model vector file"},
+      {"the observations", {"run.inp", "--csv", "obs.txt"}, "ASCII observation file"},
+      {"another option's file", {"run.inp", "--csv", "x.csv", "--html", "x.csv"},
+       "statistics CSV file (--csv)"},
+      // The model files come later in the control file: checked as they are opened.
+      {"a model file", {"run.inp", "--pairs-csv", "m1.dat"}, "pairs CSV file (--pairs-csv)"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_optdistinct");
+    Case c;
+    c.write(d);
+    const std::string model = d.read("m1.dat");
+    const std::vector<std::string> before = d.files();
+    const Outcome o = run_program(r.args);
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_NE(o.message.find(r.named), std::string::npos) << r.label << ": " << o.message;
+    EXPECT_NE(o.message.find("refusing to overwrite it"), std::string::npos) << o.message;
+    expect_untouched(d, c, before, r.label);
+    EXPECT_EQ(d.read("run.inp"), c.control()) << r.label;
+    EXPECT_EQ(d.read("obs.txt"), c.tarne_obs()) << r.label;
+    EXPECT_EQ(d.read("m1.dat"), model) << r.label;
+  }
+}
+
+TEST(Driver, FailedRunWritesNoneOfTheOptionOutputs) {
+  // The model file misses the last hour of the period: stop 4479.
+  ScratchDir d("drv_optfail");
+  Case c;
+  c.models = {{"m1.dat", hours(183, 0, 183, 22)}};
+  c.write(d);
+  d.write("stats.csv", "earlier\n");
+  const std::vector<std::string> before = d.files();
+  const Outcome o = run_program({"run.inp", "--csv", "stats.csv", "--html", "page.html"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.message, " 4479");
+  EXPECT_EQ(d.files(), before);
+  EXPECT_EQ(d.read("stats.csv"), "earlier\n");
+}
+
+// ---- how a run ends: all reports or none, the console, signals, limits -------
+
+namespace {
+
+// One DS472 report of station AAAA (at the grid's centre): 2008-07-01 12 UTC,
+// 77 F, dew point 60 F, wind from 270 degrees at 10 knots.
+std::string ds472_record() {
+  std::string r = "2008070112AAAA";
+  r.resize(35, ' ');
+  r += " 77 60";
+  r.resize(56, ' ');
+  r += "270 10";
+  r.resize(150, ' ');
+  return r + "\n";
+}
+
+// Earlier reports for the case's regular report files only: a device named
+// as a report is neither written nor read here.
+void write_earlier_reports(const ScratchDir& d, const Case& c) {
+  for (const std::string& r : c.outputs())
+    if (r.rfind("/dev/", 0) != 0) d.write(r, "earlier report\n");
+}
+
+void expect_earlier_reports(const ScratchDir& d, const Case& c, const std::string& label) {
+  for (const std::string& r : c.outputs())
+    if (r.rfind("/dev/", 0) != 0) {
+      EXPECT_EQ(d.read(r), "earlier report\n") << label << ": " << r;
+    }
+}
+
+// The last line a run wrote to standard error: its end (warnings may come before).
+std::string last_line(const std::string& err) {
+  const std::vector<std::string> lines = vztest::lines_of(err);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// A DS472 case whose report file is a pipe without a writer yet: the run
+// waits in opening it, with its temporary report files created.
+void write_waiting_case(ScratchDir& d, Case& c) {
+  c.format = "DS472";
+  c.write(d);
+  std::filesystem::remove("reports.txt");
+  ASSERT_EQ(::mkfifo("reports.txt", 0600), 0);
+}
+
+}  // namespace
+
+TEST(Driver, ReportsAreReplacedAllOrNone) {
+  // Any report that cannot be completed leaves every report as it was, also
+  // the ones before it in the order they are written; the files of the
+  // command-line options go with them (the fifth: --html on the full device).
+  const char* const kFull = "/dev/full";
+  for (int failing = 0; failing < 5; ++failing) {
+    ScratchDir d("drv_all");
+    Case c;
+    std::string* names[] = {&c.hourly, &c.daily, &c.station, &c.pairs};
+    if (failing < 4) *names[failing] = kFull;
+    c.write(d, false);
+    write_earlier_reports(d, c);
+    d.write("stats.csv", "earlier report\n");
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp", "--csv", "stats.csv", "--html",
+                             failing < 4 ? "page.html" : kFull});
+    EXPECT_EQ(o.status, 127) << failing;
+    EXPECT_EQ(o.message,
+              "VUZAduda: cannot write output file: /dev/full: " + std::string(strerror(ENOSPC)))
+        << failing;
+    EXPECT_EQ(d.read("stats.csv"), "earlier report\n") << failing;
+    EXPECT_EQ(d.files(), before) << failing;
+    expect_earlier_reports(d, c, "report " + std::to_string(failing) + " on /dev/full");
+  }
+}
+
+TEST(Driver, ConsoleThatCannotBeWrittenFailsTheRun) {
+  // In the program: standard output on a full device.
+  {
+    ScratchDir d("drv_con_full");
+    Case c;
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    vztest::ChildSetup run;
+    run.args = {"run.inp"};
+    run.out = "/dev/full";
+    vztest::ChildEnd e = vztest::run_child(run);
+    EXPECT_EQ(e.status, 127) << "signal " << e.signal;
+    EXPECT_EQ(last_line(e.err), "VUZAduda: cannot write the console log: standard output");
+    EXPECT_EQ(d.files(), before);
+    expect_untouched(d, c, before, "console on /dev/full");
+  }
+  // In-process: a console that takes some of the log and then fails, as an
+  // I/O error in the middle does.
+  for (std::size_t room : {std::size_t{0}, std::size_t{300}, std::size_t{2000}}) {
+    ScratchDir d("drv_con_cut");
+    Case c;
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    vztest::FullDevice device(room);
+    std::ostream console(&device);
+    const char* argv[] = {"VUZAduda", "run.inp"};
+    std::ostringstream errors;
+    vztest::Stopped s =
+        vztest::capture_failure([&] { vz::run_vuzaduda(console, errors, 2, argv); });
+    EXPECT_TRUE(s.stopped) << room;
+    EXPECT_EQ(s.status, 127) << room;
+    EXPECT_EQ(s.message, "VUZAduda: cannot write the console log: standard output") << room;
+    EXPECT_EQ(device.taken.size(), room);
+    EXPECT_EQ(d.files(), before) << room;
+    expect_untouched(d, c, before, "console cut after " + std::to_string(room));
+  }
+}
+
+TEST(Driver, EveryEndingSignalRemovesTheTemporaryFiles) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+                  SIGPROF}) {
+    ScratchDir d("drv_sig");
+    Case c;
+    write_waiting_case(d, c);
+    const std::vector<std::string> before = d.files();
+    vztest::ChildSetup run;
+    run.args = {"run.inp"};
+    const pid_t pid = vztest::start_program(run);
+    ASSERT_TRUE(vztest::wait_until([&] { return vztest::count_temporaries(d.files()) == 4; }, 30))
+        << strsignal(sig);
+    ::kill(pid, sig);
+    vztest::ChildEnd e = vztest::finish_program(pid, run, 30);
+    EXPECT_EQ(e.signal, sig) << strsignal(sig) << ": exit status " << e.status;
+    EXPECT_EQ(d.files(), before) << strsignal(sig);
+    expect_untouched(d, c, before, strsignal(sig));
+  }
+}
+
+TEST(Driver, SignalsIgnoredAtStartStayIgnoredAndADs472PipeIsRead) {
+  // As under nohup: a hang-up, and an interrupt ignored by the caller, do not
+  // end the run; its DS472 report file is a pipe, written only afterwards.
+  ScratchDir d("drv_nohup");
+  Case c;
+  write_waiting_case(d, c);
+  vztest::ChildSetup run;
+  run.args = {"run.inp"};
+  run.ignored = {SIGHUP, SIGINT};
+  const pid_t pid = vztest::start_program(run);
+  ASSERT_TRUE(vztest::wait_until([&] { return vztest::count_temporaries(d.files()) == 4; }, 30));
+  ::kill(pid, SIGHUP);
+  ::kill(pid, SIGINT);
+  {
+    std::ofstream pipe("reports.txt", std::ios::binary);
+    pipe << ds472_record();
+  }
+  vztest::ChildEnd e = vztest::finish_program(pid, run, 30);
+  EXPECT_EQ(e.signal, 0) << strsignal(e.signal);
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(last_line(e.err), "VUZADUDA finished normally");
+  std::vector<std::string> pairs = data_lines(d.read("pairs.csv"), 2);
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairs[0].substr(0, 25), " 07/01,12,AAAA           ");
+  EXPECT_EQ(vztest::count_temporaries(d.files()), 0);
+}
+
+TEST(Driver, FileSizeLimitIsAWriteFailure) {
+  // Under "ulimit -f" a report that would pass the limit fails the run with a
+  // message, instead of SIGXFSZ ending it silently with its files left.
+  ScratchDir d("drv_fsize");
+  Case c;
+  c.write(d);
+  const std::vector<std::string> before = d.files();
+  vztest::ChildSetup run;
+  run.args = {"run.inp"};
+  run.file_size_limit = 2048;
+  vztest::ChildEnd e = vztest::run_child(run);
+  EXPECT_EQ(e.signal, 0) << strsignal(e.signal);
+  EXPECT_EQ(e.status, 127);
+  EXPECT_EQ(last_line(e.err),
+            "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): "
+            "hourly.csv: " + std::string(strerror(EFBIG)));
+  EXPECT_EQ(d.files(), before);
+  expect_untouched(d, c, before, "file size limit");
+}
+
+TEST(Driver, EndlessInputIsRefused) {
+  // A file that never ends a line is refused at its first line, not read for ever.
+  struct Row {
+    const char* label;
+    bool as_control_file;
+  } rows[] = {{"control file", true}, {"DS472 report file", false}};
+  for (const Row& r : rows) {
+    ScratchDir d("drv_zero");
+    Case c;
+    c.format = "DS472";
+    c.write(d);
+    std::string ctl = c.control();
+    ctl.replace(ctl.find("reports.txt"), 11, "/dev/zero");
+    d.write("run.inp", ctl);
+    const std::vector<std::string> before = d.files();
+    vztest::ChildSetup run;
+    run.args = {r.as_control_file ? "/dev/zero" : "run.inp"};
+    vztest::ChildEnd e = vztest::run_child(run, 30);
+    EXPECT_FALSE(e.hung) << r.label;
+    EXPECT_EQ(e.status, 127) << r.label;
+    EXPECT_EQ(last_line(e.err),
+              "VUZAduda: cannot read line 1 (longer than 1048576 characters): /dev/zero")
+        << r.label;
+    EXPECT_EQ(d.files(), before) << r.label;
+    expect_untouched(d, c, before, r.label);
+  }
+}
+
+TEST(Driver, GridTheHoursDoNotHoldIsRefusedBeforeTheModelFields) {
+  // A small file whose header declares 11585 x 11585 cells: refused at its
+  // first hour, before fields of 2 GB are created for it. Run with an
+  // address-space limit of 1 GB more than the test uses, so that taking the
+  // memory first could not go unnoticed.
+  ScratchDir d("drv_grid");
+  Case c;
+  c.write(d);
+  cw::Options opt;
+  opt.edit = [](cw::Record& r) {
+    if (r.name != "GRID") return;
+    cw::set_i32(r, 28, 11585);
+    cw::set_i32(r, 32, 11585);
+  };
+  cw::Writer w(opt);
+  ASSERT_TRUE(w.open("m1.dat"));
+  cw::Header h;
+  h.nz = 1;
+  w.header(h);
+  for (int32_t s : c.models[0].stamps) {
+    cw::Hour hr;
+    hr.stamp = s;
+    w.hour(hr);
+  }
+  ASSERT_TRUE(w.close());
+  const std::vector<std::string> before = d.files();
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const rlim_t in_use = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+  auto s = vztest::capture_failure_with_limit(RLIMIT_AS, in_use + (rlim_t(1) << 30), [] {
+    std::ostringstream console, errors;
+    const char* argv[] = {"VUZAduda", "run.inp"};
+    vz::run_vuzaduda(console, errors, 2, argv);
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.message,
+            "CALMET file m1.dat declares a grid of NX, NY, NZ = 11585, 11585, 1, but its first "
+            "hourly record holds 76 bytes, fewer than the 536848912 of a label, a stamp and NX x "
+            "NY values");
+  expect_untouched(d, c, before, "grid not held");
 }

@@ -41,6 +41,8 @@ TEST(Arrays, ExtentsAndMemoryThatCannotBeHad) {
   Array3<float> empty(0, 100000000, 100000000, 0.0f);
   EXPECT_EQ(empty.size1(), 0);
   // Within the count but beyond the memory this process may have.
+  if (vztest::kFailedAllocationEndsTheProcess)
+    GTEST_SKIP() << "a failed allocation ends the process here";
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   ASSERT_GT(pages, 0);

@@ -1,15 +1,18 @@
 // Free-form console lines: the forms of real items, item separation, line
-// wrapping, and the console stream.
+// wrapping, and the console stream, also one that cannot be written.
 #include "core/console.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/format.h"
+#include "test_support.h"
 
 using namespace vz;
 
@@ -57,4 +60,41 @@ TEST(TextFreeLines, ConsoleWritesBothKindsOfLineInOrder) {
   con.flush();
   EXPECT_EQ(os.str(), " Days:            3\nfixed layout line  \n Flag: F\n");
   EXPECT_EQ(free_form(items), free_form({"Flag:", Item::logical(false)}));
+}
+
+TEST(TextFreeLines, AConsoleThatCannotBeWrittenEndsTheRun) {
+  // The write that finds the device full fails at once; a line still in the
+  // stream's buffer fails at the flush. Either way the run ends as a write
+  // failure, so that no report is replaced after a cut log.
+  struct Case {
+    const char* label;
+    std::size_t room;                     // characters the device takes
+    std::function<void(Console&)> write;  // what the run writes
+    bool fails_before_flush;
+  } cases[] = {
+      {"a short line, buffered", 0, [](Console& c) { c.line("short"); }, false},
+      {"a long line", 0, [](Console& c) { c.line(std::string(200, 'x')); }, true},
+      {"free-form items past the room", 10, [](Console& c) {
+         for (int32_t k = 0; k < 20; ++k) c.write({"Value:", k});
+       }, true},
+  };
+  for (const Case& c : cases) {
+    vztest::FullDevice device(c.room);
+    std::ostream os(&device);
+    Console con(os);
+    auto s = vztest::capture_failure([&] { c.write(con); });
+    EXPECT_EQ(s.stopped, c.fails_before_flush) << c.label;
+    if (!s.stopped) s = vztest::capture_failure([&] { con.flush(); });
+    EXPECT_TRUE(s.stopped) << c.label;
+    EXPECT_EQ(s.status, kExitReadError) << c.label;
+    EXPECT_EQ(s.message, "VUZAduda: cannot write the console log: standard output") << c.label;
+    EXPECT_EQ(device.taken.size(), c.room) << c.label;
+  }
+  // A console with room for everything is written and flushed as usual.
+  vztest::FullDevice roomy(1000);
+  std::ostream os(&roomy);
+  Console con(os);
+  con.line("fits");
+  con.flush();
+  EXPECT_EQ(roomy.taken, "fits\n");
 }

@@ -173,7 +173,9 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
     f.commit();
   });
   EXPECT_TRUE(s.stopped);
-  EXPECT_EQ(s.message, "VUZAduda: cannot write output file: r.csv: " + reason(EFBIG));
+  EXPECT_EQ(s.message,
+            "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): r.csv: " +
+                reason(EFBIG));
   EXPECT_EQ(d.read("r.csv"), "old\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
 }
@@ -200,4 +202,72 @@ TEST(OutputFile, MoreReportsAtOnceThanSignalSlotsAndLinkLoops) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("loop_a")));
   EXPECT_EQ(d.read("loop_a"), "text\n");
   EXPECT_EQ(d.files().size(), 22u);
+}
+
+TEST(OutputFile, TemporaryFileIsWrittenInLargePieces) {
+  // Nothing reaches the temporary file before a whole buffer of 1 MiB is
+  // full: a report is written in few large pieces, not in 4 KiB ones.
+  ScratchDir d("of_buffer");
+  vz::OutputFile f;
+  f.create("r.csv");
+  const std::string line(99, 'x');
+  for (int k = 0; k < 5000; ++k) f.write(line + "\n");  // 500 kB
+  std::string tmp;
+  for (const std::string& name : d.files())
+    if (name != "r.csv") tmp = name;
+  ASSERT_FALSE(tmp.empty());
+  EXPECT_EQ(fs::file_size(tmp), 0u);
+  f.commit();
+  EXPECT_EQ(fs::file_size("r.csv"), 500000u);
+}
+
+TEST(OutputFile, CommitAllReplacesEveryTargetOrNone) {
+  struct Row {
+    const char* label;
+    bool in_place_fails;  // a third output, written in place, on a full device
+    bool rename_fails;    // b.csv has become a folder when its turn comes
+    const char* failing;  // the file the failure names; empty: none fails
+  } rows[] = {
+      {"all written", false, false, ""},
+      {"an output written in place fails at its flush", true, false, "/dev/full"},
+      {"a later rename fails", false, true, "b.csv"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("of_all");
+    d.write("a.csv", "old a\n");
+    d.write("b.csv", "old b\n");
+    vz::OutputFile a, b, c, dev;  // c.csv does not exist before
+    a.create("a.csv");
+    c.create("c.csv");
+    b.create("b.csv");
+    if (r.in_place_fails) dev.create("/dev/full");
+    for (vz::OutputFile* o : {&a, &b, &c, &dev}) o->write("new\n");
+    if (r.rename_fails) {
+      fs::remove("b.csv");
+      fs::create_directory("b.csv");
+    }
+    auto s = capture_failure([&] { vz::commit_all({&a, &c, &b, &dev}); });
+    if (*r.failing == '\0') {
+      EXPECT_FALSE(s.stopped) << r.label << ": " << s.message;
+      EXPECT_EQ(d.read("a.csv"), "new\n") << r.label;
+      EXPECT_EQ(d.read("b.csv"), "new\n") << r.label;
+      EXPECT_EQ(d.read("c.csv"), "new\n") << r.label;
+      EXPECT_EQ(d.files(), (std::vector<std::string>{"a.csv", "b.csv", "c.csv"})) << r.label;
+      continue;
+    }
+    EXPECT_TRUE(s.stopped) << r.label;
+    EXPECT_EQ(s.status, vz::kExitReadError) << r.label;
+    EXPECT_NE(s.message.find(r.failing), std::string::npos) << r.label << ": " << s.message;
+    EXPECT_EQ(d.read("a.csv"), "old a\n") << r.label;
+    EXPECT_FALSE(fs::exists("c.csv")) << r.label;
+    if (r.rename_fails) {
+      EXPECT_TRUE(fs::is_directory("b.csv")) << r.label;
+    } else {
+      EXPECT_EQ(d.read("b.csv"), "old b\n") << r.label;
+    }
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"a.csv", "b.csv"})) << r.label;
+    // Nothing is left to replace later: the failed set is spent.
+    vz::commit_all({&a, &c, &b, &dev});
+    EXPECT_EQ(d.read("a.csv"), "old a\n") << r.label;
+  }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <thread>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,7 @@ TEST(ParallelFor, CoversEveryIndexOnceInRangesOfTheGrain) {
   const Case cases[] = {{0, 4, "4"},    {1, 4, "4"},  {10, 3, "4"},   {1000, 7, "8"},
                         {1000, 7, "1"}, {64, 64, "8"}, {65, 64, "2"}, {5, 0, "3"}};
   for (const Case& c : cases) {
-    setenv("VUZADUDA_THREADS", c.threads, 1);
+    vz::set_worker_threads_for_test(std::atoi(c.threads));
     std::vector<int> seen(c.n, 0);
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::mutex m;
@@ -29,7 +31,7 @@ TEST(ParallelFor, CoversEveryIndexOnceInRangesOfTheGrain) {
       ranges.emplace_back(b, e);
       for (std::size_t i = b; i < e; ++i) ++seen[i];
     });
-    unsetenv("VUZADUDA_THREADS");
+    vz::set_worker_threads_for_test(0);
     for (std::size_t i = 0; i < c.n; ++i) EXPECT_EQ(seen[i], 1) << c.n << " " << c.grain << " at " << i;
     for (const auto& [b, e] : ranges) {
       EXPECT_LT(b, e);
@@ -41,16 +43,18 @@ TEST(ParallelFor, CoversEveryIndexOnceInRangesOfTheGrain) {
   }
 }
 
-TEST(ParallelFor, ThreadCountFromTheEnvironmentOrTheProcessors) {
+// The processors decide, at most 8; the environment does not.
+TEST(ParallelFor, ThreadCountFollowsTheProcessors) {
+  const unsigned processors = std::thread::hardware_concurrency();
+  const int expected = processors == 0 ? 1 : int(std::min(processors, 8u));
+  EXPECT_EQ(vz::worker_threads(), expected);
   setenv("VUZADUDA_THREADS", "3", 1);
-  EXPECT_EQ(vz::worker_threads(), 3);
-  for (const char* bad : {"0", "65", "x", ""}) {
-    setenv("VUZADUDA_THREADS", bad, 1);
-    const int n = vz::worker_threads();
-    EXPECT_GE(n, 1) << bad;
-    EXPECT_LE(n, 8) << bad;
-  }
+  EXPECT_EQ(vz::worker_threads(), expected);
   unsetenv("VUZADUDA_THREADS");
+  vz::set_worker_threads_for_test(3);
+  EXPECT_EQ(vz::worker_threads(), 3);
+  vz::set_worker_threads_for_test(0);
+  EXPECT_EQ(vz::worker_threads(), expected);
 }
 
 // Pieces made side by side reach the writer in their order, whatever the
@@ -59,7 +63,7 @@ TEST(ParallelFor, PiecesAreWrittenInTheirOrder) {
   for (const char* threads : {"1", "4"})
     for (std::size_t batch : {1, 3, 64})
       for (std::size_t n : {0, 1, 10, 100}) {
-        setenv("VUZADUDA_THREADS", threads, 1);
+        vz::set_worker_threads_for_test(std::atoi(threads));
         std::string got, want;
         for (std::size_t i = 0; i < n; ++i)
           if (i % 7 != 3) want += std::to_string(i) + ";";
@@ -69,7 +73,7 @@ TEST(ParallelFor, PiecesAreWrittenInTheirOrder) {
               if (i % 7 != 3) text += std::to_string(i) + ";";
             },
             [&](std::string_view text) { got.append(text); });
-        unsetenv("VUZADUDA_THREADS");
+        vz::set_worker_threads_for_test(0);
         EXPECT_EQ(got, want) << threads << " threads, batch " << batch << ", " << n << " pieces";
       }
 }

@@ -1,5 +1,6 @@
 // Text files read line by line: line ends, long lines across buffer refills,
-// lines that must be there, and files that cannot be read twice.
+// lines over the bound, lines that must be there, and files that cannot be
+// read twice.
 #include "core/text_file.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,12 @@ TEST(TextFiles, LinesWithLfCrLfAndNoFinalNewline) {
 
 TEST(TextFiles, LongLinesAcrossBufferRefills) {
   ScratchDir d("tf_long");
-  std::string big(3 << 20, 'a');  // longer than the kept head of a line
+  const std::size_t most = TextFile::kMaxLine;
   {
     std::ofstream f("t.txt", std::ios::binary);
     for (int i = 0; i < 50000; ++i) f << i << " some text to fill buffers\n";
-    f << big << "\nlast\n" << big;  // the last one without a line end
+    f << std::string(most, 'a') << "\r\n" << std::string(most, 'b') << "\nlast\n"
+      << std::string(most, 'c');  // the last one without a line end
   }
   TextFile tf;
   ASSERT_TRUE(tf.open("t.txt"));
@@ -53,24 +55,27 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
     ASSERT_EQ(tf.next(line), TextFile::Status::ok);
     ASSERT_EQ(line, std::to_string(i) + " some text to fill buffers");
   }
-  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
-  EXPECT_EQ(line.size(), std::size_t{1} << 20);
-  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
-  EXPECT_EQ(line, "last");
-  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
-  EXPECT_EQ(line.size(), std::size_t{1} << 20);
-  EXPECT_EQ(tf.line_number(), 50003);
+  for (char c : {'a', 'b', 'L', 'c'}) {
+    ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+    if (c == 'L') {
+      EXPECT_EQ(line, "last");
+      continue;
+    }
+    EXPECT_EQ(line.size(), most) << c;
+    EXPECT_EQ(line.find_first_not_of(c), std::string_view::npos) << c;
+  }
+  EXPECT_EQ(tf.line_number(), 50004);
   EXPECT_EQ(tf.next(line), TextFile::Status::eof);
 }
 
 // Reading many lines at once (next_lines, with next() where it gives none)
 // and giving some back gives the same lines and line numbers as next() alone,
-// whatever the line ends and lengths.
+// whatever the line ends and lengths (up to the longest line allowed).
 TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
   ScratchDir d("tf_many");
   std::string text;
   for (int i = 0; i < 60000; ++i) text += std::to_string(i) + (i % 3 ? " x\n" : " y\r\n");
-  text += std::string(3 << 20, 'b') + "\nafter the long line\n" + std::string(10, 'c');
+  text += std::string(TextFile::kMaxLine, 'b') + "\nafter the long line\n" + std::string(10, 'c');
   d.write("t.txt", text);
   std::vector<std::string> one_by_one;
   {
@@ -113,6 +118,48 @@ TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
   EXPECT_EQ(many, one_by_one);
   for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], long(i) + 1);
   EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
+}
+
+TEST(TextFiles, LineLongerThanTheBoundIsRefused) {
+  // Refused wherever it is, with the file and the line number; a device that
+  // never ends a line ends the run instead of being read for ever.
+  ScratchDir d("tf_over");
+  const std::string over(TextFile::kMaxLine + 1, 'a');
+  std::string many;
+  for (int i = 0; i < 50000; ++i) many += std::to_string(i) + " some text to fill buffers\n";
+  struct Case {
+    const char* label;
+    std::string text;  // empty: read /dev/zero
+    long line;
+  } cases[] = {
+      {"one character over, LF", "first\n" + over + "\nlast\n", 2},
+      {"one character over, CR LF", over + "\r\n", 1},
+      {"over at the end, no final line end", "x\ny\n" + over, 3},
+      {"far over, after many lines", many + std::string(5 << 20, 'z') + "\n", 50001},
+      {"/dev/zero", "", 1},
+  };
+  // Read line by line, and many lines at once where the buffer holds them.
+  for (const bool many_at_once : {false, true})
+  for (const Case& c : cases) {
+    std::string name = "t.txt";
+    if (c.text.empty()) name = "/dev/zero";
+    else d.write(name, c.text);
+    TextFile tf;
+    ASSERT_TRUE(tf.open(name)) << c.label << many_at_once;
+    auto s = capture_failure([&] {
+      std::string_view line;
+      long count = 0;
+      for (;;) {
+        if (many_at_once && tf.next_lines(line, count)) continue;
+        if (tf.next(line) != TextFile::Status::ok) break;
+      }
+    });
+    EXPECT_TRUE(s.stopped) << c.label << many_at_once;
+    EXPECT_EQ(s.status, kExitReadError) << c.label << many_at_once;
+    EXPECT_EQ(s.message, "VUZAduda: cannot read line " + std::to_string(c.line) +
+                             " (longer than 1048576 characters): " + name)
+        << c.label << many_at_once;
+  }
 }
 
 TEST(TextFiles, RequiredLinesAndFilesThatDoNotRead) {

@@ -6,7 +6,9 @@
 // hours), and 12 stations on the grid (3 latitudes x 4 longitudes). Missing
 // observations: station 7 has no temperature at hours 0, 6, 12, 18; station
 // 9 has no report at all on 07/02 10-13; station 11 has no humidity on 07/02.
-// The DS472 run also asks for XOUT, which lies off the grid.
+// The DS472 run also asks for XOUT, which lies off the grid. The same model
+// fields are also written in the newer layout (dataset version 2.1, without
+// RMM and IPCODE records) with a TARNE control file of their own.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,16 @@ TEST(Demo, BothFormatsRunToCompletion) {
   std::vector<std::string> pairs = lines_of(slurp("out/tarne_pairs.csv"));
   EXPECT_EQ(pairs.size(), 2u + 576u - 8u - 4u - 24u);
   for (std::size_t k = 2; k < pairs.size(); ++k) EXPECT_EQ(pairs[k].size(), 136u) << k;
+
+  // The newer-layout file: the same reports, byte for byte.
+  vztest::ExeResult v21 = vztest::run_vuzaduda("demo_tarne_v21.inp");
+  EXPECT_EQ(v21.status, 0) << v21.err;
+  EXPECT_EQ(v21.err, kFinished);
+  for (const char* r : {"hourly", "daily", "station", "pairs"}) {
+    const std::string older = slurp(std::string("out/tarne_") + r + ".csv");
+    EXPECT_FALSE(older.empty()) << r;
+    EXPECT_EQ(slurp(std::string("out/tarne_v21_") + r + ".csv"), older) << r;
+  }
 
   vztest::ExeResult ds472 = vztest::run_vuzaduda("demo_ds472.inp");
   EXPECT_EQ(ds472.status, 0) << ds472.err;

@@ -57,6 +57,8 @@ struct Case {
   // DS472: inserts a blank after the identifier of every record.
   bool shifted_records = false;
   std::vector<int> model_hours_missing;  // local hours of 7/1 the model file leaves out
+  std::string model_dataver = "2.0";     // "2.1": the newer CALMET layout
+  std::string model_zone = "UTC-0500";   // its base time zone
 
   // Every hour of the local day, in UTC: 05 on the day to 04 the next.
   template <class Line>
@@ -122,6 +124,8 @@ struct Case {
     h.nx = h.ny = 10;
     h.nz = 1;
     h.xorgr = h.yorgr = -20000.0f;
+    h.dataver = model_dataver;
+    h.axtz = model_zone;
     cw::Writer w;
     ASSERT_TRUE(w.open("model.dat"));
     w.header(h);
@@ -247,6 +251,14 @@ TEST(Mistakes, EachGivesItsWarningsAndNothingElseChanges) {
        },
        {"the DS472 report file reports.txt has no record inside the period (200818300 to "
         "200818323, local standard time); its first record is at local 200818500"}},
+      {"newer model file, the right time zone", [](Case& c) { c.model_dataver = "2.1"; }, {}},
+      {"newer model file of another time zone",
+       [](Case& c) {
+         c.model_dataver = "2.1";
+         c.model_zone = "UTC+0500";
+       },
+       {"CALMET file model.dat states the time zone \"UTC+0500\", the control file the time zone "
+        "-5; the model hours are taken as the control file's local time"}},
       {"model file without some hours",
        [](Case& c) { c.model_hours_missing = {5, 6, 7, 8, 9, 10, 11}; },
        {"7 hours of the period are in no model file: 200818305, 200818306, 200818307, 200818308, "

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,19 +70,34 @@ cw::Hour model_hour(int32_t stamp, int hour, int day_index, bool spoiled) {
   return h;
 }
 
-void write_model(const std::string& path) {
+// The model file in the older layout, or (newer) in the newer one as a model
+// run without precipitation stations may write it: no RMM or IPCODE records,
+// one hour's end written as the hour before plus 3600 seconds; edit changes
+// the newer file's header or hours.
+void write_model(const std::string& path, bool newer = false,
+                 const std::function<void(cw::Header&, std::vector<cw::Hour>&)>& edit = nullptr) {
   cw::Header hd;
   hd.nx = hd.ny = kN;
   hd.nz = 1;
   hd.dgrid = 40000.0f;
   hd.xorgr = hd.yorgr = -80000.0f;
+  std::vector<cw::Hour> hours;
+  hours.push_back(model_hour(200818309, 9, 0, true));
+  for (int hr : {10, 11, 12}) hours.push_back(model_hour(200818300 + hr, hr, 1, false));
+  for (int hr : {10, 12}) hours.push_back(model_hour(200818400 + hr, hr, 2, false));
+  hours.push_back(model_hour(200818413, 13, 2, true));
+  if (newer) {
+    hd.dataver = "2.1";
+    hd.axtz = "UTC-0500";
+    hd.rmm = hd.ipcode = false;
+    cw::set_run_period(hd, 200818309, 29);
+    hours[4].times = cw::Times{200818409, 0, 200818409, 3600};
+    if (edit) edit(hd, hours);
+  }
   cw::Writer w;
   ASSERT_TRUE(w.open(path));
   w.header(hd);
-  w.hour(model_hour(200818309, 9, 0, true));
-  for (int hr : {10, 11, 12}) w.hour(model_hour(200818300 + hr, hr, 1, false));
-  for (int hr : {10, 12}) w.hour(model_hour(200818400 + hr, hr, 2, false));
-  w.hour(model_hour(200818413, 13, 2, true));
+  for (const cw::Hour& h : hours) w.hour(h);
   ASSERT_TRUE(w.close());
 }
 
@@ -219,4 +235,56 @@ TEST(EndToEnd, Ds472CaseReportsMatchHandValues) {
   expect_same_file("ds472_hourly.csv", "ds472_hourly.csv");
   expect_same_file("ds472_daily.csv", "ds472_daily.csv");
   expect_same_file("ds472_station.csv", "ds472_station.csv");
+}
+
+// The same model fields in the newer layout give byte-identical reports; a
+// time zone in the file other than the control file's adds one warning and
+// changes nothing else; a step shorter than an hour is refused.
+TEST(EndToEnd, NewerLayoutGivesTheSameReports) {
+  vztest::ScratchDir d("e2e_newer");
+  fixture("tarne.inp");
+  fixture("tarne_obs.txt");
+  write_model("e2e_model.dat");
+  const vztest::ExeResult older = run_vuzaduda("tarne.inp");
+  ASSERT_EQ(older.status, 0) << older.err;
+
+  write_model("e2e_model.dat", true);
+  vztest::ExeResult r = run_vuzaduda("tarne.inp");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, older.err);  // the same warnings and end
+  EXPECT_NE(r.out.find(kThreeStations), std::string::npos);
+  for (const char* f : {"tarne_pairs.csv", "tarne_hourly.csv", "tarne_daily.csv",
+                        "tarne_station.csv"})
+    expect_same_file(f, f);
+
+  write_model("e2e_model.dat", true,
+              [](cw::Header& h, std::vector<cw::Hour>&) { h.axtz = "UTC-0600"; });
+  vztest::ExeResult z = run_vuzaduda("tarne.inp");
+  EXPECT_EQ(z.status, 0) << z.err;
+  // The console differs only by the zone in the grid record's echo.
+  std::string console = z.out;
+  const std::size_t at = console.find("UTC-0600");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(console.replace(at, 8, "UTC-0500"), r.out);
+  // One warning more, first: it is raised when the file's header is read.
+  const std::vector<std::string> err = vztest::lines_of(z.err), before = vztest::lines_of(r.err);
+  ASSERT_EQ(err.size(), before.size() + 1) << z.err;
+  EXPECT_EQ(err[0],
+            "VUZAduda: warning: CALMET file e2e_model.dat states the time zone \"UTC-0600\", the "
+            "control file the time zone -5; the model hours are taken as the control file's "
+            "local time");
+  EXPECT_EQ(std::vector<std::string>(err.begin() + 1, err.end()), before);
+  for (const char* f : {"tarne_pairs.csv", "tarne_hourly.csv", "tarne_daily.csv",
+                        "tarne_station.csv"})
+    expect_same_file(f, f);
+
+  write_model("e2e_model.dat", true, [](cw::Header&, std::vector<cw::Hour>& hours) {
+    hours[2].times = cw::Times{200818310, 1800, 200818311, 0};
+  });
+  std::filesystem::remove("tarne_hourly.csv");
+  vztest::ExeResult s = run_vuzaduda("tarne.inp");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.err.rfind("CALMET step of 1800 seconds, not one hour", 0), 0u) << s.err;
+  EXPECT_EQ(vztest::lines_of(s.err).size(), 1u) << s.err;
+  EXPECT_FALSE(std::filesystem::exists("tarne_hourly.csv"));
 }

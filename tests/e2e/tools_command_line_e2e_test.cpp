@@ -1,4 +1,4 @@
-// The command lines of the tools (vz_demo, calmet_write): --help shows the
+// The command lines of the tools (vz_demo, vz_demo_utm, calmet_write): --help shows the
 // usage, an unknown option is refused, and nothing is written under a name
 // that starts with '-'.
 #include <gtest/gtest.h>
@@ -25,17 +25,24 @@ TEST(ToolsCommandLine, HelpUnknownOptionsAndNamesStartingWithADash) {
       {VZ_DEMO, "--help", 0, "usage: vz_demo <folder>", "", false},
       {VZ_DEMO, "-h", 0, "usage: vz_demo <folder>", "", false},
       {VZ_DEMO, "out --help", 0, "usage: vz_demo <folder>", "", false},
-      {VZ_DEMO, "-x", 2, "", "vz_demo: unknown option or missing value: -x\nusage: vz_demo", false},
-      {VZ_DEMO, "--days 2", 2, "", "usage: vz_demo <folder>", false},  // no folder
-      {VZ_DEMO, "out --bogus", 2, "", "unknown option or missing value: --bogus", false},
-      {VZ_DEMO, "out other", 2, "", "more than one folder named: out and other", false},
-      {VZ_DEMO, "", 2, "", "usage: vz_demo <folder>", false},
+      {VZ_DEMO, "-x", 1, "", "vz_demo: unknown option or missing value: -x\nusage: vz_demo", false},
+      {VZ_DEMO, "--days 2", 1, "", "usage: vz_demo <folder>", false},  // no folder
+      {VZ_DEMO, "out --bogus", 1, "", "unknown option or missing value: --bogus", false},
+      {VZ_DEMO, "out other", 1, "", "more than one folder named: out and other", false},
+      {VZ_DEMO, "", 1, "", "usage: vz_demo <folder>", false},
       {VZ_DEMO, "out", 0, "Demo case written to out", "", true},
+#ifdef VZ_DEMO_UTM
+      {VZ_DEMO_UTM, "--help", 0, "usage: vz_demo_utm <folder>", "", false},
+      {VZ_DEMO_UTM, "-x", 1, "", "vz_demo_utm: not a folder name: '-x'\nusage: vz_demo_utm", false},
+      {VZ_DEMO_UTM, "out other", 1, "", "usage: vz_demo_utm <folder>", false},
+      {VZ_DEMO_UTM, "", 1, "", "usage: vz_demo_utm <folder>", false},
+      {VZ_DEMO_UTM, "out", 0, "UTM demo case written to out", "", true},
+#endif
       {VZ_CALMET_WRITE, "--help", 0, "usage: calmet_write OUT", "", false},
       {VZ_CALMET_WRITE, "-h", 0, "usage: calmet_write OUT", "", false},
-      {VZ_CALMET_WRITE, "-o", 2, "", "calmet_write: unknown option: -o\nusage: calmet_write", false},
-      {VZ_CALMET_WRITE, "f.dat --nx=3", 2, "", "calmet_write: unknown option: --nx=3", false},
-      {VZ_CALMET_WRITE, "", 2, "", "usage: calmet_write OUT", false},
+      {VZ_CALMET_WRITE, "-o", 1, "", "calmet_write: unknown option: -o\nusage: calmet_write", false},
+      {VZ_CALMET_WRITE, "f.dat --nx=3", 1, "", "calmet_write: unknown option: --nx=3", false},
+      {VZ_CALMET_WRITE, "", 1, "", "usage: calmet_write OUT", false},
       {VZ_CALMET_WRITE, "f.dat hours=1", 0, "", "", true},
       // A name starting with a dash is written when the user says where.
       {VZ_CALMET_WRITE, "./-f.dat hours=1", 0, "", "", true},

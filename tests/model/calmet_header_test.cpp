@@ -2,13 +2,16 @@
 // is wanted).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "calmet_files.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/warnings.h"
 #include "model/calmet_header.h"
 #include "model/records.h"
 #include "test_support.h"
@@ -56,13 +59,17 @@ std::string out_of_sync(const std::string& read, const std::string& want) {
   return " CALMET file out of sync.  Read " + read + " expecting " + want + "\n";
 }
 
+// In both layouts: the newer one keeps the counts at other offsets and puts
+// four words after each label instead of one.
 TEST(Header, LabelOrderForEveryStationCombination) {
   vztest::ScratchDir dir("model_header");
   const std::string path = "h.dat";
+  for (const char* dataver : {"2.0", "2.1"})
   for (int32_t ns : {0, 2, -1})
     for (int32_t nu : {0, 1, -4})
       for (int32_t np : {0, 3}) {
         cw::Header h = small_header();
+        h.dataver = dataver;
         h.nssta = ns;
         h.nusta = nu;
         h.npsta = np;
@@ -72,8 +79,8 @@ TEST(Header, LabelOrderForEveryStationCombination) {
         if (np > 0) want.insert(want.end(), {"XPSTA", "YPSTA"});
         want.insert(want.end(), {"Z0", "ILANDU", "ELEV", "XLAI"});
         if (ns > 0) want.push_back("NEARS");
-        const std::string tag = std::to_string(ns) + "," + std::to_string(nu) + "," +
-                                std::to_string(np);
+        const std::string tag = std::string(dataver) + ": " + std::to_string(ns) + "," +
+                                std::to_string(nu) + "," + std::to_string(np);
 
         mtest::write_calmet(path, h, mtest::hours_at({200501000}));
         HeaderRead good = read_header(path);
@@ -197,17 +204,22 @@ TEST(Header, SurplusAndEmptyRecordsPass) {
   }
 }
 
+// The diagnostic names the layout the header was read by.
 TEST(Header, ShortRecordsAreFailedReads) {
   vztest::ScratchDir dir("model_header");
   const std::string path = "h.dat";
   struct Case {
+    const char* dataver;
     const char* name;
     std::size_t keep;
   };
-  const Case cases[] = {{"DATASET", 95}, {"NCOM", 3},     {"GRID", 147},    {"XSSTA   ", 7},
-                        {"Z0      ", 11}, {"ELEV    ", 8}, {"NEARS   ", 0}};
+  const Case cases[] = {{"2.0", "DATASET", 95}, {"2.0", "NCOM", 3},      {"2.0", "GRID", 147},
+                        {"2.0", "XSSTA   ", 7}, {"2.0", "Z0      ", 11}, {"2.0", "ELEV    ", 8},
+                        {"2.0", "NEARS   ", 0}, {"2.1", "GRID", 175},    {"2.1", "GRID", 148},
+                        {"2.1", "NCOM", 0},     {"2.1", "Z0      ", 11}, {"2.1", "NEARS   ", 7}};
   for (const Case& c : cases) {
     cw::Header h = small_header();
+    h.dataver = c.dataver;
     h.nssta = 1;
     cw::Options opt;
     opt.edit = [&](cw::Record& r) {
@@ -215,10 +227,61 @@ TEST(Header, ShortRecordsAreFailedReads) {
     };
     mtest::write_calmet(path, h, {}, opt);
     HeaderRead r = read_header(path);
-    EXPECT_TRUE(r.outcome.stopped) << c.name;
-    EXPECT_EQ(r.outcome.status, vz::kExitReadError) << c.name;
-    EXPECT_NE(r.outcome.message.find(path), std::string::npos) << c.name;
-    EXPECT_EQ(r.console, "") << c.name;
+    const std::string what = std::string(c.dataver) + " " + c.name;
+    EXPECT_TRUE(r.outcome.stopped) << what;
+    EXPECT_EQ(r.outcome.status, vz::kExitReadError) << what;
+    EXPECT_NE(r.outcome.message.find(path), std::string::npos) << what;
+    // The dataset record itself is read before any layout is known: the older one is assumed.
+    const std::string layout = std::string("(layout of dataset version ") +
+                               (std::string(c.name) == "DATASET" ? "2.0" : c.dataver) + ")";
+    EXPECT_NE(r.outcome.message.find(layout), std::string::npos) << r.outcome.message;
+    EXPECT_EQ(r.outcome.message.find('\n'), std::string::npos) << what;
+    EXPECT_EQ(r.console, "") << what;
+  }
+  // The whole message, once.
+  cw::Header h = small_header();
+  h.dataver = "2.1";
+  cw::Options opt;
+  opt.edit = [](cw::Record& r) {
+    if (r.name == "GRID") cw::cut(r, 148);
+  };
+  mtest::write_calmet(path, h, {}, opt);
+  EXPECT_EQ(read_header(path).outcome.message,
+            "VUZAduda: read of the CALMET grid record (layout of dataset version 2.1) failed "
+            "(record shorter than the fields read): h.dat");
+}
+
+// What the header tells the hourly reader and the time-zone check.
+TEST(Header, FactsForTheHours) {
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
+  struct Case {
+    const char* dataver;
+    int32_t irtype;
+    const char* axtz;
+    bool winds_only;
+    const char* zone;
+  };
+  const Case cases[] = {
+      {"2.1", 1, "UTC-0500", false, "UTC-0500"}, {"2.1", 0, "UTC+0100", true, "UTC+0100"},
+      {"2.1", 0, "UTC 0930", true, "UTC 0930"},  {"2.1", 2, "", false, ""},
+      {"2.0", 0, "UTC-0500", false, ""},
+  };
+  for (const Case& c : cases) {
+    cw::Header h = small_header();
+    h.dataver = c.dataver;
+    h.irtype = c.irtype;
+    h.axtz = c.axtz;
+    mtest::write_calmet(path, h, {});
+    mtest::ModelRun t;
+    vz::CalmetFile f;
+    mtest::open_file(f, path);
+    bool lcalgrd = false;
+    int32_t npsta = 0, nssta = 0;
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+    EXPECT_EQ(f.winds_only(), c.winds_only) << c.dataver << " " << c.irtype;
+    EXPECT_EQ(f.time_zone(), c.zone) << c.dataver << " " << c.axtz;
+    EXPECT_TRUE(lcalgrd);
   }
 }
 
@@ -394,6 +457,131 @@ TEST(Grid, ExampleReportAndDomain) {
   EXPECT_EQ(g.general.xbeg, 5.0f);
 }
 
+// A newer file's run-control record is echoed field by field in its own
+// order (begin and end with seconds, the time-zone text, no ibtzm; the UTM
+// hemisphere as its text); the grid it describes reports as in the older.
+TEST(Grid, NewerRecordEchoedInItsOwnOrder) {
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
+  cw::Header h = example_header();
+  h.dataver = "2.1";
+  h.ibyr = 2008; h.ibmo = 6; h.ibdy = 30; h.ibhr = 21; h.ibsec = 0;
+  h.ieyr = 2008; h.iemo = 7; h.iedy = 3; h.iehr = 0; h.iesec = 0;
+  h.axtz = "UTC-0500";
+  h.irlg = 51;
+  h.nssta = 12;
+  h.nusta = 1;
+  h.utmhem = {{'S', ' ', ' ', ' '}};
+  h.iutmznm = 17;
+  h.feastm = 500.0f;
+  mtest::write_calmet(path, h, {});
+  GridRun g = set_up(path, selection(3));
+  ASSERT_FALSE(g.outcome.stopped) << g.outcome.message;
+  const std::string echo = vz::free_form(
+      {2008, 6, 30, 21, 0, 2008, 7, 3, 0, 0, "UTC-0500", 51, 1, 100, 80, 10, 4000.0f,
+       -200000.0f, -160000.0f, 1, 12, 1, 0, 0, 14, 55, 55, vz::Item::logical(true), "LCC     ",
+       "WGS-84  ", "10-10-2002  ", 500.0f, 0.0f, "S   ", 17, 40.0f, -97.0f, 33.0f, 45.0f});
+  EXPECT_EQ(g.console, " VORN domain Definition Record \n" + echo + "\n" +
+                           " Grid parameters for the input CALMET domain\n" + kExampleLines);
+
+  // The same grid in the older layout gives the same domain.
+  cw::Header older = h;
+  older.dataver = "2.0";
+  mtest::write_calmet(path, older, {});
+  GridRun o = set_up(path, selection(3));
+  const vz::Domain &a = g.grid.domain, &b = o.grid.domain;
+  EXPECT_TRUE(a == b);  // field by field: the record has padding bytes
+}
+
+// ---- the time zone of a newer file --------------------------------------
+
+TEST(TimeZone, TextOfTheZone) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t minutes;
+  };
+  const Case cases[] = {
+      {"UTC-0500", true, -300}, {"UTC+0100", true, 60},  {"UTC 0100", true, 60},
+      {"UTC+0000", true, 0},    {"UTC-0930", true, -570}, {"UTC+1245", true, 765},
+      {"UTC-05", false, 0},     {"UTC-0560", false, 0},  {"GMT-0500", false, 0},
+      {"UTC*0500", false, 0},   {"UTC-05:0", false, 0},  {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t m = -1;
+    EXPECT_EQ(vz::zone_minutes(c.text, m), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(m, c.minutes) << c.text;
+    }
+  }
+}
+
+// One warning naming both zones when they differ; none when they agree or
+// for an older file (which states no zone). Nothing else changes.
+TEST(TimeZone, WarningWhenTheFileZoneDiffers) {
+  vztest::ScratchDir dir("model_timezone");
+  const std::string path = "z.dat";
+  struct Case {
+    const char* dataver;
+    const char* axtz;
+    int32_t itzon;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"2.1", "UTC-0500", -5, false}, {"2.1", "UTC-0600", -5, true},
+      {"2.1", "UTC+0100", 1, false},  {"2.1", "UTC 0100", 1, false},
+      {"2.1", "UTC+0100", -1, true},  {"2.1", "UTC-0530", -5, true},
+      {"2.1", "", 0, true},           {"2.1", "EST", -5, true},
+      {"2.0", "UTC-0800", -5, false},
+  };
+  for (const Case& c : cases) {
+    cw::Header h = small_header();
+    h.dataver = c.dataver;
+    h.axtz = c.axtz;
+    mtest::write_calmet(path, h, {});
+    mtest::ModelRun t;
+    vz::CalmetFile f;
+    mtest::open_file(f, path);
+    bool lcalgrd = false;
+    int32_t npsta = 0, nssta = 0;
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+    std::ostringstream err;
+    vz::Warnings w(err);
+    vz::check_time_zone(w, f, c.itzon);
+    const std::string what = std::string(c.dataver) + " '" + c.axtz + "' " + std::to_string(c.itzon);
+    EXPECT_EQ(w.count(vz::kWarnModelTimeZone), c.warns ? 1 : 0) << what;
+    const std::vector<std::string> lines = vztest::lines_of(err.str());
+    ASSERT_EQ(lines.size(), c.warns ? 1u : 0u) << what;
+    if (c.warns) {
+      EXPECT_EQ(lines[0].rfind("VUZAduda: warning: ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+      if (*c.axtz) {
+        EXPECT_NE(lines[0].find(c.axtz), std::string::npos) << lines[0];
+      }
+      EXPECT_NE(lines[0].find("time zone " + std::to_string(c.itzon)), std::string::npos)
+          << lines[0];
+    }
+    EXPECT_EQ(t.console(), "") << what;
+  }
+  // The whole line, once.
+  cw::Header h = small_header();
+  h.dataver = "2.1";
+  h.axtz = "UTC-0600";
+  mtest::write_calmet(path, h, {});
+  vz::CalmetFile f;
+  mtest::open_file(f, path);
+  mtest::ModelRun t;
+  bool lcalgrd = false;
+  int32_t npsta = 0, nssta = 0;
+  vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+  std::ostringstream err;
+  vz::Warnings w(err);
+  vz::check_time_zone(w, f, -5);
+  EXPECT_EQ(err.str(),
+            "VUZAduda: warning: CALMET file z.dat states the time zone \"UTC-0600\", the control "
+            "file the time zone -5; the model hours are taken as the control file's local time\n");
+}
+
 // The index box of a whole-grid and of a sub-region run, with its lines; a
 // whole-grid run then becomes a sub-region run over the grid's corners.
 TEST(Grid, StationBox) {
@@ -477,11 +665,23 @@ TEST(Grid, ProjectionCodeCheck) {
   const std::string warning =
       " This program only supports CALMET files with \n"
       " a LCC (Lambert Conformal) projection \n";
-  for (auto [code, warns] : std::vector<std::pair<std::string, bool>>{
-           {"LCC", false}, {"LCCABCDE", false}, {"LCC-2", false}, {"lcc", true},
-           {"UTM", true}, {" LCC", true}}) {
+  struct Code {
+    std::string code;
+    bool warns, utm;
+  };
+  for (auto [code, warns, utm] : std::vector<Code>{{"LCC", false, false},
+                                                   {"LCCABCDE", false, false},
+                                                   {"LCC-2", false, false},
+                                                   {"lcc", true, false},
+                                                   {"UTM", false, true},
+                                                   {"UTM83", false, true},
+                                                   {"utm", true, false},
+                                                   {" UTM", true, false},
+                                                   {"TTM", true, false},
+                                                   {" LCC", true, false}}) {
     cw::Header h = example_header();
     h.pmapm = code;
+    h.iutmznm = 17;  // read only for a UTM code
     mtest::write_calmet(path, h, {});
     GridRun g = set_up(path, selection(1));
     ASSERT_FALSE(g.outcome.stopped);
@@ -493,7 +693,98 @@ TEST(Grid, ProjectionCodeCheck) {
       // Between the echo and the grid lines.
       EXPECT_EQ(g.console.substr(at + warning.size() + line2.size(), 2), "\n ") << code;
     }
-    EXPECT_EQ(g.grid.domain.nx, 100) << code;  // treated as Lambert conformal all the same
+    EXPECT_EQ(g.grid.domain.nx, 100) << code;
+    // Anything but UTM is treated as Lambert conformal all the same.
+    EXPECT_EQ(g.grid.domain.projection == vz::MapProjection::utm, utm) << code;
+    EXPECT_EQ(g.console.find("UTM zone") != std::string::npos, utm) << code;
+  }
+}
+
+// A UTM grid: no projection warning, one line with the zone, hemisphere and
+// datum after the grid lines; the domain keeps the zone, the hemisphere and
+// the origin in metres as the file gives it (false origins included).
+TEST(Grid, UtmZoneHemisphereAndDatum) {
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
+  cw::Header h = example_header();
+  h.pmapm = "UTM";
+  h.datumm = "NAD83";
+  h.utmhem = {{'S', ' ', ' ', ' '}};
+  h.iutmznm = 56;
+  h.xorgr = 190000.0f;
+  h.yorgr = 6180000.0f;
+  mtest::write_calmet(path, h, {});
+  GridRun g = set_up(path, selection(1));
+  ASSERT_FALSE(g.outcome.stopped) << g.outcome.message;
+  EXPECT_EQ(g.console.find("This program only supports"), std::string::npos);
+  const std::string grid_lines =
+      " Grid parameters for the input CALMET domain\n"
+      "         NX,NY,NZ:       100        80        10\n"
+      "               DX:        4.\n"
+      "    SW x/y corner:     190.0    6180.0\n"
+      "    NE x/y corner:     586.0    6496.0\n"
+      "    UTM zone, N/S:        56         S  datum NAD83\n";
+  EXPECT_NE(g.console.find("\n" + grid_lines), std::string::npos) << g.console;
+  const vz::Domain& d = g.grid.domain;
+  EXPECT_EQ(d.projection, vz::MapProjection::utm);
+  EXPECT_EQ(d.utm_zone, 56);
+  EXPECT_TRUE(d.utm_south);
+  EXPECT_EQ(d.x0_m, 190000.0f);
+  EXPECT_EQ(d.y0_m, 6180000.0f);
+  EXPECT_EQ(d.spacing_m, 4000.0f);
+
+  h.utmhem = {{'N', ' ', ' ', ' '}};
+  h.iutmznm = 1;
+  h.datumm = "";
+  mtest::write_calmet(path, h, {});
+  g = set_up(path, selection(1));
+  ASSERT_FALSE(g.outcome.stopped) << g.outcome.message;
+  EXPECT_NE(g.console.find("    UTM zone, N/S:         1         N  datum \n"), std::string::npos);
+  EXPECT_FALSE(g.grid.domain.utm_south);
+}
+
+// A zone UTM does not have, or a hemisphere other than N or S, is refused
+// after the echo of the grid record.
+TEST(Grid, UtmZoneAndHemisphereRefused) {
+  vztest::ScratchDir dir("model_grid");
+  const std::string path = "g.dat";
+  struct Case {
+    int32_t zone;
+    std::array<char, 4> hemisphere;
+    std::string console, message;
+  };
+  const auto zone_line = [](int32_t zone) {
+    return vz::free_form({"CALMET UTM zone must be 1 to 60; zone:", zone});
+  };
+  const std::string bad_zone = "CALMET UTM grid with a zone outside 1 to 60 in file: g.dat";
+  const std::string bad_hemisphere =
+      "CALMET UTM grid with a hemisphere other than N or S in file: g.dat";
+  const Case cases[] = {
+      {0, {{'N', ' ', ' ', ' '}}, zone_line(0), bad_zone},
+      {61, {{'S', ' ', ' ', ' '}}, zone_line(61), bad_zone},
+      {-17, {{'S', ' ', ' ', ' '}}, zone_line(-17), bad_zone},
+      {17, {{'X', ' ', ' ', ' '}}, " CALMET UTM hemisphere must be N or S; hemisphere: X   \n",
+       bad_hemisphere},
+      {17, {{'s', ' ', ' ', ' '}}, " CALMET UTM hemisphere must be N or S; hemisphere: s   \n",
+       bad_hemisphere},
+      {17, {{' ', 'N', ' ', ' '}}, " CALMET UTM hemisphere must be N or S; hemisphere:  N  \n",
+       bad_hemisphere},
+  };
+  for (const Case& c : cases) {
+    cw::Header h = example_header();
+    h.pmapm = "UTM";
+    h.iutmznm = c.zone;
+    h.utmhem = c.hemisphere;
+    mtest::write_calmet(path, h, {});
+    GridRun g = set_up(path, selection(1));
+    ASSERT_TRUE(g.outcome.stopped) << c.zone;
+    EXPECT_EQ(g.outcome.status, 1);
+    EXPECT_EQ(g.outcome.message, c.message);
+    const std::string echo = " VORN domain Definition Record \n";
+    ASSERT_EQ(g.console.substr(0, echo.size()), echo);
+    EXPECT_EQ(g.console.substr(g.console.size() - std::min(g.console.size(), c.console.size())),
+              c.console)
+        << g.console;
   }
 }
 
@@ -507,17 +798,19 @@ TEST(Grid, SingleColumnAndShortComment) {
   ASSERT_FALSE(one.outcome.stopped);
   EXPECT_EQ(one.grid.domain.xfmm5, one.grid.domain.x0mm5);
 
-  // The grid set-up reads 132 bytes of every comment; readcalhdr only skips them.
-  cw::Options opt;
-  opt.edit = [](cw::Record& r) {
-    if (r.name == "COMMENT") cw::cut(r, 131);
-  };
-  mtest::write_calmet(path, example_header(), {}, opt);
-  GridRun g = set_up(path, selection(0));
-  EXPECT_TRUE(g.outcome.stopped);
-  EXPECT_EQ(g.outcome.status, vz::kExitReadError);
-  EXPECT_EQ(g.console, "");
-  EXPECT_EQ(read_header(path).outcome.stopped, false);
+  // Comment texts are not used: records shorter than the model's 132 bytes
+  // (some writers make them so), empty ones included, pass both readers.
+  for (std::size_t keep : {131, 1, 0}) {
+    cw::Options opt;
+    opt.edit = [&](cw::Record& r) {
+      if (r.name == "COMMENT") cw::cut(r, keep);
+    };
+    mtest::write_calmet(path, example_header(), {}, opt);
+    GridRun g = set_up(path, selection(0));
+    EXPECT_FALSE(g.outcome.stopped) << keep << ": " << g.outcome.message;
+    EXPECT_EQ(g.grid.domain.nx, 100) << keep;
+    EXPECT_EQ(read_header(path).outcome.stopped, false) << keep;
+  }
 }
 
 // Sizes that cannot be used are refused once the grid record has been echoed,

@@ -1,6 +1,8 @@
-// Hourly record groups: values, end of data, failed reads, labels and stamps.
+// Hourly record groups: values, end of data, failed reads, labels and stamps,
+// in the older layout and in the newer (dataset version 2.1).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,4 +382,444 @@ TEST(Hour, FieldsMustBeCreatedForTheGrid) {
   EXPECT_EQ(r.outcome.status, vz::kExitFailure);
 }
 
+// ---- the newer layout (dataset version 2.1) -------------------------------
+
+cw::Header newer(int nz, int32_t lcalgrd) {
+  cw::Header h = header(nz, lcalgrd);
+  h.dataver = "2.1";
+  return h;
+}
+
+// Every value and date of every hour, as read.
+struct Snapshot {
+  std::vector<int32_t> dates;
+  std::vector<float> values;  // u, v, t (all levels), humidity (level 1) of each hour
+  bool operator==(const Snapshot&) const = default;
+};
+Snapshot read_all(const std::string& path, int nz, HourReads* reads = nullptr) {
+  mtest::ModelRun t;
+  t.grid(NX, NY, nz);
+  Snapshot s;
+  const vz::MetFields& m = t.met;
+  HourReads r = read_hours(t, path, 100, [&](int) {
+    const std::size_t n = std::size_t(NX * NY * nz);
+    s.values.insert(s.values.end(), m.uwind.data(), m.uwind.data() + n);
+    s.values.insert(s.values.end(), m.vwind.data(), m.vwind.data() + n);
+    s.values.insert(s.values.end(), m.tempk.data(), m.tempk.data() + n);
+    s.values.insert(s.values.end(), m.wvap.data(), m.wvap.data() + NX * NY);
+  });
+  s.dates = r.dates;
+  EXPECT_FALSE(r.outcome.stopped) << path << ": " << r.outcome.message << r.console;
+  EXPECT_TRUE(r.eof) << path;
+  if (reads) *reads = r;
+  return s;
+}
+
+// The same hours in either layout read alike, whether the newer file writes
+// RMM and IPCODE or not (read by their labels; the end of the file right
+// after IRH ends the last hour), in segments or not.
+TEST(HourNewer, SameFieldsAsTheOlderLayout) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::vector<int32_t> stamps = {200519122, 200519123, 200519200, 200519201};
+  for (int32_t lcalgrd : {0, 1}) {
+    const int nz = 2;
+    mtest::write_calmet("old.dat", header(nz, lcalgrd), marked_hours(nz, stamps));
+    const Snapshot want = read_all("old.dat", nz);
+    ASSERT_EQ(want.dates, stamps);
+    for (bool rmm : {true, false})
+      for (bool ipcode : {true, false})
+        for (std::size_t seg : {std::size_t(0), std::size_t(7)}) {
+          cw::Header h = newer(nz, lcalgrd);
+          h.rmm = rmm;
+          h.ipcode = ipcode;
+          cw::Options opt;
+          opt.segment = seg;
+          mtest::write_calmet("new.dat", h, marked_hours(nz, stamps), opt);
+          EXPECT_EQ(read_all("new.dat", nz), want)
+              << "lcalgrd " << lcalgrd << " rmm " << rmm << " ipcode " << ipcode << " seg " << seg;
+        }
+  }
+}
+
+// RMM and IPCODE hour by hour: present in one hour, absent in the next; a
+// label that is neither is the next record due, and must be it.
+TEST(HourNewer, RmmAndIpcodeByTheirLabels) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::string path = "h.dat";
+  const std::vector<int32_t> stamps = {200519114, 200519115, 200519116};
+  const std::size_t hour_records = 2 * 2 + 11;  // nz 2 without face winds
+  struct Case {
+    const char* what;
+    std::function<void(cw::Record&, std::size_t hour)> edit;
+    std::size_t hours;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"RMM only in the second hour",
+       [](cw::Record& r, std::size_t hr) { r.drop = r.name == "RMM     " && hr != 1; }, 3, ""},
+      {"IPCODE only in the first hour",
+       [](cw::Record& r, std::size_t hr) { r.drop = r.name == "IPCODE  " && hr != 0; }, 3, ""},
+      {"both missing in the middle hour",
+       [](cw::Record& r, std::size_t hr) {
+         r.drop = (r.name == "RMM     " || r.name == "IPCODE  ") && hr == 1;
+       },
+       3, ""},
+      {"something else where RMM may be",
+       [](cw::Record& r, std::size_t) {
+         if (r.name == "RMM     ") cw::set_label(r, "RMMX");
+       },
+       0, out_of_sync("RMMX    ", "TEMPK   ")},
+      {"TEMPK missing too",
+       [](cw::Record& r, std::size_t) { r.drop = r.name == "RMM     " || r.name == "TEMPK   "; },
+       0, out_of_sync("RHO     ", "TEMPK   ")},
+      {"something else where IPCODE may be",
+       [](cw::Record& r, std::size_t) {
+         if (r.name == "IPCODE  ") cw::set_label(r, "IPCODEX");
+       },
+       1, out_of_sync("IPCODEX ", "U-LEV  1")},
+  };
+  for (const Case& c : cases) {
+    std::size_t n = 0;  // records written, to know the hour of each
+    const std::size_t header_records = mtest::layout_of(newer(2, 0), {}).size();
+    cw::Options opt;
+    opt.edit = [&](cw::Record& r) {
+      if (n >= header_records) c.edit(r, (n - header_records) / hour_records);
+      ++n;
+    };
+    mtest::write_calmet(path, newer(2, 0), marked_hours(2, stamps), opt);
+    mtest::ModelRun t;
+    t.grid(NX, NY, 2);
+    HourReads r = read_hours(t, path);
+    EXPECT_EQ(r.dates.size(), c.hours) << c.what;
+    EXPECT_EQ(r.console, c.console) << c.what;
+    EXPECT_EQ(r.outcome.stopped, !c.console.empty()) << c.what;
+    if (c.console.empty()) {
+      EXPECT_EQ(r.dates, stamps) << c.what;
+      EXPECT_TRUE(r.eof) << c.what;
+    }
+  }
+}
+
+// Where a newer file ends without IPCODE: right after IRH the hour is
+// complete; the end of the data and failed reads otherwise as in the older
+// layout (a file cut inside the next hour's first record drops that hour).
+TEST(HourNewer, EndOfDataWithoutIpcode) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::string full = "full.dat", path = "cut.dat";
+  cw::Header h = newer(1, 0);
+  h.ipcode = false;
+  h.rmm = false;
+  const auto hours = marked_hours(1, {200519114, 200519115});
+  mtest::write_calmet(full, h, hours);
+  const auto bytes = mtest::read_bytes(full);
+  const auto recs = mtest::layout_of(h, hours);
+  const std::size_t h2 = cw::header_size(h) + cw::hour_size(h);
+  ASSERT_EQ(h2 + cw::hour_size(h), bytes.size());
+  struct Case {
+    std::string what;
+    std::size_t cut, hours;
+    bool fails;
+  };
+  const std::size_t irh2 = second_hour(recs, "IRH     ", h2);
+  const std::size_t wstar2 = second_hour(recs, "WSTAR   ", h2);
+  const Case cases[] = {
+      {"the whole file", bytes.size(), 2, false},
+      {"inside the next hour's first length word", h2 + 3, 1, false},
+      {"inside the next hour's first record", h2 + 30, 1, false},
+      {"inside IRH", irh2 + 20, 1, true},
+      {"right after WSTAR", second_hour(recs, "TEMPK   ", h2), 1, true},
+      {"inside WSTAR", wstar2 + 10, 1, true},
+  };
+  for (const Case& c : cases) {
+    mtest::write_bytes(path, std::vector<unsigned char>(bytes.begin(),
+                                                        bytes.begin() + std::ptrdiff_t(c.cut)));
+    mtest::ModelRun t;
+    t.grid(NX, NY, 1);
+    HourReads r = read_hours(t, path);
+    EXPECT_EQ(r.dates.size(), c.hours) << c.what;
+    EXPECT_EQ(r.outcome.stopped, c.fails) << c.what;
+    if (c.fails) {
+      EXPECT_EQ(r.outcome.status, vz::kExitReadError) << c.what;
+      // Hourly reads do not name the layout: only header reads do.
+      EXPECT_EQ(r.outcome.message.find("layout"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(r.console, "") << c.what;
+  }
+}
+
+// A winds-only file (irtype 0): no temperature or humidity records, and both
+// fields missing, whatever they held before; face winds still per lcalgrd.
+TEST(HourNewer, WindsOnlyFile) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::string path = "w.dat";
+  for (int32_t lcalgrd : {0, 1}) {
+    cw::Header h = newer(2, lcalgrd);
+    h.irtype = 0;
+    mtest::write_calmet(path, h, marked_hours(2, {200519114, 200519115}));
+    EXPECT_EQ(mtest::read_bytes(path).size(), cw::header_size(h) + 2 * cw::hour_size(h));
+    EXPECT_EQ(cw::hour_size(h), std::size_t(2 * (lcalgrd ? 3 : 2)) *
+                                    cw::framed_size(24 + 4 * NX * NY));
+    mtest::ModelRun t;
+    t.grid(NX, NY, 2);
+    std::fill(t.met.tempk.data(), t.met.tempk.data() + NX * NY * 2, 287.0f);
+    std::fill(t.met.wvap.data(), t.met.wvap.data() + NX * NY * 2, 55.0f);
+    const vz::MetFields& m = t.met;
+    HourReads r = read_hours(t, path, 100, [&](int n) {
+      for (int k = 1; k <= 2; ++k)
+        for (int j = 1; j <= NY; ++j)
+          for (int i = 1; i <= NX; ++i) {
+            ASSERT_EQ(m.uwind(i, j, k), uval(i, j, k, n));
+            ASSERT_EQ(m.vwind(i, j, k), vval(i, j, k, n));
+            ASSERT_EQ(m.tempk(i, j, k), -999.0f);
+          }
+      for (int j = 1; j <= NY; ++j)
+        for (int i = 1; i <= NX; ++i) ASSERT_EQ(m.wvap(i, j, 1), -999.0f);
+    });
+    EXPECT_FALSE(r.outcome.stopped) << r.outcome.message << r.console;
+    EXPECT_EQ(r.dates, (std::vector<int32_t>{200519114, 200519115})) << lcalgrd;
+  }
+  // The older layout knows no winds-only files: irtype 0 is read as any other.
+  cw::Header h = header(1, 0);
+  h.irtype = 0;
+  mtest::write_calmet(path, h, marked_hours(1, {200519114}));
+  mtest::ModelRun t;
+  t.grid(NX, NY, 1);
+  HourReads r = read_hours(t, path);
+  EXPECT_FALSE(r.outcome.stopped);
+  EXPECT_EQ(t.met.wvap(2, 3, 1), float(rhval(2, 3, 0)));
+}
+
+// The hour is filed under its end instant, carried into the next day and
+// year; every record of the hour written the same way.
+TEST(HourNewer, EndInstantGivesTheDate) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::string path = "t.dat";
+  struct Case {
+    cw::Times times;
+    int32_t date;
+  };
+  const Case cases[] = {
+      {{200519113, 0, 200519114, 0}, 200519114},
+      {{200519122, 3600, 200519123, 3600}, 200519200},   // day end by seconds
+      {{200519123, 0, 200519124, 0}, 200519200},         // day end as hour 24
+      {{200536523, 0, 200536523, 3600}, 200600100},      // year end
+      {{200536522, 3600, 200536524, 0}, 200600100},      // year end, mixed forms
+      {{200436623, 0, 200436624, 0}, 200500100},         // leap year end
+      {{200436523, 0, 200436524, 0}, 200436600},         // day 366 of a leap year
+  };
+  for (const Case& c : cases) {
+    std::vector<cw::Hour> hours = marked_hours(2, {0});
+    hours[0].times = c.times;
+    mtest::write_calmet(path, newer(2, 1), hours);
+    mtest::ModelRun t;
+    t.grid(NX, NY, 2);
+    HourReads r = read_hours(t, path);
+    EXPECT_FALSE(r.outcome.stopped) << c.date << r.console << r.outcome.message;
+    EXPECT_EQ(r.dates, std::vector<int32_t>{c.date});
+  }
+}
+
+// Stamps compare both instants, each level against its own U record and the
+// later records against the last level's; the same instant written two ways
+// agrees. A disagreement prints the four time words of each record compared.
+TEST(HourNewer, StampsCompareBothInstants) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::string path = "h.dat";
+  const int32_t b = 200519113, e = 200519114;
+  struct Case {
+    std::string record;
+    std::size_t offset;  // in the record: 8 begin, 12 begin seconds, 16 end, 20 end seconds
+    int32_t value;
+    std::string message;  // empty: they agree
+    std::vector<vz::Item> times;
+  };
+  const std::string wind = "Times in wind portion of CALMET do not agree ";
+  const std::vector<Case> cases = {
+      {"V-LEV  1", 8, b - 1, wind, {b, 0, e, 0, b - 1, 0, e, 0, b, 0, e, 0}},
+      {"WFACE  2", 20, 60, wind, {b, 0, e, 0, b, 0, e, 0, b, 0, e, 60}},
+      {"T-LEV  1", 12, 1, "Times in temperature of CALMET do not agree ",
+       {b, 0, e, 0, b, 1, e, 0, b, 0, e, 0}},
+      {"IRH     ", 16, e + 1, "Times in NOOBS IRH portion of CALMET do not agree ",
+       {b, 0, e, 0, b, 0, e + 1, 0}},
+      {"RMM     ", 8, b + 1, "Times in precip. data portion of CALMET do not agree ",
+       {b, 0, e, 0, b + 1, 0, e, 0}},
+      // Another writing of the same instant: end e - 1 with end seconds 3600.
+      {"V-LEV  2", 16, e - 1, "", {}},
+  };
+  for (const Case& c : cases) {
+    cw::Options opt;
+    opt.edit = [&](cw::Record& r) {
+      if (r.name != c.record) return;
+      cw::set_i32(r, c.offset, c.value);
+      if (c.message.empty() && c.offset == 16) cw::set_i32(r, 20, 3600);
+    };
+    mtest::write_calmet(path, newer(2, 1), marked_hours(2, {e}), opt);
+    mtest::ModelRun t;
+    t.grid(NX, NY, 2);
+    HourReads r = read_hours(t, path);
+    if (c.message.empty()) {
+      EXPECT_FALSE(r.outcome.stopped) << c.record << r.console;
+      EXPECT_EQ(r.dates, std::vector<int32_t>{e}) << c.record;
+    } else {
+      EXPECT_TRUE(r.outcome.stopped) << c.record;
+      EXPECT_EQ(r.outcome.status, vz::kExitFailure) << c.record;
+      EXPECT_EQ(r.console, vz::free_form({c.message}) + vz::free_form(c.times)) << c.record;
+    }
+  }
+}
+
+// Output steps other than one hour cannot be paired with hourly observations;
+// nor can times that are not dates.
+TEST(HourNewer, StepsOtherThanAnHourAreRefused) {
+  vztest::ScratchDir dir("model_hour_newer");
+  const std::string path = "s.dat";
+  struct Case {
+    cw::Times times;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{200519114, 0, 200519114, 1800}, "CALMET step of 1800 seconds, not one hour"},
+      {{200519113, 1800, 200519114, 0}, "CALMET step of 1800 seconds, not one hour"},
+      {{200519112, 0, 200519114, 0}, "CALMET step of 7200 seconds, not one hour"},
+      {{200519114, 0, 200519114, 0}, "CALMET step of 0 seconds, not one hour"},
+      {{200519114, 0, 200519113, 0}, "CALMET step of -3600 seconds, not one hour"},
+      {{200500000, 0, 200500001, 0}, "CALMET hour whose times are not dates of years 0-9999"},
+      {{200519113, 0, 200536600, 0}, "CALMET hour whose times are not dates of years 0-9999"},
+  };
+  for (const Case& c : cases) {
+    std::vector<cw::Hour> hours = marked_hours(1, {200519113, 0});
+    hours[1].times = c.times;
+    mtest::write_calmet(path, newer(1, 0), hours);
+    mtest::ModelRun t;
+    t.grid(NX, NY, 1);
+    HourReads r = read_hours(t, path);
+    EXPECT_EQ(r.dates.size(), 1u) << c.says;  // the hour before is read
+    EXPECT_TRUE(r.outcome.stopped) << c.says;
+    EXPECT_EQ(r.outcome.status, vz::kExitFailure) << c.says;
+    EXPECT_EQ(r.outcome.message.rfind(c.says, 0), 0u) << r.outcome.message;
+    EXPECT_NE(r.outcome.message.find("U-LEV  1"), std::string::npos) << r.outcome.message;
+    EXPECT_NE(r.outcome.message.find(path), std::string::npos) << r.outcome.message;
+    EXPECT_EQ(r.outcome.message.find('\n'), std::string::npos);
+    EXPECT_EQ(r.console, "");
+  }
+}
+
 }  // namespace
+
+// Where the run-control record of a layout keeps a field.
+std::size_t grid_offset(const vz::CalmetLayout& l, vz::GridRole role) {
+  for (std::size_t k = 0; k < l.ngrid_fields; ++k)
+    if (l.grid_fields[k].role == role) return l.grid_fields[k].offset;
+  ADD_FAILURE() << "no such field";
+  return 0;
+}
+
+TEST(Hour, FirstHourMustHoldTheDeclaredGrid) {
+  // The model fields are created only after this: a first U record that
+  // cannot hold a level of the declared grid is refused before any memory is
+  // taken for the grid, and a file without hours reads as such. In both
+  // layouts, whose records carry different time words.
+  vztest::ScratchDir dir("model_first_hour");
+  const std::string path = "h.dat";
+  for (const bool newer_layout : {false, true}) {
+    const cw::Header h = newer_layout ? newer(2, 1) : header(2, 1);
+    const vz::CalmetLayout& l = newer_layout ? vz::calmet_layout_v21() : vz::calmet_layout_v20();
+    const std::size_t level = 8 + 4 * std::size_t(l.time_words) + 4 * std::size_t(NX * NY);
+    const std::size_t nx_at = grid_offset(l, vz::GridRole::nx);
+    const std::size_t ny_at = grid_offset(l, vz::GridRole::ny);
+    const std::size_t nz_at = grid_offset(l, vz::GridRole::nz);
+    const std::string declared = "CALMET file h.dat declares a grid of NX, NY, NZ = ";
+    const std::string refused_3x4 =
+        declared + "3, 4, 2, but its first hourly record holds " + std::to_string(level - 4) +
+        " bytes, fewer than the " + std::to_string(level) + " of a label, a stamp and NX x NY values";
+    const cw::Edit one_value_short = [level](cw::Record& r) {
+      if (r.name == "U-LEV  1") cw::cut(r, level - 4);
+    };
+    struct Case {
+      const char* what;
+      std::size_t segment;
+      cw::Edit edit;
+      int hours;
+      std::uintmax_t cut_at;  // bytes kept of the file; 0: all
+      bool holds;
+      std::string message;  // the refusal; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a whole hour", 0, nullptr, 1, 0, true, ""},
+        {"in segments of 16 bytes", 16, nullptr, 1, 0, true, ""},
+        {"a first record longer than a level", 0,
+         [](cw::Record& r) {
+           if (r.name == "U-LEV  1") r.payload.resize(r.payload.size() + 40);
+         },
+         1, 0, true, ""},
+        {"no hours after the header", 0, nullptr, 0, 0, false, ""},
+        {"the file ends inside the first record", 0, nullptr, 1, cw::header_size(h) + 20, false,
+         ""},
+        {"one value short", 0, one_value_short, 1, 0, false, refused_3x4},
+        {"one value short, in segments", 16, one_value_short, 1, 0, false, refused_3x4},
+        {"a header declaring a far larger grid than the hours hold", 0,
+         [&](cw::Record& r) {
+           if (r.name != "GRID") return;
+           cw::set_i32(r, nx_at, 11585);
+           cw::set_i32(r, ny_at, 11585);
+           cw::set_i32(r, nz_at, 1);
+         },
+         1, 0, false,
+         declared + "11585, 11585, 1, but its first hourly record holds " +
+             std::to_string(level) + " bytes, fewer than the " +
+             std::to_string(level - 4 * NX * NY + 4 * 11585 * 11585) +
+             " of a label, a stamp and NX x NY values"},
+        // Levels cost memory too: each needs a U and a V record in the file.
+        {"a header declaring far more levels than an hour holds", 0,
+         [&](cw::Record& r) {
+           if (r.name == "GRID") cw::set_i32(r, nz_at, 1000000);
+         },
+         1, 0, false,
+         declared + "3, 4, 1000000, but it holds " + std::to_string(cw::hour_size(h)) +
+             " bytes after its header, fewer than the " +
+             std::to_string(2 * 1000000 * (level + 8)) + " of one hour's U and V records"},
+        {"the file ends after the first U record", 0, nullptr, 1,
+         cw::header_size(h) + level + 8, false,
+         declared + "3, 4, 2, but it holds " + std::to_string(level + 8) +
+             " bytes after its header, fewer than the " + std::to_string(4 * (level + 8)) +
+             " of one hour's U and V records"},
+    };
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (newer_layout ? " (2.1)" : " (2.0)");
+      cw::Options opt;
+      opt.segment = c.segment;
+      opt.edit = c.edit;
+      mtest::write_calmet(path, h,
+                          marked_hours(2, std::vector<int32_t>(std::size_t(c.hours), 200501000)),
+                          opt);
+      if (c.cut_at > 0) {
+        ASSERT_TRUE(cw::cut_file(path, c.cut_at)) << what;
+      }
+      mtest::ModelRun t;
+      vz::CalmetFile f;
+      ASSERT_TRUE(f.open(path)) << what;
+      bool holds = !c.holds;
+      auto s = vztest::capture_failure([&] { holds = vz::first_hour_holds_grid(t.con, t.domain, f); });
+      EXPECT_EQ(s.message, c.message) << what;
+      EXPECT_EQ(s.stopped, !c.message.empty()) << what;
+      if (!c.message.empty()) {
+        EXPECT_EQ(s.status, vz::kExitFailure) << what;
+        continue;
+      }
+      EXPECT_EQ(holds, c.holds) << what;
+      EXPECT_EQ(f.offset(), 0) << what << ": the file is rewound";
+      EXPECT_EQ(t.met.uwind.size1(), 0) << what << ": no field is created here";
+      if (holds) continue;
+      // Without an hour the header is read and the end of the data found,
+      // with no fields created.
+      auto r = vztest::capture_failure([&] {
+        bool lcalgrd = false, eof = false;
+        int32_t npsta = 0, nssta = 0, yr = 0, day = 0, hr = 0;
+        vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+        vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+        EXPECT_TRUE(eof) << what;
+      });
+      EXPECT_FALSE(r.stopped) << what << ": " << r.message;
+    }
+  }
+}

@@ -171,6 +171,48 @@ TEST(Records, LargeRecordsReadAndSkipped) {
   EXPECT_EQ(f.skip(), Status::end_of_file);
 }
 
+// A peek leaves the record where it was, whether the bytes were in the buffer,
+// had to be fetched into it (the record starting just before its end), or
+// come from several segments; a failed peek keeps the position too.
+TEST(Records, PeekLeavesTheRecordUnread) {
+  vztest::ScratchDir dir("model_records");
+  Bytes b;
+  const std::size_t first = (std::size_t(1) << 20) - 2 - 8;  // the next word straddles 1 MB
+  segment(b, std::string(first, 'x'), false);
+  segment(b, "LABEL   one", false);
+  segment(b, "LAB", true);  // a label across three segments
+  segment(b, "EL ", true);
+  segment(b, "  two", false);
+  segment(b, "xyz", false);  // too short for a label
+  const std::string path = "peek.dat";
+  mtest::write_bytes(path, b);
+
+  CalmetFile f;
+  mtest::open_file(f, path);
+  char label[8], rest[11];
+  ASSERT_EQ(f.peek(label, 8), Status::ok);
+  EXPECT_EQ(text(label, 8), std::string(8, 'x'));
+  ASSERT_EQ(f.read(label, 4), Status::ok);  // the first record, its front only
+  const int64_t before = f.offset();
+  for (int twice = 0; twice < 2; ++twice) {
+    ASSERT_EQ(f.peek(label, 8), Status::ok) << twice;
+    EXPECT_EQ(text(label, 8), "LABEL   ");
+    EXPECT_EQ(f.offset(), before);
+  }
+  ASSERT_EQ(f.read(rest, 11), Status::ok);
+  EXPECT_EQ(text(rest, 11), "LABEL   one");
+  ASSERT_EQ(f.peek(label, 8), Status::ok);
+  EXPECT_EQ(text(label, 8), "LABEL   ");
+  ASSERT_EQ(f.read(rest, 11), Status::ok);
+  EXPECT_EQ(text(rest, 11), "LABEL   two");
+  EXPECT_EQ(f.peek(label, 8), Status::too_short);
+  ASSERT_EQ(f.read(rest, 3), Status::ok);
+  EXPECT_EQ(text(rest, 3), "xyz");
+  EXPECT_EQ(f.peek(label, 8), Status::end_of_file);
+  EXPECT_EQ(f.read(label, 1), Status::end_of_file);
+  EXPECT_EQ(f.offset(), int64_t(b.size()));
+}
+
 TEST(Records, FailedReadEndsTheRunNamingTheFile) {
   vztest::ScratchDir dir("model_records");
   Bytes b;

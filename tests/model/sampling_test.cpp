@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "core/array.h"
 #include "core/console.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/settings.h"
+#include "core/warnings.h"
+#include "model/calmet_header.h"
 #include "model/records.h"
 #include "model/sampling.h"
 #include "stats/store.h"
@@ -122,6 +126,8 @@ struct Site {
 
 // A run over a period, with its sites, store and model fields.
 struct SampleRun : mtest::ModelRun {
+  std::ostringstream errors;              // the warnings' stream
+  vz::Warnings warnings{errors};
   vz::General general;
   vz::StatFields stat;
   vz::Array1<float> ri, rj, rk;  // site positions: column, row, level
@@ -148,7 +154,7 @@ struct SampleRun : mtest::ModelRun {
     EXPECT_TRUE(f.open(path));
     bool eof = false;
     Stopped o = vztest::capture_failure(
-        [&] { vz::getcalmet(con, domain, met, general, stat, {ri, rj, rk}, f, eof); });
+        [&] { vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, f, eof); });
     if (eof_out) *eof_out = eof;
     return o;
   }
@@ -295,11 +301,11 @@ struct Outcome {
 };
 
 Outcome sample_with_threads(const std::string& path, const char* threads) {
-  setenv("VUZADUDA_THREADS", threads, 1);
+  vz::set_worker_threads_for_test(std::atoi(threads));
   SampleRun t(200500900, 200501023, 9, 2, kSites);
   Outcome o;
   o.stop = t.sample(path, &o.eof);
-  unsetenv("VUZADUDA_THREADS");
+  vz::set_worker_threads_for_test(0);
   o.console = t.console();
   const vz::StatFields& st = t.stat;
   for (int d = 1; d <= 2; ++d)
@@ -375,6 +381,52 @@ TEST(Getcalmet, HoursReadSideBySideEndAsOnOneThread) {
       EXPECT_EQ(found, 40) << cases[c].what;
     }
   }
+}
+
+// A newer file is sampled as an older one with the same fields; its time
+// zone, when not the control file's, gives one warning per file and changes
+// nothing else (a winds-only file: missing temperature and humidity).
+TEST(Getcalmet, NewerFileSamplesAlikeAndWarnsOfAnotherTimeZone) {
+  vztest::ScratchDir dir("model_sampling");
+  const std::string old_file = "o.dat", new_file = "n.dat";
+  const auto hours = hours_from(200501000, 5);
+  mtest::write_calmet(old_file, header(), hours);
+  cw::Header h = header();
+  h.dataver = "2.1";
+  h.axtz = "UTC-0700";
+  mtest::write_calmet(new_file, h, hours);
+
+  SampleRun a(200501000, 200501123, 10, 2, kSites);
+  ASSERT_FALSE(a.sample(old_file).stopped);
+  for (int32_t itzon : {-7, -5}) {
+    SampleRun b(200501000, 200501123, 10, 2, kSites);
+    b.general.itzon = itzon;
+    ASSERT_FALSE(b.sample(new_file).stopped);
+    ASSERT_FALSE(b.sample(new_file).stopped);  // once per file read
+    EXPECT_EQ(b.console(), a.console() + a.console());
+    EXPECT_EQ(b.warnings.count(vz::kWarnModelTimeZone), itzon == -7 ? 0 : 2) << itzon;
+    EXPECT_EQ(vztest::lines_of(b.errors.str()).size(), itzon == -7 ? 0u : 2u) << itzon;
+    for (int ih = 1; ih <= 5; ++ih) {
+      EXPECT_EQ(b.stat.idatime(ih, 1), a.stat.idatime(ih, 1));
+      for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(b.stat.uprd(n, ih, 1), a.stat.uprd(n, ih, 1));
+        EXPECT_EQ(b.stat.vprd(n, ih, 1), a.stat.vprd(n, ih, 1));
+        EXPECT_EQ(b.stat.tprd(n, ih, 1), a.stat.tprd(n, ih, 1));
+        EXPECT_EQ(b.stat.qprd(n, ih, 1), a.stat.qprd(n, ih, 1));
+      }
+    }
+  }
+  // Winds only.
+  h.irtype = 0;
+  h.axtz = "UTC-0500";
+  mtest::write_calmet(new_file, h, hours);
+  SampleRun w(200501000, 200501123, 10, 2, kSites);
+  w.general.itzon = -5;
+  ASSERT_FALSE(w.sample(new_file).stopped);
+  EXPECT_EQ(w.errors.str(), "");
+  EXPECT_EQ(w.stat.uprd(1, 3, 1), a.stat.uprd(1, 3, 1));
+  EXPECT_EQ(w.stat.tprd(1, 3, 1), -999.0f);
+  EXPECT_EQ(w.stat.qprd(1, 3, 1), -999.0f);
 }
 
 }  // namespace

@@ -356,6 +356,35 @@ TEST_F(AsciiReader, SubRegionModeTakesLinesInsideTheBox) {
   EXPECT_EQ(t.stat.tobs.size1(), 1);
 }
 
+// On a UTM grid the station is placed by its UTM position in the grid's zone
+// (zone 56 south here, one station west of 150 E and so in zone 55 by its
+// longitude) and its wind turned by its meridian convergence. Reference
+// positions and convergences: the exact transverse Mercator of
+// tools/reference/transverse_mercator_reference.py.
+TEST_F(AsciiReader, UtmGridPlacesAndTurnsByConvergence) {
+  Records t(2009, 14, 14, 10);
+  t.utm_grid();
+  Input in("obs.txt", section({"WINDSPEED m/s", "WIND_DIRECTION deg"}) +
+                          "2009 1 14 0200 SYD -33.87 151.21 5.0 10.0 0 360.0 0\n"
+                          "2009 1 14 0200 WST -34.10 149.85 5.0 10.0 0 90.0 0\n"
+                          "2009 1 14 0200 FAR -31.0 140.0 5.0 10.0 0 90.0 0\n");
+  t.readasc(in.tf);
+  struct Want {
+    double ri, rj, gamma, dir;
+  };
+  const Want want[] = {{37.109081, 18.704132, 0.997808841, 360.0},
+                       {5.8478542, 11.568733, 1.76724713, 90.0}};
+  ASSERT_EQ(t.general.nsite, 2);  // FAR lies off the grid
+  for (int n = 1; n <= 2; ++n) {
+    const Want& w = want[n - 1];
+    EXPECT_NEAR(t.sites.ri(n), w.ri, 0.001) << n;
+    EXPECT_NEAR(t.sites.rj(n), w.rj, 0.001) << n;
+    const double a = (w.dir - w.gamma) * M_PI / 180.0;
+    EXPECT_NEAR(t.stat.uobs(n, 13, 1), -10.0 * std::sin(a), 2e-5) << n;
+    EXPECT_NEAR(t.stat.vobs(n, 13, 1), -10.0 * std::cos(a), 2e-5) << n;
+  }
+}
+
 TEST_F(AsciiReader, NoSiteInThePeriodStops) {
   Records t;
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 5 1400 BOS 40.0 -97.0 1.0 2.0 0\n");

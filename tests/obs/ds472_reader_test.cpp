@@ -12,6 +12,7 @@
 #include "obs_fixture.h"
 #include "stats/store.h"
 #include "core/fields.h"
+#include "core/parallel.h"
 #include "core/format.h"
 
 namespace {
@@ -139,6 +140,28 @@ TEST_F(Ds472Reader, WindTurnedAtTheSitesLongitude) {
   const double g = (270.0 - 10.0 * t.domain.cone_factor) * M_PI / 180.0;
   EXPECT_NEAR(t.stat.uobs(1, 13, 1), -std::sin(g) * 5.144, 1e-4);
   EXPECT_NEAR(t.stat.vobs(1, 13, 1), -std::cos(g) * 5.144, 1e-4);
+}
+
+// On a UTM grid the wind turns by the convergence at the site's latitude and
+// longitude (reference values: the exact transverse Mercator of
+// tools/reference/transverse_mercator_reference.py), in a southern zone with
+// no hemisphere factor.
+TEST_F(Ds472Reader, WindTurnedByTheSitesConvergenceOnUtmGrids) {
+  Records t(2009, 14, 14, 0);
+  t.utm_grid();
+  set_sites(t, {{"SYD", 151.21f}, {"WST", 149.85f}});
+  t.sites.xlatlist(1) = -33.87f;
+  t.sites.xlatlist(2) = -34.10f;
+  Input in("tdl.txt", report({2009, 1, 14, 12, "SYD", 999, 999, 360, 10}) +
+                          report({2009, 1, 14, 12, "WST", 999, 999, 90, 10}));
+  t.readtdl(in.tf);
+  const double gamma[] = {0.997808841, 1.76724713};
+  const double dir[] = {360.0, 90.0};
+  for (int n = 1; n <= 2; ++n) {
+    const double a = (dir[n - 1] - gamma[n - 1]) * M_PI / 180.0;
+    EXPECT_NEAR(t.stat.uobs(n, 13, 1), -std::sin(a) * 5.144, 1e-4) << n;
+    EXPECT_NEAR(t.stat.vobs(n, 13, 1), -std::cos(a) * 5.144, 1e-4) << n;
+  }
 }
 
 // Stored values whose last bit depends on the order of the float operations.
@@ -279,12 +302,12 @@ TEST_F(Ds472Reader, BlocksOfLinesKeepTheFileOrder) {
     float t_hour0, t_hour5;
   };
   auto run = [&](const char* threads) {
-    setenv("VUZADUDA_THREADS", threads, 1);
+    vz::set_worker_threads_for_test(std::atoi(threads));
     Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     Input in(std::string("tdl") + threads + ".txt", file);
     Outcome o{"", capture_failure([&] { t.readtdl(in.tf); }), 0, 0};
-    unsetenv("VUZADUDA_THREADS");
+    vz::set_worker_threads_for_test(0);
     o.console = t.console();
     o.t_hour0 = t.stat.tobs(1, 1, 1);
     o.t_hour5 = t.stat.tobs(1, 6, 1);

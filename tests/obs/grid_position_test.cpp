@@ -54,3 +54,50 @@ TEST(GridPosition, SameBitsAsLcpgeoPerPoint) {
 }
 
 }  // namespace
+
+// UTM grids: positions from the exact transverse Mercator reference values of
+// tests/model/transverse_mercator_test.cpp (a numerical integration of the
+// conformal map, no series), on grids whose origin is in UTM metres with the
+// false easting and, south of the equator, the false northing. A point is
+// placed in the grid's own zone even where its longitude lies in the next.
+TEST(GridPosition, UtmAgreesWithReferenceToAThousandthOfACell) {
+  struct Case {
+    int zone;
+    bool south;
+    float x0, y0, dx;  // south-west grid point and spacing, metres
+    float lat, lon;
+    double easting, northing;  // reference, metres
+    const char* what;
+  };
+  const Case cases[] = {
+      {33, false, 300000.0f, 5700000.0f, 4000.0f, 52.52f, 13.405f, 391779.242261, 5820072.210525,
+       "northern"},
+      {32, false, 700000.0f, 5200000.0f, 1000.0f, 47.0f, 12.05f, 731870.492636, 5209679.749351,
+       "longitude of zone 33 on a zone 32 grid"},
+      {32, false, 700000.0f, 5200000.0f, 1000.0f, 47.0f, 13.0f, 804085.242511, 5212933.243551,
+       "4 degrees east of the central meridian"},
+      {56, true, 190000.0f, 6180000.0f, 250.0f, -33.87f, 151.21f, 334436.325149, 6250816.527072,
+       "southern, 250 m cells"},
+      {23, true, 600000.0f, 7300000.0f, 12000.0f, -23.5f, -43.2f, 683801.006713, 7399977.123694,
+       "southern, east of the central meridian"},
+      {32, true, 150000.0f, 6500000.0f, 2000.0f, -31.0f, 5.9f, 203986.924708, 6566271.168287,
+       "longitude of zone 31 on a southern zone 32 grid"},
+      {1, false, 300000.0f, 7100000.0f, 5000.0f, 65.0f, 179.8f, 349149.261500, 7212273.791257,
+       "across the date line"},
+  };
+  for (const Case& c : cases) {
+    vz::Domain d;
+    d.projection = vz::MapProjection::utm;
+    d.utm_zone = c.zone;
+    d.utm_south = c.south;
+    d.x0_m = c.x0;
+    d.y0_m = c.y0;
+    d.spacing_m = c.dx;
+    d.x0mm5 = c.x0 * 0.001f;
+    d.y0mm5 = c.y0 * 0.001f;
+    d.deltax = c.dx * 0.001f;
+    const vz::GridPos p = vz::GridPlacement(d).at(c.lat, c.lon);
+    EXPECT_NEAR(p.ri, (c.easting - c.x0) / c.dx + 1.0, 0.001) << c.what;
+    EXPECT_NEAR(p.rj, (c.northing - c.y0) / c.dx + 1.0, 0.001) << c.what;
+  }
+}

@@ -69,6 +69,22 @@ struct Records {
     general.nday = last - first + 1;
     general.nhr = 24 * general.nday - h1 - (23 - h2);
   }
+  // A UTM grid instead: 40 x 30 cells of 4 km in zone 56 south, the
+  // south-west grid point at easting 190 km, northing 6180 km.
+  void utm_grid() {
+    domain.projection = vz::MapProjection::utm;
+    domain.utm_zone = 56;
+    domain.utm_south = true;
+    domain.x0_m = 190000.0f;
+    domain.y0_m = 6180000.0f;
+    domain.spacing_m = 4000.0f;
+    domain.x0mm5 = 190.0f;
+    domain.y0mm5 = 6180.0f;
+    domain.deltax = 4.0f;
+    domain.nx = 40;
+    domain.ny = 30;
+    whole_grid();
+  }
   // As the grid set-up leaves it: a box over the whole grid.
   void whole_grid() { box(1, domain.nx, 1, domain.ny); }
   void box(int ibeg, int iend, int jbeg, int jend) {

@@ -65,6 +65,15 @@ inline void expect_hand_pool(const vz::PoolStats& r) {
   EXPECT_EQ(r.q.rmses, 5.0f);
   EXPECT_EQ(r.q.rmseu, 0.0f);
   EXPECT_NEAR(r.q.ioa, 1.0f - 75.0f / 875.0f, 1e-6f);
+  // Counts: the calm has no direction, station 3 no observed humidity.
+  EXPECT_EQ(r.s.n_obs, 4);
+  EXPECT_EQ(r.s.n_pairs, 4);
+  EXPECT_EQ(r.d.n_obs, 3);
+  EXPECT_EQ(r.d.n_pairs, 3);
+  EXPECT_EQ(r.t.n_obs, 4);
+  EXPECT_EQ(r.t.n_pairs, 4);
+  EXPECT_EQ(r.q.n_obs, 3);
+  EXPECT_EQ(r.q.n_pairs, 3);
 }
 
 }  // namespace vztest

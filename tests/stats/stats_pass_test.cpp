@@ -177,6 +177,9 @@ TEST_F(StatsRun, SlotWithoutModelRecord) {
   expected.d.mobs = 0.0f;  // vector mean (0, -1): from the north
   expected.t.mobs = 282.0f;
   expected.q.mobs = 50.0f;
+  // Observed values without a single pair: station 3 has no speed or direction.
+  expected.s.n_obs = expected.d.n_obs = 2;
+  expected.t.n_obs = expected.q.n_obs = 3;
   EXPECT_EQ(run.stat.hourly(7, 1), expected);
 }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "core/failure.h"
 #include "test_support.h"
@@ -125,6 +131,73 @@ TEST(Store, MatchesOnlyItsOwnExtents) {
   EXPECT_FALSE(broken([](StatFields& s) { s.hourly.resize(24, 2, PoolStats{}); }));
   EXPECT_FALSE(broken([](StatFields& s) { s.daily.resize(2, PoolStats{}); }));
   EXPECT_FALSE(broken([](StatFields& s) { s.station.resize(1, 3, PoolStats{}); }));
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(Store, PairedValuesAreWeighedBeforeTheyAreCreated) {
+  constexpr int64_t GiB = int64_t(1) << 30;
+  struct Case {
+    const char* what;
+    int nsite, nday;
+    MemoryLimits limits;
+    std::string message;  // empty: taken
+  } cases[] = {
+      {"a year of 50,000 stations on 8 GiB", 50000, 366, {8 * GiB, 0},
+       "The paired values need 14054400000 bytes (8 values x 50000 stations x 24 hours x 366 "
+       "days x 4 bytes), more than the physical memory of this machine: 8589934592 bytes"},
+      {"the same on 64 GiB", 50000, 366, {64 * GiB, 0}, ""},
+      {"under an address-space limit", 5000, 366, {64 * GiB, GiB},
+       "The paired values need 1405440000 bytes (8 values x 5000 stations x 24 hours x 366 days "
+       "x 4 bytes), more than the address space left under the limit in force (ulimit -v): "
+       "1073741824 bytes"},
+      {"within the address-space limit", 2000, 366, {64 * GiB, GiB}, ""},
+      {"an address-space limit above the machine", 50000, 366, {8 * GiB, 64 * GiB},
+       "The paired values need 14054400000 bytes (8 values x 50000 stations x 24 hours x 366 "
+       "days x 4 bytes), more than the physical memory of this machine: 8589934592 bytes"},
+      {"limits unknown", 50000, 366, {0, 0}, ""},
+      {"exactly the limit", 1, 1, {8 * 24 * 4, 0}, ""},
+      {"one byte over", 1, 1, {8 * 24 * 4 - 1, 0},
+       "The paired values need 768 bytes (8 values x 1 stations x 24 hours x 1 days x 4 bytes), "
+       "more than the physical memory of this machine: 767 bytes"},
+  };
+  for (const Case& c : cases) {
+    auto s = vztest::capture_failure([&] { weigh_paired_values(c.nsite, 24, c.nday, c.limits); });
+    EXPECT_EQ(s.stopped, !c.message.empty()) << c.what;
+    EXPECT_EQ(s.message, c.message) << c.what;
+    if (s.stopped) {
+      EXPECT_EQ(s.status, kExitFailure) << c.what;
+    }
+  }
+  EXPECT_EQ(paired_bytes(50000, 24, 366), 14054400000);
+  EXPECT_EQ(paired_bytes(-3, 24, 366), 0);
+}
+
+TEST(Store, AStoreBeyondTheAddressSpaceLimitIsRefusedBeforeAnyOfItIsCreated) {
+  // 562 MB of paired values with 256 MB to spare: refused with the size and
+  // the counts, not after the first arrays have taken what there was.
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const rlim_t in_use = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+  auto s = vztest::capture_failure_with_limit(RLIMIT_AS, in_use + (rlim_t(256) << 20), [] {
+    StatFields st;
+    alloc_stat(st, 2000, 24, 366, -999.0f);
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(s.status, kExitFailure);
+  const std::string refused =
+      "The paired values need 562176000 bytes (8 values x 2000 stations x 24 hours x 366 days x "
+      "4 bytes), more than the address space left under the limit in force (ulimit -v): ";
+  EXPECT_EQ(s.message.substr(0, refused.size()), refused);
+  // What was left: about the 256 MB given, less what the child mapped since.
+  const long long left = std::atoll(s.message.substr(refused.size()).c_str());
+  EXPECT_GT(left, 128 << 20) << s.message;
+  EXPECT_LE(left, 256 << 20) << s.message;
 }
 
 }  // namespace

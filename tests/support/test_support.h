@@ -4,11 +4,13 @@
 // line by line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/driver.h"
@@ -46,6 +50,20 @@ inline Stopped capture_failure(const std::function<void()>& f) {
 }
 
 // ---- core: a piece of a run under a resource limit ---------------------------
+
+// Under AddressSanitizer an allocation that fails ends the process instead of
+// throwing std::bad_alloc: what the run does then cannot be tested.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFailedAllocationEndsTheProcess = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kFailedAllocationEndsTheProcess = true;
+#else
+inline constexpr bool kFailedAllocationEndsTheProcess = false;
+#endif
+#else
+inline constexpr bool kFailedAllocationEndsTheProcess = false;
+#endif
 
 // Runs f in a child process whose `resource` (RLIMIT_AS, RLIMIT_FSIZE, ...) is
 // limited to `limit`, and tells how it ended as capture_failure does. The test
@@ -246,6 +264,126 @@ inline void expect_same_file(const std::string& actual_path, const std::string& 
 }
 
 
+// ---- a console that cannot be written ------------------------------------------
+
+// A buffered stream device with room for `room` characters: writes go into a
+// small buffer, and the one that finds the device full fails, as a write to
+// a full disk or /dev/full does.
+class FullDevice : public std::streambuf {
+ public:
+  explicit FullDevice(std::size_t room) : room_(room) { setp(buf_, buf_ + sizeof buf_); }
+  std::string taken;  // what reached the device
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+    const std::size_t fits = std::min(n, room_ - taken.size());
+    taken.append(pbase(), fits);
+    setp(buf_, buf_ + sizeof buf_);
+    return fits == n;
+  }
+  std::size_t room_;
+  char buf_[64];
+};
+
+// ---- the built program as a child process --------------------------------------
+
+struct ChildSetup {
+  std::vector<std::string> args;       // after the program name
+  std::string out = "/dev/null";       // standard output, opened for writing
+  // Standard error: a file outside the test's folder, read back and removed.
+  std::string err = testing::TempDir() + "vz_child_stderr_" + std::to_string(::getpid());
+  std::vector<int> ignored;            // signals ignored when the program starts
+  long file_size_limit = -1;           // bytes (ulimit -f); -1: none
+};
+
+// Starts the program as the shell would: every signal at its default action
+// (whatever the test runner ignores) except the ones asked to be ignored, no
+// core files.
+inline pid_t start_program(const ChildSetup& c) {
+  std::fflush(nullptr);  // or the child would write what is buffered a second time
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+  for (int sig : c.ignored) ::signal(sig, SIG_IGN);
+  struct rlimit no_core {0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  if (c.file_size_limit >= 0) {
+    struct rlimit fs {rlim_t(c.file_size_limit), rlim_t(c.file_size_limit)};
+    ::setrlimit(RLIMIT_FSIZE, &fs);
+  }
+  const int out = ::open(c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open(c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || err < 0) ::_exit(100);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  std::vector<char*> argv{const_cast<char*>("VUZAduda")};
+  for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(VZ_EXE, argv.data());
+  ::_exit(101);
+}
+
+struct ChildEnd {
+  bool hung = false;    // still running after the time allowed: killed
+  int status = -1;      // exit status, when it exited
+  int signal = 0;       // the signal that ended it, when one did
+  std::string err;      // its standard error
+};
+
+// Polls `done` until it holds or `seconds` have passed; whether it held.
+inline bool wait_until(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Waits for the child at most `seconds`, then kills it.
+inline ChildEnd finish_program(pid_t pid, const ChildSetup& c, double seconds = 60) {
+  ChildEnd e;
+  int raw = 0;
+  e.hung = !wait_until([&] { return ::waitpid(pid, &raw, WNOHANG) == pid; }, seconds);
+  if (e.hung) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &raw, 0);
+  } else if (WIFEXITED(raw)) {
+    e.status = WEXITSTATUS(raw);
+  } else if (WIFSIGNALED(raw)) {
+    e.signal = WTERMSIG(raw);
+  }
+  e.err = slurp(c.err);
+  std::filesystem::remove(c.err);
+  return e;
+}
+
+inline ChildEnd run_child(const ChildSetup& c, double seconds = 60) {
+  return finish_program(start_program(c), c, seconds);
+}
+
+// How many of `files` are a run's temporary report files.
+inline int count_temporaries(const std::vector<std::string>& files) {
+  return static_cast<int>(std::count_if(files.begin(), files.end(), [](const std::string& f) {
+    return f.find(".tmp") != std::string::npos;
+  }));
+}
+
 }  // namespace vztest
 
 // ---- a small run: settings, site tables and statistics store ----------------
@@ -302,7 +440,8 @@ inline void PrintTo(const PoolStats& r, std::ostream* os) {
   for (int k = 0; k < 4; ++k) {
     const QuantityStats& q = *quantities[k];
     *os << (k ? " " : "") << names[k] << "{" << q.mobs << " " << q.mprd << " " << q.bias << " "
-        << q.err << " " << q.rmse << " " << q.rmses << " " << q.rmseu << " " << q.ioa << "}";
+        << q.err << " " << q.rmse << " " << q.rmses << " " << q.rmseu << " " << q.ioa
+        << " n=" << q.n_obs << "/" << q.n_pairs << "}";
   }
 }
 

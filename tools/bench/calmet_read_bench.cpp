@@ -2,6 +2,7 @@
 // file (both from the page cache: the file is read once before timing).
 //
 //   calmet_read_bench [FILE] [hours=744] [nx=100] [ny=100] [nz=10] [repeat=3] [keep=0]
+//                     [dataver=2.0]
 //
 // Writes a month-long file (744 hours by default, face winds and temperatures
 // included) to FILE (default calmet_bench.dat in the current directory), then
@@ -22,6 +23,7 @@
 #include "core/failure.h"
 #include "core/free_reader.h"
 #include "core/format.h"
+#include "core/warnings.h"
 #include "core/missing.h"
 #include "core/settings.h"
 #include "model/calmet_header.h"
@@ -63,11 +65,16 @@ bool arg_int(std::string_view arg, std::string_view key, int32_t& v) {
 int main(int argc, char** argv) {
   std::string path = "calmet_bench.dat";
   int32_t hours = 744, nx = 100, ny = 100, nz = 10, repeat = 3, keep = 0;
+  std::string dataver = "2.0";  // 2.1: the newer layout
   for (int a = 1; a < argc; ++a) {
     const std::string_view arg(argv[a]);
     if (arg_int(arg, "hours", hours) || arg_int(arg, "nx", nx) || arg_int(arg, "ny", ny) ||
         arg_int(arg, "nz", nz) || arg_int(arg, "repeat", repeat) || arg_int(arg, "keep", keep))
       continue;
+    if (arg.substr(0, 8) == "dataver=") {
+      dataver = std::string(arg.substr(8));
+      continue;
+    }
     if (arg.find('=') != std::string_view::npos) {
       std::cerr << "calmet_read_bench: unknown or bad argument: " << arg << '\n';
       return 2;
@@ -86,6 +93,7 @@ int main(int argc, char** argv) {
   h.ny = ny;
   h.nz = nz;
   h.comments = {"calmet_read_bench"};
+  h.dataver = dataver;
   {
     cw::Writer w;
     if (!w.open(path)) {
@@ -172,7 +180,8 @@ int main(int argc, char** argv) {
       vz::CalmetFile g;
       if (!g.open(path)) vz::fail_io(path, "open");
       bool lmm5eof = false;
-      vz::getcalmet(con, domain, met, general, stat, {ri, rj, rk}, g, lmm5eof);
+      vz::Warnings warnings(quiet);
+      vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, g, lmm5eof);
       best_sample = std::min(best_sample, seconds_since(t0));
     }
   } catch (const vz::Failure& s) {

@@ -11,12 +11,15 @@
 //   ramp [0]  1: u grows 0.1 per cell eastwards, v 0.1 per cell northwards,
 //             t falls 0.5 per level and rises 0.1 per hour
 //   segment [0] largest payload per segment (0: whole records)
+//   dataver [2.0]  2.1: the newer layout   axtz [UTC-0500] its time zone
+//   irtype [1]  0 with dataver 2.1: winds only
+//   rmm ipcode [1 1]  0: leave those hourly records out   comlen [132] comment bytes
+//   utmzone [0] a UTM grid in this zone (pmapm becomes UTM)   utmhem [N] N or S
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "calmet_writer/calmet_writer.h"
-#include "core/calendar.h"
 #include "core/free_reader.h"
 
 namespace {
@@ -24,7 +27,8 @@ namespace {
 const char* const kUsage =
     "usage: calmet_write OUT [key=value ...]\n"
     "keys: nx ny nz dgrid xorg yorg clat clon tlat1 tlat2 pmapm nssta nusta npsta\n"
-    "      lcalgrd ncom start hours u v t rh ramp segment\n";
+    "      lcalgrd ncom start hours u v t rh ramp segment dataver axtz irtype rmm ipcode\n"
+    "      comlen utmzone utmhem\n";
 
 bool read_value(std::string_view text, int32_t& v) {
   vz::FreeReader r(text);
@@ -48,24 +52,26 @@ int main(int argc, char** argv) {
     // Nothing is written under a name that starts with '-' (./-name writes there).
     if (!arg.empty() && arg[0] == '-') {
       std::cerr << "calmet_write: unknown option: " << arg << '\n' << kUsage;
-      return 2;
+      return 1;
     }
   }
   if (argc < 2) {
     std::cerr << kUsage;
-    return 2;
+    return 1;
   }
   Header h;
   int32_t start = 200501000, hours = 24, ramp = 0, segment = 0, ncom = 1;
   float u = 2.0f, v = 1.0f, t = 280.0f;
   int32_t rh = 60;
+  int32_t rmm = 1, ipcode = 1, comlen = 132, utmzone = 0;
+  char utmhem = 'N';
 
   for (int a = 2; a < argc; ++a) {
     const std::string_view arg(argv[a]);
     const std::size_t eq = arg.find('=');
     if (eq == std::string_view::npos) {
       std::cerr << "calmet_write: not key=value: " << arg << '\n' << kUsage;
-      return 2;
+      return 1;
     }
     const std::string_view key = arg.substr(0, eq), val = arg.substr(eq + 1);
     bool ok = true;
@@ -93,27 +99,38 @@ int main(int argc, char** argv) {
     else if (key == "rh") ok = read_value(val, rh);
     else if (key == "ramp") ok = read_value(val, ramp);
     else if (key == "segment") ok = read_value(val, segment);
+    else if (key == "dataver") h.dataver = std::string(val);
+    else if (key == "axtz") h.axtz = std::string(val);
+    else if (key == "irtype") ok = read_value(val, h.irtype);
+    else if (key == "rmm") ok = read_value(val, rmm);
+    else if (key == "ipcode") ok = read_value(val, ipcode);
+    else if (key == "comlen") ok = read_value(val, comlen);
+    else if (key == "utmzone") ok = read_value(val, utmzone);
+    else if (key == "utmhem") {
+      ok = val == "N" || val == "S";
+      if (ok) utmhem = val[0];
+    }
     else {
       std::cerr << "calmet_write: unknown key: " << key << '\n' << kUsage;
-      return 2;
+      return 1;
     }
     if (!ok) {
       std::cerr << "calmet_write: bad value for " << key << '\n';
-      return 2;
+      return 1;
     }
   }
-  if (h.nx <= 0 || h.ny <= 0 || h.nz <= 0 || hours < 0 || segment < 0 || ncom < 0) {
-    std::cerr << "calmet_write: sizes, hours, ncom and segment must not be negative (sizes > 0)\n";
-    return 2;
+  if (h.nx <= 0 || h.ny <= 0 || h.nz <= 0 || hours < 0 || segment < 0 || ncom < 0 || comlen < 0) {
+    std::cerr << "calmet_write: sizes, hours, ncom, comlen and segment must not be negative"
+                 " (sizes > 0)\n";
+    return 1;
   }
   h.comments.assign(std::size_t(ncom), "Written by calmet_write");
+  h.comment_bytes = std::size_t(comlen);
+  h.rmm = rmm != 0;
+  h.ipcode = ipcode != 0;
+  if (utmzone != 0) h.set_utm(utmzone, utmhem);
   // The run's start as the header states it, from the first stamp.
-  h.ibyr = start / 100000;
-  const int32_t monthday = vz::caldate(h.ibyr, (start / 100) % 1000);
-  h.ibmo = monthday / 100;
-  h.ibdy = monthday % 100;
-  h.ibhr = start % 100;
-  h.irlg = hours;
+  set_run_period(h, start, hours);
 
   Options opt;
   opt.segment = std::size_t(segment);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "core/calendar.h"
@@ -129,15 +130,21 @@ void Writer::record(std::string_view name, const void* payload, std::size_t n) {
   emit(rec_);
 }
 
-void Writer::labelled(std::string_view label, int32_t word, const void* data, std::size_t n) {
+void Writer::labelled(std::string_view label, const int32_t* words, const void* data,
+                      std::size_t n) {
   rec_.name.assign(label);
   if (rec_.name.size() < 8) rec_.name.resize(8, ' ');
   rec_.drop = false;
   rec_.payload.clear();
   append_text(rec_.payload, label, 8);
-  append_i32(rec_.payload, word);
+  for (int i = 0, nw = h_.newer_layout() ? 4 : 1; i < nw; ++i) append_i32(rec_.payload, words[i]);
   append_words(rec_.payload, data, n);
   emit(rec_);
+}
+
+void Writer::labelled_header(std::string_view label, const void* data, std::size_t n) {
+  static constexpr int32_t kNoTimes[4] = {0, 0, 0, 0};
+  labelled(label, kNoTimes, data, n);
 }
 
 void Writer::header(const Header& h) {
@@ -161,13 +168,22 @@ void Writer::header(const Header& h) {
 
   for (const std::string& c : h.comments) {
     start("COMMENT");
-    append_text(b, c, 132);
+    append_text(b, c, h.comment_bytes);
     emit(rec_);
   }
 
+  const bool newer = h.newer_layout();
   start("GRID");
-  for (int32_t v : {h.ibyr, h.ibmo, h.ibdy, h.ibhr, h.ibtzm, h.irlg, h.irtype, h.nx, h.ny, h.nz})
-    append_i32(b, v);
+  if (newer) {
+    for (int32_t v : {h.ibyr, h.ibmo, h.ibdy, h.ibhr, h.ibsec, h.ieyr, h.iemo, h.iedy, h.iehr,
+                      h.iesec})
+      append_i32(b, v);
+    append_text(b, h.axtz, 8);
+    for (int32_t v : {h.irlg, h.irtype, h.nx, h.ny, h.nz}) append_i32(b, v);
+  } else {
+    for (int32_t v : {h.ibyr, h.ibmo, h.ibdy, h.ibhr, h.ibtzm, h.irlg, h.irtype, h.nx, h.ny, h.nz})
+      append_i32(b, v);
+  }
   append_f32(b, h.dgrid);
   append_f32(b, h.xorgr);
   append_f32(b, h.yorgr);
@@ -188,6 +204,10 @@ void Writer::header(const Header& h) {
   emit(rec_);
 
   start("ZFACE");
+  if (newer) {
+    append_text(b, "ZFACE", 8);
+    for (int i = 0; i < 4; ++i) append_i32(b, 0);
+  }
   const std::size_t nfaces = h.nz < 0 ? 0 : std::size_t(h.nz) + 1;
   for (std::size_t k = 0; k < nfaces; ++k)
     append_f32(b, k < h.zface.size() ? h.zface[k] : 20.0f * float(k));
@@ -200,22 +220,22 @@ void Writer::header(const Header& h) {
   if (zeros_.size() < 4 * most) zeros_.assign(4 * most, 0);
   const void* z = zeros_.data();
   if (h.nssta > 0) {
-    labelled("XSSTA", 0, z, std::size_t(h.nssta));
-    labelled("YSSTA", 0, z, std::size_t(h.nssta));
+    labelled_header("XSSTA", z, std::size_t(h.nssta));
+    labelled_header("YSSTA", z, std::size_t(h.nssta));
   }
   if (h.nusta > 0) {
-    labelled("XUSTA", 0, z, std::size_t(h.nusta));
-    labelled("YUSTA", 0, z, std::size_t(h.nusta));
+    labelled_header("XUSTA", z, std::size_t(h.nusta));
+    labelled_header("YUSTA", z, std::size_t(h.nusta));
   }
   if (h.npsta > 0) {
-    labelled("XPSTA", 0, z, std::size_t(h.npsta));
-    labelled("YPSTA", 0, z, std::size_t(h.npsta));
+    labelled_header("XPSTA", z, std::size_t(h.npsta));
+    labelled_header("YPSTA", z, std::size_t(h.npsta));
   }
-  labelled("Z0", 0, z, nxy);
-  labelled("ILANDU", 0, z, nxy);
-  labelled("ELEV", 0, z, nxy);
-  labelled("XLAI", 0, z, nxy);
-  if (h.nssta > 0) labelled("NEARS", 0, z, nxy);
+  labelled_header("Z0", z, nxy);
+  labelled_header("ILANDU", z, nxy);
+  labelled_header("ELEV", z, nxy);
+  labelled_header("XLAI", z, nxy);
+  if (h.nssta > 0) labelled_header("NEARS", z, nxy);
 }
 
 void Writer::hour(const Hour& hr) {
@@ -227,19 +247,28 @@ void Writer::hour(const Hour& hr) {
   auto level = [&](const std::vector<float>& f, int k) {
     return f.size() >= nxy * std::size_t(k) ? f.data() + nxy * std::size_t(k - 1) : zero;
   };
-  for (int k = 1; k <= nz; ++k) {
-    labelled(level_label("U-LEV", k), hr.stamp, level(hr.u, k), nxy);
-    labelled(level_label("V-LEV", k), hr.stamp, level(hr.v, k), nxy);
-    if (h.has_temperatures()) labelled(level_label("WFACE", k), hr.stamp, zero, nxy);
+  // The older layout writes only the first word: the stamp.
+  int32_t w[4] = {hr.stamp, 0, 0, 0};
+  if (h.newer_layout()) {
+    const Times t = hr.times ? *hr.times : Times{previous_hour(hr.stamp), 0, hr.stamp, 0};
+    w[0] = t.begin;
+    w[1] = t.begin_sec;
+    w[2] = t.end;
+    w[3] = t.end_sec;
   }
+  for (int k = 1; k <= nz; ++k) {
+    labelled(level_label("U-LEV", k), w, level(hr.u, k), nxy);
+    labelled(level_label("V-LEV", k), w, level(hr.v, k), nxy);
+    if (h.has_temperatures()) labelled(level_label("WFACE", k), w, zero, nxy);
+  }
+  if (h.winds_only()) return;
   if (h.has_temperatures())
-    for (int k = 1; k <= nz; ++k)
-      labelled(level_label("T-LEV", k), hr.stamp, level(hr.t, k), nxy);
-  for (const char* l : {"IPGT", "USTAR", "ZI", "EL", "WSTAR", "RMM", "TEMPK", "RHO", "QSW"})
-    labelled(l, hr.stamp, zero, nxy);
-  labelled("IRH", hr.stamp, hr.irh.size() >= nxy ? static_cast<const void*>(hr.irh.data()) : zero,
-           nxy);
-  labelled("IPCODE", hr.stamp, zero, nxy);
+    for (int k = 1; k <= nz; ++k) labelled(level_label("T-LEV", k), w, level(hr.t, k), nxy);
+  for (const char* l : {"IPGT", "USTAR", "ZI", "EL", "WSTAR"}) labelled(l, w, zero, nxy);
+  if (h.rmm) labelled("RMM", w, zero, nxy);
+  for (const char* l : {"TEMPK", "RHO", "QSW"}) labelled(l, w, zero, nxy);
+  labelled("IRH", w, hr.irh.size() >= nxy ? static_cast<const void*>(hr.irh.data()) : zero, nxy);
+  if (h.ipcode) labelled("IPCODE", w, zero, nxy);
 }
 
 bool cut_file(const std::string& path, std::uintmax_t bytes) {
@@ -260,11 +289,61 @@ int32_t next_hour(int32_t stamp) {
   return year * 100000 + day * 100 + hour;
 }
 
+int32_t previous_hour(int32_t stamp) {
+  int32_t year = stamp / 100000, day = (stamp / 100) % 1000, hour = stamp % 100;
+  if (--hour < 0) {
+    hour = 23;
+    if (--day < 1) {
+      --year;
+      day = vz::days_in_year(year);
+    }
+  }
+  return year * 100000 + day * 100 + hour;
+}
+
+void set_run_end(Header& h) {
+  int32_t stamp = vz::make_stamp(h.ibyr, vz::juldate(h.ibyr, h.ibmo * 100 + h.ibdy), h.ibhr);
+  for (int32_t n = 0; n < h.irlg; ++n) stamp = next_hour(stamp);
+  h.ieyr = vz::stamp_year(stamp);
+  const int32_t monthday = vz::caldate(h.ieyr, vz::stamp_day(stamp));
+  h.iemo = monthday / 100;
+  h.iedy = monthday % 100;
+  h.iehr = vz::stamp_hour(stamp);
+  h.iesec = h.ibsec;
+}
+
+void set_run_period(Header& h, int32_t first_stamp, int32_t steps) {
+  const int32_t begin = h.newer_layout() ? previous_hour(first_stamp) : first_stamp;
+  h.ibyr = vz::stamp_year(begin);
+  const int32_t monthday = vz::caldate(h.ibyr, vz::stamp_day(begin));
+  h.ibmo = monthday / 100;
+  h.ibdy = monthday % 100;
+  h.ibhr = vz::stamp_hour(begin);
+  h.ibsec = 0;
+  h.irlg = steps;
+  set_run_end(h);
+}
+
+bool Header::newer_layout() const {
+  std::string_view v(dataver);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v == "2.1";
+}
+
+void Header::set_utm(int32_t zone, char hemisphere) {
+  pmapm = "UTM";
+  iutmznm = zone;
+  utmhem = {{hemisphere == 'S' ? 'S' : 'N', ' ', ' ', ' '}};
+}
+
 std::size_t header_size(const Header& h) {
   const std::size_t nxy = h.nx > 0 && h.ny > 0 ? std::size_t(h.nx) * std::size_t(h.ny) : 0;
-  auto lab = [](std::size_t n) { return framed_size(12 + 4 * n); };
-  std::size_t s = framed_size(96) + framed_size(4) + h.comments.size() * framed_size(132) +
-                  framed_size(148) + framed_size(4 * (std::size_t(std::max(h.nz, 0)) + 1));
+  const bool newer = h.newer_layout();
+  const std::size_t head = newer ? 24 : 12;  // label and the words after it
+  auto lab = [head](std::size_t n) { return framed_size(head + 4 * n); };
+  const std::size_t faces = 4 * (std::size_t(std::max(h.nz, 0)) + 1);
+  std::size_t s = framed_size(96) + framed_size(4) + h.comments.size() * framed_size(h.comment_bytes) +
+                  framed_size(newer ? 176 : 148) + framed_size(newer ? head + faces : faces);
   if (h.nssta > 0) s += 2 * lab(std::size_t(h.nssta)) + lab(nxy);
   if (h.nusta > 0) s += 2 * lab(std::size_t(h.nusta));
   if (h.npsta > 0) s += 2 * lab(std::size_t(h.npsta));
@@ -273,9 +352,11 @@ std::size_t header_size(const Header& h) {
 
 std::size_t hour_size(const Header& h) {
   const std::size_t nxy = h.nx > 0 && h.ny > 0 ? std::size_t(h.nx) * std::size_t(h.ny) : 0;
-  const std::size_t one = framed_size(12 + 4 * nxy);
+  const std::size_t one = framed_size((h.newer_layout() ? 24 : 12) + 4 * nxy);
   const std::size_t nz = std::size_t(std::max(h.nz, 0));
-  return one * (2 * nz + (h.has_temperatures() ? 2 * nz : 0) + 11);
+  const std::size_t winds = one * (2 * nz + (h.has_temperatures() ? nz : 0));
+  if (h.winds_only()) return winds;
+  return winds + one * ((h.has_temperatures() ? nz : 0) + 9 + (h.rmm ? 1 : 0) + (h.ipcode ? 1 : 0));
 }
 
 }  // namespace vz::calmet_writer

@@ -2,8 +2,10 @@
 // 40 x 30 x 3 cells of 4 km over two July days, a dozen stations with diurnal
 // temperature and humidity and turning winds (a few missing values and
 // calms), as a TARNE file and as DS472 reports with a station file, and one
-// control file for each format. Larger cases of the same kind (more days,
-// stations or cells) serve the benchmarks.
+// control file for each format. The same model fields are also written in the
+// newer CALMET layout (dataset version 2.1) with a control file of its own,
+// whose reports are those of the TARNE run. Larger cases of the same kind
+// (more days, stations or cells) serve the benchmarks.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -111,13 +113,14 @@ void day_hour(int n, int& day, int& hr) {
   hr = k % 24;
 }
 
-void write_model(const std::string& path) {
+// newer: dataset version 2.1, written as a model run without precipitation
+// stations writes it: no RMM and no IPCODE records.
+void write_model(const std::string& path, bool newer) {
   cw::Header h;
-  h.ibyr = kYear;
-  h.ibmo = 6;
-  h.ibdy = 30;
-  h.ibhr = 22;
-  h.irlg = 24 * g_size.days + 3;
+  if (newer) h.dataver = "2.1";
+  // Two hours before the period and one after it, as model runs usually have.
+  const int32_t first_stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  cw::set_run_period(h, first_stamp, 24 * g_size.days + 3);
   h.nx = g_size.nx;
   h.ny = g_size.ny;
   h.nz = g_size.nz;
@@ -133,14 +136,18 @@ void write_model(const std::string& path) {
   h.comments = {"Demonstration case for VUZAduda: analytic fields, two July days"};
   h.zface.clear();
   for (int k = 0; k <= g_size.nz; ++k) h.zface.push_back(k == 0 ? 0.0f : 20.0f * float(k * k));
+  if (newer) {
+    h.axtz = "UTC-0500";  // kItzon
+    h.rmm = false;
+    h.ipcode = false;
+  }
   cw::Writer w;
   if (!w.open(path)) {
     std::fprintf(stderr, "cannot create %s\n", path.c_str());
     std::exit(1);
   }
   w.header(h);
-  // Two hours before the period and one after it, as model runs usually have.
-  int32_t stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  int32_t stamp = first_stamp;
   for (int n = 0; n < 24 * g_size.days + 3; ++n, stamp = cw::next_hour(stamp)) {
     int day = vz::stamp_day(stamp), hr = vz::stamp_hour(stamp);
     int dd = day - kDay0;
@@ -356,6 +363,16 @@ void write_controls(const std::string& dir) {
     << cline("Pairs file", "out/tarne_pairs.csv") << cline("Obs format", "TARNE")
     << cline("Obs file", "obs_tarne.txt") << period << cline("Stations", "0") << "calmet_demo.dat\n";
 
+  // The same run on the newer-layout file: the same note, reports of their own.
+  std::ofstream t21(dir + "/demo_tarne_v21.inp", std::ios::binary);
+  t21 << cline("Run note", "VUZAduda demo, TARNE observations")
+      << cline("Hourly stats", "out/tarne_v21_hourly.csv")
+      << cline("Daily summary", "out/tarne_v21_daily.csv")
+      << cline("Station stats", "out/tarne_v21_station.csv")
+      << cline("Pairs file", "out/tarne_v21_pairs.csv") << cline("Obs format", "TARNE")
+      << cline("Obs file", "obs_tarne.txt") << period << cline("Stations", "0")
+      << "calmet_demo_v21.dat\n";
+
   std::vector<std::string> reports;
   for (int n = first_hour(); n <= last_hour(); ++n) {
     int day, hr;
@@ -386,7 +403,7 @@ int arg_int(const char* s) {
   long v = std::strtol(s, &end, 10);
   if (!end || *end || v <= 0 || v > 100000) {
     std::fprintf(stderr, "not a positive count: %s\n", s);
-    std::exit(2);
+    std::exit(1);
   }
   return int(v);
 }
@@ -410,7 +427,7 @@ int main(int argc, char** argv) {
       if (!dir.empty()) {
         std::fprintf(stderr, "vz_demo: more than one folder named: %s and %s\n%s", dir.c_str(),
                      opt.c_str(), usage);
-        return 2;
+        return 1;
       }
       dir = opt;
     } else if (opt == "--days" && a + 1 < argc) {
@@ -423,20 +440,21 @@ int main(int argc, char** argv) {
       g_size.nz = arg_int(argv[++a]);
     } else {
       std::fprintf(stderr, "vz_demo: unknown option or missing value: %s\n%s", opt.c_str(), usage);
-      return 2;
+      return 1;
     }
   }
   if (dir.empty()) {
     std::fputs(usage, stderr);
-    return 2;
+    return 1;
   }
   if (g_size.days > 150 || g_size.nx < 8 || g_size.ny < 8) {
     std::fprintf(stderr, "at most 150 days (the period stays in one year), grids of 8 x 8 or more\n");
-    return 2;
+    return 1;
   }
   std::filesystem::create_directories(dir + "/out");
   std::vector<Station> st = stations();
-  write_model(dir + "/calmet_demo.dat");
+  write_model(dir + "/calmet_demo.dat", false);
+  write_model(dir + "/calmet_demo_v21.dat", true);
   write_tarne(dir + "/obs_tarne.txt", st);
   write_ds472(dir, st);
   write_controls(dir);

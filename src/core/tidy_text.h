@@ -1,0 +1,31 @@
+#pragma once
+// Text conventions of the tidy outputs (the statistics and pairs CSV files and
+// the summary page), which other programs read back: RFC 4180 fields, floats
+// in the shortest digits that read back to the same value, and local times in
+// ISO 8601 with their offset from UTC.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vz {
+
+// The fewest decimal digits that read back to exactly v as a 32-bit float, in
+// plain notation with a '.' (never an exponent): 290.15, 0.5, 3, -0.000125.
+// Whatever the locale. Not a number and infinities are written nan, inf, -inf.
+void put_shortest(std::string& out, float v);
+
+// v rounded to d decimals as the reports round it (ties away from zero),
+// without padding: 1.25 with 1 decimal is 1.3, 6 with none is 6 (no point);
+// stars when it has more than 40 characters.
+void put_decimals(std::string& out, float v, int d);
+
+// One CSV field: the text as it is, or in double quotes with inner quotes
+// doubled when it holds a comma, a double quote, a CR or a LF.
+void put_csv_field(std::string& out, std::string_view text);
+
+// Local standard time as YYYY-MM-DDTHH:MM and the offset of `itzon` hours
+// from UTC as +HH:MM or -HH:MM (+00:00 for UTC): 2008-07-01T00:00-05:00.
+// `day` is the day of the year (1 = 1 January) in the tool's calendar.
+void put_iso_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int32_t itzon);
+
+}  // namespace vz

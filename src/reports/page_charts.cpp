@@ -1,0 +1,585 @@
+#include "reports/page_charts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/format.h"
+#include "core/tidy_text.h"
+
+namespace vz {
+
+namespace {
+
+constexpr const char* kObsColour = "#222222";
+constexpr const char* kPrdColour = "#d95f02";
+constexpr const char* kBiasColour = "#1b9e77";
+constexpr const char* kRmseColour = "#7570b3";
+constexpr const char* kSimpleColour = "#1a9850";
+constexpr const char* kComplexColour = "#4575b4";
+
+// Blue (predicted too low) to red (too high), white in the middle.
+constexpr const char* kDiverging[] = {"#2166ac", "#4393c3", "#92c5de", "#d1e5f0", "#f7f7f7",
+                                      "#fddbc7", "#f4a582", "#d6604d", "#b2182b"};
+constexpr int kDivergingCount = 9;
+
+// A coordinate or a tick value.
+void put_num(std::string& out, float v, int decimals = 1) { put_decimals(out, v, decimals); }
+
+std::string num(float v, int decimals = 1) {
+  std::string s;
+  put_num(s, v, decimals);
+  return s;
+}
+
+// " name=\"value\"" with a number.
+void attr(std::string& out, const char* name, float v, int decimals = 1) {
+  out.push_back(' ');
+  out.append(name);
+  out.append("=\"");
+  put_num(out, v, decimals);
+  out.push_back('"');
+}
+
+void open_svg(std::string& out, float width, float height, std::string_view label) {
+  out.append("<svg role=\"img\"");
+  out.append(" viewBox=\"0 0 ");
+  put_num(out, width, 0);
+  out.push_back(' ');
+  put_num(out, height, 0);
+  out.push_back('"');
+  attr(out, "width", width, 0);
+  attr(out, "height", height, 0);
+  out.append(" aria-label=\"");
+  put_html(out, label);
+  out.append("\">\n");
+}
+
+void text(std::string& out, float x, float y, std::string_view s, const char* anchor = "start",
+          const char* css_class = nullptr) {
+  out.append("<text");
+  attr(out, "x", x);
+  attr(out, "y", y);
+  out.append(" text-anchor=\"");
+  out.append(anchor);
+  out.push_back('"');
+  if (css_class) {
+    out.append(" class=\"");
+    out.append(css_class);
+    out.push_back('"');
+  }
+  out.push_back('>');
+  put_html(out, s);
+  out.append("</text>\n");
+}
+
+void line(std::string& out, float x1, float y1, float x2, float y2, const char* colour,
+          const char* extra = "") {
+  out.append("<line");
+  attr(out, "x1", x1);
+  attr(out, "y1", y1);
+  attr(out, "x2", x2);
+  attr(out, "y2", y2);
+  out.append(" stroke=\"");
+  out.append(colour);
+  out.push_back('"');
+  out.append(extra);
+  out.append("/>\n");
+}
+
+// A plotting area and the ranges it shows.
+struct Frame {
+  float left, top, width, height;
+  float xmin, xmax, ymin, ymax;
+  float x(float v) const {
+    return xmax > xmin ? left + (v - xmin) / (xmax - xmin) * width : left + width / 2;
+  }
+  float y(float v) const {
+    return ymax > ymin ? top + height - (v - ymin) / (ymax - ymin) * height : top + height / 2;
+  }
+  float bottom() const { return top + height; }
+  float right() const { return left + width; }
+};
+
+// Round steps of 1, 2 or 5 times a power of ten, about `target` of them over [lo, hi].
+struct Ticks {
+  std::vector<float> at;
+  int decimals = 0;
+};
+
+Ticks nice_ticks(float lo, float hi, int target) {
+  Ticks t;
+  if (!(hi > lo)) return t;
+  const double raw = (double(hi) - double(lo)) / target;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double norm = raw / magnitude;
+  const double step = (norm < 1.5 ? 1.0 : norm < 3.0 ? 2.0 : norm < 7.0 ? 5.0 : 10.0) * magnitude;
+  t.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + step * 1e-9; v += step)
+    t.at.push_back(std::fabs(v) < step * 1e-6 ? 0.0f : static_cast<float>(v));
+  return t;
+}
+
+// Grid lines and labels of the y axis, and the frame's outline.
+void y_axis(std::string& out, const Frame& f, const std::string& label) {
+  const Ticks t = nice_ticks(f.ymin, f.ymax, 4);
+  for (float v : t.at) {
+    const float y = f.y(v);
+    line(out, f.left, y, f.right(), y, "#dddddd");
+    text(out, f.left - 4, y + 3, num(v, t.decimals), "end", "tick");
+  }
+  out.append("<rect");
+  attr(out, "x", f.left);
+  attr(out, "y", f.top);
+  attr(out, "width", f.width);
+  attr(out, "height", f.height);
+  out.append(" fill=\"none\" stroke=\"#999999\"/>\n");
+  out.append("<text class=\"axis\" transform=\"translate(");
+  put_num(out, f.left - 42);
+  out.push_back(',');
+  put_num(out, f.top + f.height / 2);
+  out.append(") rotate(-90)\" text-anchor=\"middle\">");
+  put_html(out, label);
+  out.append("</text>\n");
+}
+
+void x_ticks(std::string& out, const Frame& f, const Ticks& t) {
+  for (float v : t.at) {
+    const float x = f.x(v);
+    line(out, x, f.top, x, f.bottom(), "#dddddd");
+    text(out, x, f.bottom() + 13, num(v, t.decimals), "middle", "tick");
+  }
+}
+
+// A series as one path: "M" starts a run of present values, a missing one
+// ends it. A lone value is a dot (a zero-length segment with a round cap).
+void series_path(std::string& out, const Frame& f, const std::vector<float>& x,
+                 const std::vector<float>& y, const std::vector<bool>& present,
+                 const char* colour, const char* dash = nullptr) {
+  std::string d;
+  bool open = false;
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    if (!present[k]) {
+      open = false;
+      continue;
+    }
+    const bool alone = !open && (k + 1 >= y.size() || !present[k + 1]);
+    d.push_back(open ? 'L' : 'M');
+    put_num(d, f.x(x[k]));
+    d.push_back(' ');
+    put_num(d, f.y(y[k]));
+    if (alone) d.append("h0");
+    open = true;
+  }
+  if (d.empty()) return;
+  out.append("<path fill=\"none\" stroke-width=\"1.6\" stroke-linecap=\"round\""
+             " stroke-linejoin=\"round\" stroke=\"");
+  out.append(colour);
+  out.push_back('"');
+  if (dash) {
+    out.append(" stroke-dasharray=\"");
+    out.append(dash);
+    out.push_back('"');
+  }
+  out.append(" d=\"");
+  out.append(d);
+  out.append("\"/>\n");
+}
+
+void legend(std::string& out, float x, float y,
+            std::initializer_list<std::pair<const char*, const char*>> entries) {
+  for (const auto& [colour, name] : entries) {
+    line(out, x, y - 4, x + 18, y - 4, colour, " stroke-width=\"2.5\"");
+    text(out, x + 22, y, name, "start", "legend");
+    x += 30 + 7.0f * float(std::string_view(name).size());
+  }
+}
+
+// "1.23 m/s (n=12)"
+std::string counted(float v, const char* unit, int n, bool is_ioa = false) {
+  std::string s = stat_text(v, is_ioa);
+  if (has_value(v) && unit[0] != '\0') {
+    s.push_back(' ');
+    s.append(unit);
+  }
+  s.append(" (n=");
+  s.append(int_text(n));
+  s.push_back(')');
+  return s;
+}
+
+void range_of(const std::vector<float>& v, const std::vector<bool>& present, float& lo,
+              float& hi) {
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (!present[k]) continue;
+    lo = std::min(lo, v[k]);
+    hi = std::max(hi, v[k]);
+  }
+}
+
+// A range with room around it; a flat or empty one becomes [v - 1, v + 1].
+void padded(float& lo, float& hi) {
+  if (lo > hi) {
+    lo = 0.0f;
+    hi = 1.0f;
+    return;
+  }
+  if (hi - lo < 1e-3f) {
+    lo -= 1.0f;
+    hi += 1.0f;
+    return;
+  }
+  const float pad = (hi - lo) * 0.06f;
+  lo -= pad;
+  hi += pad;
+}
+
+}  // namespace
+
+void put_html(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      case '"': out.append("&quot;"); break;
+      case '\'': out.append("&#39;"); break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+std::string stat_text(float v, bool is_ioa) {
+  if (!has_value(v)) return "n/a";
+  std::string s;
+  put_decimals(s, v, is_ioa ? 3 : 2);
+  return s;
+}
+
+// ---- time series ------------------------------------------------------------
+
+void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable& v) {
+  const std::size_t count = axis.hours.size();
+  constexpr float kWidth = 960, kLeft = 62, kRight = 16;
+  const float plot_width = kWidth - kLeft - kRight;
+  std::vector<float> x(count), mobs(count), mprd(count), bias(count), rmse(count);
+  std::vector<bool> has_pairs(count), has_bias(count), has_rmse(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const QuantityStats& q = (*axis.hours[k]).*v.quantity;
+    x[k] = float(k);
+    mobs[k] = q.mobs;
+    mprd[k] = q.mprd;
+    bias[k] = q.bias;
+    rmse[k] = q.rmse;
+    // Gaps where an hour has no pairs: the observed mean alone is not drawn.
+    has_pairs[k] = q.n_pairs > 0 && has_value(q.mobs) && has_value(q.mprd);
+    has_bias[k] = q.n_pairs > 0 && has_value(q.bias);
+    has_rmse[k] = q.n_pairs > 0 && has_value(q.rmse);
+  }
+  const float xmax = count > 1 ? float(count - 1) : 1.0f;
+  Frame top{kLeft, 40, plot_width, 160, 0, xmax, 0, 0};
+  Frame low{kLeft, 232, plot_width, 104, 0, xmax, 0, 0};
+  float lo = 1e30f, hi = -1e30f;
+  range_of(mobs, has_pairs, lo, hi);
+  range_of(mprd, has_pairs, lo, hi);
+  padded(lo, hi);
+  top.ymin = lo;
+  top.ymax = hi;
+  lo = 0.0f;
+  hi = 0.0f;
+  range_of(bias, has_bias, lo, hi);
+  range_of(rmse, has_rmse, lo, hi);
+  padded(lo, hi);
+  low.ymin = lo;
+  low.ymax = hi;
+
+  const std::string title = std::string(v.title) + " (" + v.unit + ")";
+  open_svg(out, kWidth, 362, title + ": hourly means, bias and RMSE");
+  text(out, kLeft, 14, title + ": mean observed and predicted, all stations, each hour",
+       "start", "title");
+  y_axis(out, top, v.unit);
+  y_axis(out, low, std::string("bias, RMSE (") + v.unit + ")");
+  // Day lines and labels, thinned to about 16 on the axis.
+  const std::size_t every = std::max<std::size_t>(1, (axis.day_starts.size() + 15) / 16);
+  for (const Frame* f : {&top, &low}) {
+    for (std::size_t k = 0; k < axis.day_starts.size(); k += every) {
+      const float xd = f->x(float(axis.day_starts[k]));
+      line(out, xd, f->top, xd, f->bottom(), "#bbbbbb", " stroke-dasharray=\"2 3\"");
+    }
+  }
+  if (low.ymin < 0 && low.ymax > 0) line(out, low.left, low.y(0), low.right(), low.y(0), "#777777");
+  for (std::size_t k = 0; k < axis.day_starts.size(); k += every)
+    text(out, low.x(float(axis.day_starts[k])) + 2, low.bottom() + 13, axis.day_labels[k],
+         "start", "tick");
+  // Hours 6, 12 and 18 of each day, while they leave room for the dates.
+  if (axis.day_starts.size() <= 4) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const int hour = axis.hour_of_day[k];
+      if (hour == 0 || hour % 6 != 0) continue;
+      std::string label;
+      put_int(label, hour, 2, 2);
+      text(out, low.x(x[k]), low.bottom() + 13, label, "middle", "tick");
+    }
+  }
+  series_path(out, top, x, mobs, has_pairs, kObsColour);
+  series_path(out, top, x, mprd, has_pairs, kPrdColour);
+  series_path(out, low, x, bias, has_bias, kBiasColour);
+  series_path(out, low, x, rmse, has_rmse, kRmseColour);
+  legend(out, kLeft + 4, top.top - 6, {{kObsColour, "observed"}, {kPrdColour, "predicted"}});
+  legend(out, kLeft + 4, low.top - 6, {{kBiasColour, "bias"}, {kRmseColour, "RMSE"}});
+
+  if (axis.hover && count > 0) {
+    // An invisible column per hour, its title giving every value with its count.
+    const float column = plot_width / float(count > 1 ? count - 1 : 1);
+    out.append("<g fill=\"transparent\">\n");
+    for (std::size_t k = 0; k < count; ++k) {
+      const QuantityStats& q = (*axis.hours[k]).*v.quantity;
+      out.append("<rect");
+      attr(out, "x", top.x(x[k]) - column / 2);
+      attr(out, "y", top.top);
+      attr(out, "width", column);
+      attr(out, "height", low.bottom() - top.top);
+      out.append("><title>");
+      put_html(out, axis.times[k]);
+      put_html(out, ": observed " + counted(q.mobs, v.unit, q.n_obs) + ", predicted " +
+                        counted(q.mprd, v.unit, q.n_pairs) + ", bias " +
+                        counted(q.bias, v.unit, q.n_pairs) + ", RMSE " +
+                        counted(q.rmse, v.unit, q.n_pairs));
+      out.append("</title></rect>\n");
+    }
+    out.append("</g>\n");
+  }
+  out.append("</svg>\n");
+}
+
+// ---- diurnal profile --------------------------------------------------------
+
+void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal) {
+  constexpr float kPanel = 236, kHeight = 230;
+  open_svg(out, kPanel * 4, kHeight, "Bias and RMSE by hour of the day");
+  const int hours = diurnal.size();
+  for (int p = 0; p < 4; ++p) {
+    const TidyVariable& v = kTidyVariables[p];
+    std::vector<float> x, bias, spread;
+    std::vector<bool> has_bias, has_spread;
+    for (int h = 1; h <= hours; ++h) {
+      const QuantityStats& q = diurnal(h).*v.quantity;
+      x.push_back(float(h - 1));
+      bias.push_back(q.bias);
+      spread.push_back(v.has_rmse ? q.rmse : q.err);
+      has_bias.push_back(q.n_pairs > 0 && has_value(q.bias));
+      has_spread.push_back(q.n_pairs > 0 && has_value(spread.back()));
+    }
+    float lo = 0.0f, hi = 0.0f;
+    range_of(bias, has_bias, lo, hi);
+    range_of(spread, has_spread, lo, hi);
+    padded(lo, hi);
+    const float left = kPanel * float(p) + 50;
+    Frame f{left, 34, kPanel - 62, 150, 0, 23, lo, hi};
+    text(out, left, 14, std::string(v.title) + " (" + v.unit + ")", "start", "title");
+    y_axis(out, f, v.unit);
+    Ticks t;
+    t.at = {0, 6, 12, 18, 23};
+    x_ticks(out, f, t);
+    text(out, f.left + f.width / 2, f.bottom() + 27, "local hour", "middle", "axis");
+    if (f.ymin < 0 && f.ymax > 0) line(out, f.left, f.y(0), f.right(), f.y(0), "#777777");
+    const char* spread_name = v.has_rmse ? "RMSE" : "gross error";
+    series_path(out, f, x, bias, has_bias, kBiasColour);
+    series_path(out, f, x, spread, has_spread, kRmseColour);
+    legend(out, f.left + 2, f.top - 6, {{kBiasColour, "bias"}, {kRmseColour, spread_name}});
+    for (int h = 1; h <= hours; ++h) {
+      const QuantityStats& q = diurnal(h).*v.quantity;
+      const std::size_t k = std::size_t(h - 1);
+      if (!has_bias[k] && !has_spread[k]) continue;
+      const float y = has_bias[k] ? bias[k] : spread[k];
+      out.append("<circle r=\"3\" fill=\"");
+      out.append(has_bias[k] ? kBiasColour : kRmseColour);
+      out.push_back('"');
+      attr(out, "cx", f.x(x[k]));
+      attr(out, "cy", f.y(y));
+      out.append("><title>");
+      std::string hour_text;
+      put_int(hour_text, h - 1, 2, 2);
+      put_html(out, std::string(v.title) + ", hour " + hour_text + ": bias " +
+                        counted(q.bias, v.unit, q.n_pairs) + ", " + spread_name + " " +
+                        counted(spread[k], v.unit, q.n_pairs));
+      out.append("</title></circle>\n");
+    }
+  }
+  out.append("</svg>\n");
+}
+
+// ---- soccer plots -----------------------------------------------------------
+
+void soccer_svg(std::string& out, const char* title, const char* unit,
+                const BenchmarkRow& bias_benchmark, const BenchmarkRow& error_benchmark,
+                const std::vector<SoccerPoint>& days, const QuantityStats& period) {
+  constexpr float kSize = 310;
+  // The axes take in both benchmark boxes and every point.
+  float bias_limit = 0.0f, error_limit = 0.0f;
+  for (const std::optional<Criterion>& c : {bias_benchmark.simple, bias_benchmark.complex})
+    if (c) bias_limit = std::max(bias_limit, c->limit);
+  for (const std::optional<Criterion>& c : {error_benchmark.simple, error_benchmark.complex})
+    if (c) error_limit = std::max(error_limit, c->limit);
+  float xr = bias_limit * 1.25f, yr = error_limit * 1.25f;
+  auto take = [&](const QuantityStats& q) {
+    if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return false;
+    xr = std::max(xr, std::fabs(q.bias) * 1.08f);
+    yr = std::max(yr, q.err * 1.08f);
+    return true;
+  };
+  for (const SoccerPoint& p : days) take(*p.q);
+  take(period);
+  Frame f{54, 30, kSize - 70, kSize - 78, -xr, xr, 0, yr};
+  open_svg(out, kSize, kSize, std::string(title) + ": bias against gross error");
+  text(out, 8, 14, std::string(title) + " (" + unit + ")", "start", "title");
+  // Boxes: the simple terrain one solid, the complex terrain one dashed.
+  struct Box {
+    const std::optional<Criterion>& bias;
+    const std::optional<Criterion>& error;
+    const char* colour;
+    const char* dash;
+  } boxes[] = {{bias_benchmark.complex, error_benchmark.complex, kComplexColour, "6 3"},
+               {bias_benchmark.simple, error_benchmark.simple, kSimpleColour, nullptr}};
+  for (const Box& b : boxes) {
+    if (!b.bias || !b.error) continue;
+    out.append("<rect fill=\"none\" stroke-width=\"1.5\" stroke=\"");
+    out.append(b.colour);
+    out.push_back('"');
+    if (b.dash) {
+      out.append(" stroke-dasharray=\"");
+      out.append(b.dash);
+      out.push_back('"');
+    }
+    attr(out, "x", f.x(-b.bias->limit));
+    attr(out, "y", f.y(b.error->limit));
+    attr(out, "width", f.x(b.bias->limit) - f.x(-b.bias->limit));
+    attr(out, "height", f.y(0) - f.y(b.error->limit));
+    out.append("/>\n");
+  }
+  Ticks yt = nice_ticks(f.ymin, f.ymax, 4);
+  for (float v : yt.at) text(out, f.left - 4, f.y(v) + 3, num(v, yt.decimals), "end", "tick");
+  x_ticks(out, f, nice_ticks(f.xmin, f.xmax, 4));
+  out.append("<rect fill=\"none\" stroke=\"#999999\"");
+  attr(out, "x", f.left);
+  attr(out, "y", f.top);
+  attr(out, "width", f.width);
+  attr(out, "height", f.height);
+  out.append("/>\n");
+  line(out, f.x(0), f.top, f.x(0), f.bottom(), "#777777");
+  text(out, f.left + f.width / 2, f.bottom() + 28, std::string("bias (") + unit + ")", "middle",
+       "axis");
+  out.append("<text class=\"axis\" transform=\"translate(14,");
+  put_num(out, f.top + f.height / 2);
+  out.append(") rotate(-90)\" text-anchor=\"middle\">gross error (");
+  put_html(out, unit);
+  out.append(")</text>\n");
+
+  auto point = [&](const QuantityStats& q, const std::string& label, bool whole) {
+    if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return;
+    const float cx = f.x(q.bias), cy = f.y(q.err);
+    if (whole) {
+      out.append("<rect fill=\"#000000\" width=\"9\" height=\"9\"");
+      attr(out, "x", cx - 4.5f);
+      attr(out, "y", cy - 4.5f);
+      out.append(" transform=\"rotate(45 ");
+      put_num(out, cx);
+      out.push_back(' ');
+      put_num(out, cy);
+      out.append(")\">");
+    } else {
+      out.append("<circle r=\"4\" fill=\"#d95f02\" fill-opacity=\"0.75\" stroke=\"#7f3800\"");
+      attr(out, "cx", cx);
+      attr(out, "cy", cy);
+      out.push_back('>');
+    }
+    out.append("<title>");
+    put_html(out, label + ": bias " + counted(q.bias, unit, q.n_pairs) + ", gross error " +
+                      counted(q.err, unit, q.n_pairs));
+    out.append(whole ? "</title></rect>\n" : "</title></circle>\n");
+  };
+  // The period first: the days it sums up stay visible on top of it.
+  point(period, "Whole period", true);
+  for (const SoccerPoint& p : days) point(*p.q, p.label, false);
+  out.append("</svg>\n");
+}
+
+// ---- station map ------------------------------------------------------------
+
+void station_map_svg(std::string& out, const char* title, const char* unit,
+                     const std::vector<MapStation>& stations) {
+  constexpr float kWidth = 440, kHeight = 330;
+  float lat_lo = 1e30f, lat_hi = -1e30f, lon_lo = 1e30f, lon_hi = -1e30f, limit = 0.0f;
+  for (const MapStation& s : stations) {
+    lat_lo = std::min(lat_lo, s.lat);
+    lat_hi = std::max(lat_hi, s.lat);
+    lon_lo = std::min(lon_lo, s.lon);
+    lon_hi = std::max(lon_hi, s.lon);
+    if (s.q->n_pairs > 0 && has_value(s.q->bias)) limit = std::max(limit, std::fabs(s.q->bias));
+  }
+  if (limit <= 0.0f) limit = 1.0f;
+  padded(lat_lo, lat_hi);
+  padded(lon_lo, lon_hi);
+  // Degrees of longitude shrink with the cosine of the latitude; keep the
+  // map's shape true inside the panel.
+  const float cos_lat = std::max(0.05f, std::cos((lat_lo + lat_hi) / 2 * 0.0174532925f));
+  const float plot_w = kWidth - 70, plot_h = kHeight - 96;
+  const float span_x = (lon_hi - lon_lo) * cos_lat, span_y = lat_hi - lat_lo;
+  const float scale = std::min(plot_w / span_x, plot_h / span_y);
+  const float left = 50 + (plot_w - span_x * scale) / 2, top = 30 + (plot_h - span_y * scale) / 2;
+  Frame f{left, top, span_x * scale, span_y * scale, lon_lo, lon_hi, lat_lo, lat_hi};
+
+  open_svg(out, kWidth, kHeight, std::string(title) + " bias by station");
+  text(out, 8, 14, std::string(title) + ": period bias by station (" + unit + ")", "start",
+       "title");
+  out.append("<rect fill=\"#fcfcfc\" stroke=\"#999999\"");
+  attr(out, "x", f.left);
+  attr(out, "y", f.top);
+  attr(out, "width", f.width);
+  attr(out, "height", f.height);
+  out.append("/>\n");
+  text(out, f.left, f.bottom() + 13, num(lon_lo, 2) + "\xC2\xB0", "start", "tick");
+  text(out, f.right(), f.bottom() + 13, num(lon_hi, 2) + "\xC2\xB0", "end", "tick");
+  text(out, f.left - 4, f.bottom(), num(lat_lo, 2) + "\xC2\xB0", "end", "tick");
+  text(out, f.left - 4, f.top + 8, num(lat_hi, 2) + "\xC2\xB0", "end", "tick");
+  const bool labels = stations.size() <= 40;
+  for (const MapStation& s : stations) {
+    const float cx = f.x(s.lon), cy = f.y(s.lat);
+    const bool has = s.q->n_pairs > 0 && has_value(s.q->bias);
+    out.append("<circle r=\"6\"");
+    attr(out, "cx", cx);
+    attr(out, "cy", cy);
+    if (has) {
+      int bin = static_cast<int>(std::floor((s.q->bias / limit + 1.0f) / 2.0f * kDivergingCount));
+      bin = std::clamp(bin, 0, kDivergingCount - 1);
+      out.append(" stroke=\"#333333\" fill=\"");
+      out.append(kDiverging[bin]);
+      out.push_back('"');
+    } else {
+      out.append(" stroke=\"#999999\" fill=\"none\" stroke-dasharray=\"2 2\"");
+    }
+    out.append("><title>");
+    put_html(out, s.name + ": bias " + counted(s.q->bias, unit, s.q->n_pairs));
+    out.append("</title></circle>\n");
+    if (labels) text(out, cx + 8, cy + 3, s.name, "start", "label");
+  }
+  // The colour key: equal bins from -limit to +limit.
+  const float key_left = 50, key_top = kHeight - 40, key_w = (kWidth - 100) / kDivergingCount;
+  for (int b = 0; b < kDivergingCount; ++b) {
+    out.append("<rect height=\"10\" stroke=\"#999999\" fill=\"");
+    out.append(kDiverging[b]);
+    out.push_back('"');
+    attr(out, "x", key_left + key_w * float(b));
+    attr(out, "y", key_top);
+    attr(out, "width", key_w);
+    out.append("/>\n");
+  }
+  text(out, key_left, key_top + 24, num(-limit, 2), "middle", "tick");
+  text(out, key_left + key_w * kDivergingCount / 2, key_top + 24, "0", "middle", "tick");
+  text(out, key_left + key_w * kDivergingCount, key_top + 24, "+" + num(limit, 2), "middle",
+       "tick");
+  text(out, key_left + key_w * kDivergingCount + 8, key_top + 9, unit, "start", "tick");
+  out.append("</svg>\n");
+}
+
+}  // namespace vz

@@ -1,0 +1,64 @@
+#pragma once
+// The inline SVG charts of the summary page. Each appends one <svg> element;
+// every plotted statistic has a <title> with its value and count (shown on
+// hover, no script needed).
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "reports/benchmarks.h"
+#include "reports/tidy_groups.h"
+#include "stats/pool_stats.h"
+
+namespace vz {
+
+// The hours of the period, in order, with the statistics of each.
+struct HourAxis {
+  std::vector<const PoolStats*> hours;  // every hour of the period
+  std::vector<std::string> times;       // their local times, ISO 8601
+  std::vector<int> hour_of_day;         // their local hours, 0..23
+  std::vector<int> day_starts;          // the position in `hours` of each day's hour 0
+  std::vector<std::string> day_labels;  // the date of each day start, MM-DD
+  bool hover = true;                    // a <title> per hour (left out for long periods)
+};
+
+// Mean observed and predicted values of one variable over the hours, and below
+// them its bias and RMSE; an hour without pairs leaves a gap.
+void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable& v);
+
+// Bias and RMSE (gross error for direction) of every variable by hour of
+// the day; `diurnal` holds the pools of hour slots 1..24.
+void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal);
+
+// One day of a soccer plot.
+struct SoccerPoint {
+  std::string label;  // the date
+  const QuantityStats* q;
+};
+
+// Bias against gross error, one point per day and one for the period, with
+// the boxes of the simple and complex terrain benchmarks. `error_benchmark`
+// is the row whose upper limit makes the box's height (RMSE for wind speed).
+void soccer_svg(std::string& out, const char* title, const char* unit,
+                const BenchmarkRow& bias_benchmark, const BenchmarkRow& error_benchmark,
+                const std::vector<SoccerPoint>& days, const QuantityStats& period);
+
+// One station of the map.
+struct MapStation {
+  std::string name;  // without trailing blanks
+  float lat, lon;    // degrees north, east
+  const QuantityStats* q;  // its period statistics of the mapped variable
+};
+
+// The stations by longitude and latitude, each coloured by its period bias.
+void station_map_svg(std::string& out, const char* title, const char* unit,
+                     const std::vector<MapStation>& stations);
+
+// Text as HTML character data or attribute value: & < > " ' escaped.
+void put_html(std::string& out, std::string_view text);
+
+// A statistic as the page shows it: 3 decimals for an index of agreement, 2
+// otherwise; "n/a" without a value.
+std::string stat_text(float v, bool is_ioa = false);
+
+}  // namespace vz

@@ -1,0 +1,458 @@
+#include "reports/summary_page.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/failure.h"
+#include "core/format.h"
+#include "core/missing.h"
+#include "core/tidy_text.h"
+#include "reports/benchmarks.h"
+#include "reports/page_charts.h"
+#include "reports/tidy_groups.h"
+
+namespace vz {
+
+namespace {
+
+constexpr std::string_view kStyle = R"(<style>
+body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; font-size: 14px; color: #222;
+       max-width: 1000px; margin: 1.5em auto; padding: 0 1em; }
+h1 { font-size: 1.6em; margin-bottom: 0.2em; }
+h2 { font-size: 1.25em; margin-top: 1.8em; border-bottom: 1px solid #ccc; padding-bottom: 0.2em; }
+table { border-collapse: collapse; margin: 0.6em 0; }
+th, td { border: 1px solid #ccc; padding: 2px 6px; text-align: right; vertical-align: top; }
+th { background: #f2f2f2; font-weight: 600; }
+td.l, th.l { text-align: left; }
+table.facts td, table.facts th { text-align: left; border: none; padding: 1px 10px 1px 0; }
+table.facts th { background: none; white-space: nowrap; }
+.n { display: block; font-size: 0.78em; color: #666; }
+.mk { display: block; font-size: 0.78em; }
+.in { background: #e3f3e6; }
+.part { background: #fff3d1; }
+.out { background: #fbe1e1; }
+.none { color: #888; }
+table.wide { font-size: 12px; }
+table.wide td, table.wide th { padding: 2px 4px; }
+.scroll { overflow-x: auto; }
+.note { font-size: 1.1em; font-weight: 600; }
+.small { font-size: 0.88em; color: #444; }
+svg { display: block; margin: 0.6em 0; max-width: 100%; }
+svg text { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; fill: #222; }
+svg .title { font-size: 13px; font-weight: 600; }
+svg .tick, svg .label { font-size: 10px; fill: #444; }
+svg .axis, svg .legend { font-size: 11px; }
+.row { display: flex; flex-wrap: wrap; gap: 1em; }
+@media print {
+  body { max-width: none; margin: 0; font-size: 11px; }
+  h2 { break-after: avoid; }
+  svg, table { break-inside: avoid; }
+}
+</style>
+)";
+
+// The page is built in one string and written at the end.
+void put_counted_cell(std::string& out, const QuantityStats& q, float v, bool is_ioa,
+                      const char* css_class = nullptr) {
+  out.append("<td");
+  if (css_class) {
+    out.append(" class=\"");
+    out.append(css_class);
+    out.push_back('"');
+  }
+  out.push_back('>');
+  out.append(stat_text(v, is_ioa));
+  out.append("<span class=\"n\">n=");
+  out.append(int_text(q.n_pairs));
+  out.append("</span></td>");
+}
+
+const char* verdict_text(Verdict v) {
+  switch (v) {
+    case Verdict::within: return "&#10003; within";
+    case Verdict::outside: return "&#10007; outside";
+    case Verdict::no_value: return "no value";
+  }
+  return "";
+}
+
+const char* verdict_mark(Verdict v) {
+  switch (v) {
+    case Verdict::within: return "&#10003;";
+    case Verdict::outside: return "&#10007;";
+    case Verdict::no_value: return "&ndash;";
+  }
+  return "";
+}
+
+// The colour of a cell judged against both benchmarks: within every one
+// present, within some, within none; no colour without a value.
+const char* verdict_class(const BenchmarkRow& row, float v) {
+  int judged = 0, within = 0;
+  for (const std::optional<Criterion>& c : {row.simple, row.complex}) {
+    if (!c) continue;
+    const Verdict verdict = judge(*c, v);
+    if (verdict == Verdict::no_value) return "none";
+    ++judged;
+    if (verdict == Verdict::within) ++within;
+  }
+  if (judged == 0) return "none";
+  return within == judged ? "in" : within == 0 ? "out" : "part";
+}
+
+bool is_ioa(const BenchmarkRow& row) { return row.stat.metric == &QuantityStats::ioa; }
+
+void facts(std::string& out, const General& g, const StatFields& st, const PeriodStats& period,
+           std::string_view note, float progver, int32_t proglev, int hours) {
+  int stamped = 0;
+  for (int d = 1; d <= g.nday; ++d)
+    for (int h = 1; h <= g.mxhr; ++h)
+      if (st.idatime(h, d) != kMissingStamp) ++stamped;
+  int observed = 0;
+  for (int n = 1; n <= g.nsite; ++n)
+    if (has_observation(period.station(n))) ++observed;
+  out.append("<h1>Model evaluation summary</h1>\n<p class=\"note\">");
+  put_html(out, std::string_view(note).substr(0, note.find_last_not_of(' ') + 1));
+  out.append("</p>\n<table class=\"facts\">\n<tr><th>Period</th><td>");
+  out.append(stamp_time(g, g.ibegdat));
+  out.append(" to ");
+  out.append(stamp_time(g, g.ienddat));
+  out.append(" (local standard time; ");
+  out.append(int_text(hours));
+  out.append(" hours, ");
+  out.append(int_text(g.nday));
+  out.append(g.nday == 1 ? " day)" : " days)");
+  out.append("</td></tr>\n<tr><th>Model hours</th><td>");
+  out.append(int_text(stamped));
+  out.append(" hours of the period have model values</td></tr>\n<tr><th>Stations</th><td>");
+  out.append(int_text(observed));
+  out.append(" with observations, of ");
+  out.append(int_text(g.nsite));
+  out.append(" kept</td></tr>\n<tr><th>Pairs</th><td>");
+  const char* names[4] = {"wind speed", "wind direction", "temperature", "relative humidity"};
+  for (int k = 0; k < 4; ++k) {
+    const QuantityStats& q = period.period.*kTidyVariables[k].quantity;
+    if (k > 0) out.append("; ");
+    out.append(names[k]);
+    out.push_back(' ');
+    out.append(int_text(q.n_pairs));
+    out.append(" of ");
+    out.append(int_text(q.n_obs));
+    out.append(" observations");
+  }
+  out.append("</td></tr>\n<tr><th>Program</th><td>VUZAduda ");
+  put_decimals(out, progver, 1);
+  out.append(" level ");
+  out.append(int_text(proglev));
+  out.append("</td></tr>\n</table>\n");
+  out.append("<p class=\"small\">Sections: <a href=\"#series\">time series</a> &middot; "
+             "<a href=\"#diurnal\">diurnal profile</a> &middot; "
+             "<a href=\"#soccer\">soccer plots</a> &middot; "
+             "<a href=\"#benchmarks\">benchmarks</a> &middot; "
+             "<a href=\"#daily\">daily verdicts</a> &middot; "
+             "<a href=\"#period\">period statistics</a> &middot; "
+             "<a href=\"#stations\">stations</a></p>\n");
+}
+
+void benchmark_table(std::string& out, const PeriodStats& period) {
+  out.append("<h2 id=\"benchmarks\">The period against the published benchmarks</h2>\n"
+             "<table>\n<tr><th class=\"l\">Variable</th><th class=\"l\">Statistic</th>"
+             "<th>Period</th><th class=\"l\">Simple terrain<br>(Emery, Tai and Yarwood 2001)</th>"
+             "<th class=\"l\">Verdict</th><th class=\"l\">Complex terrain<br>(Kemball-Cook et "
+             "al. 2005)</th><th class=\"l\">Verdict</th></tr>\n");
+  for (const BenchmarkRow& row : kBenchmarks) {
+    const QuantityStats& q = period.period.*row.stat.quantity;
+    const float v = q.*row.stat.metric;
+    out.append("<tr><td class=\"l\">");
+    out.append(row.variable);
+    out.append("</td><td class=\"l\">");
+    out.append(row.metric);
+    if (row.unit[0] != '\0') {
+      out.append(" (");
+      out.append(row.unit);
+      out.push_back(')');
+    }
+    out.append("</td>");
+    put_counted_cell(out, q, v, is_ioa(row), verdict_class(row, v));
+    for (const std::optional<Criterion>& c : {row.simple, row.complex}) {
+      if (!c) {
+        out.append("<td class=\"l none\">none published</td><td class=\"l none\">&ndash;</td>");
+        continue;
+      }
+      const Verdict verdict = judge(*c, v);
+      out.append("<td class=\"l\">");
+      out.append(criterion_html(*c, row.unit));
+      out.append("</td><td class=\"l ");
+      out.append(verdict == Verdict::within    ? "in"
+                 : verdict == Verdict::outside ? "out"
+                                               : "none");
+      out.append("\">");
+      out.append(verdict_text(verdict));
+      out.append("</td>");
+    }
+    out.append("</tr>\n");
+  }
+  const QuantityStats& q = period.period.q;
+  out.append("<tr><td class=\"l\">Relative humidity</td><td class=\"l\">Bias (%)</td>");
+  put_counted_cell(out, q, q.bias, false, "none");
+  out.append("<td class=\"l none\" colspan=\"4\">no benchmark applied: the published humidity "
+             "benchmarks are for the mixing ratio, not for relative humidity</td></tr>\n");
+  out.append("</table>\n");
+  out.append(
+      "<p class=\"small\">A cell is green within every benchmark given for it, amber within one "
+      "of two, red outside all; each limit itself counts as within. These benchmarks were "
+      "derived for prognostic meteorological models: they put a run's performance in context "
+      "rather than pass or fail it. A diagnostic model evaluated at the stations that fed it "
+      "reads optimistic, since its wind and temperature fields were fitted to these very "
+      "observations. For wind speed the soccer plot above shows the gross error, which never "
+      "exceeds the RMSE: a day outside the box there is outside the RMSE benchmark too.</p>\n");
+}
+
+void period_table(std::string& out, const PeriodStats& period) {
+  out.append("<h2 id=\"period\">Statistics over the whole period, all stations</h2>\n"
+             "<table>\n<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>"
+             "<th>Mean observed</th><th>Mean predicted</th><th>Bias</th><th>Gross error</th>"
+             "<th>RMSE</th><th>Systematic RMSE</th><th>Unsystematic RMSE</th><th>IOA</th></tr>\n");
+  for (const TidyVariable& v : kTidyVariables) {
+    const QuantityStats& q = period.period.*v.quantity;
+    out.append("<tr><td class=\"l\">");
+    out.append(v.title);
+    out.append(" (");
+    out.append(v.unit);
+    out.append(")</td><td>");
+    out.append(int_text(q.n_obs));
+    out.append("</td><td>");
+    out.append(int_text(q.n_pairs));
+    out.append("</td>");
+    // The observed mean is over every observation, the others over the pairs.
+    out.append("<td>");
+    out.append(stat_text(q.mobs));
+    out.append("<span class=\"n\">n=");
+    out.append(int_text(q.n_obs));
+    out.append(" obs</span></td>");
+    for (float x : {q.mprd, q.bias, q.err}) put_counted_cell(out, q, x, false);
+    if (v.has_rmse) {
+      for (float x : {q.rmse, q.rmses, q.rmseu}) put_counted_cell(out, q, x, false);
+      put_counted_cell(out, q, q.ioa, true);
+    } else {
+      out.append("<td class=\"none\" colspan=\"4\">not defined for direction</td>");
+    }
+    out.append("</tr>\n");
+  }
+  out.append("</table>\n<p class=\"small\">Mean directions are those of the vector-mean "
+             "winds. RMSE and IOA need at least three pairs with differing observations. The "
+             "same figures, and those of every hour, day and station, are in the statistics "
+             "CSV file (option --csv).</p>\n");
+}
+
+void daily_table(std::string& out, const General& g, const StatFields& st) {
+  out.append("<h2 id=\"daily\">Each day against the benchmarks</h2>\n"
+             "<table class=\"wide\">\n<tr><th class=\"l\">Day</th>");
+  for (const BenchmarkRow& row : kBenchmarks) {
+    out.append("<th>");
+    out.append(row.variable);
+    out.append("<br>");
+    out.append(row.metric);
+    out.append("<span class=\"n\">S ");
+    out.append(row.simple ? criterion_html(*row.simple, row.unit) : std::string("none"));
+    out.append("<br>C ");
+    out.append(row.complex ? criterion_html(*row.complex, row.unit) : std::string("none"));
+    out.append("</span></th>");
+  }
+  out.append("</tr>\n");
+  for (int d = 1; d <= g.nday; ++d) {
+    out.append("<tr><td class=\"l\">");
+    out.append(day_hour_time(g, d, 0).substr(0, 10));
+    out.append("</td>");
+    for (const BenchmarkRow& row : kBenchmarks) {
+      const QuantityStats& q = st.daily(d).*row.stat.quantity;
+      const float v = q.*row.stat.metric;
+      out.append("<td class=\"");
+      out.append(verdict_class(row, v));
+      out.append("\">");
+      out.append(stat_text(v, is_ioa(row)));
+      out.append("<span class=\"n\">n=");
+      out.append(int_text(q.n_pairs));
+      out.append("</span><span class=\"mk\">S ");
+      out.append(row.simple ? verdict_mark(judge(*row.simple, v)) : "&ndash;");
+      out.append(" C ");
+      out.append(row.complex ? verdict_mark(judge(*row.complex, v)) : "&ndash;");
+      out.append("</span></td>");
+    }
+    out.append("</tr>\n");
+  }
+  out.append("</table>\n<p class=\"small\">S: simple terrain, C: complex terrain; "
+             "&#10003; within, &#10007; outside, &ndash; no value or no benchmark. Relative "
+             "humidity has no benchmark (see above).</p>\n");
+}
+
+HourAxis hour_axis(const General& g, const StatFields& st) {
+  HourAxis axis;
+  const int first = stamp_hour(g.ibegdat), last = stamp_hour(g.ienddat);
+  for (int d = 1; d <= g.nday; ++d) {
+    const int from = d == 1 ? first : 0, to = d == g.nday ? last : g.mxhr - 1;
+    axis.day_starts.push_back(int(axis.hours.size()));
+    const std::string date = day_hour_time(g, d, 0);
+    axis.day_labels.push_back(date.substr(5, 5));
+    for (int hour = from; hour <= to; ++hour) {
+      axis.hours.push_back(&st.hourly(hour + 1, d));
+      axis.times.push_back(day_hour_time(g, d, hour));
+      axis.hour_of_day.push_back(hour);
+    }
+  }
+  axis.hover = int(axis.hours.size()) <= kHoverHoursAtMost;
+  return axis;
+}
+
+void station_section(std::string& out, const General& g, const SiteFields& sites,
+                     const PeriodStats& period) {
+  out.append("<h2 id=\"stations\">Each station over the period</h2>\n"
+             "<div class=\"scroll\"><table class=\"wide\">\n<tr><th class=\"l\" rowspan=\"2\">Station</th>"
+             "<th rowspan=\"2\">Latitude</th><th rowspan=\"2\">Longitude</th>"
+             "<th colspan=\"5\">Wind speed (m/s)</th><th colspan=\"3\">Wind direction (deg)</th>"
+             "<th colspan=\"5\">Temperature (K)</th><th colspan=\"5\">Relative humidity (%)</th>"
+             "</tr>\n<tr>");
+  for (const TidyVariable& v : kTidyVariables) {
+    out.append("<th>Pairs</th><th>Bias</th><th>Gross error</th>");
+    if (v.has_rmse) out.append("<th>RMSE</th><th>IOA</th>");
+  }
+  out.append("</tr>\n");
+  std::vector<MapStation> stations;
+  for (int n = 1; n <= g.nsite; ++n) {
+    const PoolStats& r = period.station(n);
+    if (!has_observation(r)) continue;
+    const std::string& padded_name = sites.namsit(n);
+    const std::string name = padded_name.substr(0, padded_name.find_last_not_of(' ') + 1);
+    stations.push_back({name, sites.xlatlist(n), sites.ylonlist(n), nullptr});
+    out.append("<tr><td class=\"l\">");
+    put_html(out, name);
+    out.append("</td><td>");
+    put_decimals(out, sites.xlatlist(n), 4);
+    out.append("</td><td>");
+    put_decimals(out, sites.ylonlist(n), 4);
+    out.append("</td>");
+    for (const TidyVariable& v : kTidyVariables) {
+      const QuantityStats& q = r.*v.quantity;
+      out.append("<td title=\"");
+      out.append(int_text(q.n_pairs));
+      out.append(" pairs of ");
+      out.append(int_text(q.n_obs));
+      out.append(" observations\">");
+      out.append(int_text(q.n_pairs));
+      out.append("</td>");
+      // The pairs column just before them is these values' count.
+      for (float x : {q.bias, q.err}) {
+        out.append("<td>");
+        out.append(stat_text(x));
+        out.append("</td>");
+      }
+      if (v.has_rmse) {
+        out.append("<td>");
+        out.append(stat_text(q.rmse));
+        out.append("</td><td>");
+        out.append(stat_text(q.ioa, true));
+        out.append("</td>");
+      }
+    }
+    out.append("</tr>\n");
+  }
+  out.append("</table></div>\n<p class=\"small\">Each variable's values are over the "
+             "number of pairs just before them (hover over it for the observations).</p>\n"
+             "<div class=\"row\">\n");
+  int k = 0;
+  for (int n = 1; n <= g.nsite; ++n)
+    if (has_observation(period.station(n))) stations[std::size_t(k++)].q = &period.station(n).t;
+  station_map_svg(out, "Temperature", "K", stations);
+  k = 0;
+  for (int n = 1; n <= g.nsite; ++n)
+    if (has_observation(period.station(n))) stations[std::size_t(k++)].q = &period.station(n).s;
+  station_map_svg(out, "Wind speed", "m/s", stations);
+  out.append("</div>\n<p class=\"small\">Blue: predicted below the observations, red: above; "
+             "a dashed ring has no pairs. The map is drawn in longitude and latitude with the "
+             "longitudes shrunk by the cosine of the middle latitude.</p>\n");
+}
+
+const BenchmarkRow& benchmark(Quantity q, Metric m) {
+  for (const BenchmarkRow& row : kBenchmarks)
+    if (row.stat.quantity == q && row.stat.metric == m) return row;
+  return kBenchmarks[0];
+}
+
+}  // namespace
+
+void write_summary_page(const General& g, const StatFields& st, const SiteFields& sites,
+                        const PeriodStats& period, std::string_view note, float progver,
+                        int32_t proglev, TextSink& sink) {
+  const int nsite = g.nsite;
+  if (!store_matches(st, nsite, g.mxhr, g.nday) || sites.namsit.size() < nsite ||
+      sites.ylonlist.size() < nsite || sites.xlatlist.size() < nsite ||
+      period.station.size() != nsite || period.diurnal.size() != g.mxhr)
+    refuse("Summary page: the statistics do not match the run's days and sites");
+  const HourAxis axis = hour_axis(g, st);
+
+  std::string out;
+  out.reserve(1 << 20);
+  out.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+             "<title>VUZAduda summary: ");
+  put_html(out, std::string_view(note).substr(0, note.find_last_not_of(' ') + 1));
+  out.append("</title>\n");
+  out.append(kStyle);
+  out.append("</head>\n<body>\n");
+  facts(out, g, st, period, note, progver, proglev, int(axis.hours.size()));
+
+  out.append("<h2 id=\"series\">Hourly time series</h2>\n<p class=\"small\">Means over all "
+             "stations of each hour: the observed mean over every observation, the predicted "
+             "mean, bias and RMSE over the pairs. An hour without pairs leaves a gap. ");
+  out.append(axis.hover ? "Hover over an hour for its values and counts."
+                        : "The period is longer than 62 days: the per-hour hover values are "
+                          "left out; the statistics CSV file has them.");
+  out.append("</p>\n");
+  for (int k : {0, 2, 3}) time_series_svg(out, axis, kTidyVariables[k]);
+
+  out.append("<h2 id=\"diurnal\">Diurnal profile</h2>\n<p class=\"small\">Every station and "
+             "day pooled by hour of the day (local standard time). Hover over a point for its "
+             "values and count.</p>\n");
+  diurnal_svg(out, period.diurnal);
+
+  out.append("<h2 id=\"soccer\">Soccer plots</h2>\n<p class=\"small\">Bias against gross error, "
+             "one circle per day and a diamond for the whole period. Solid green box: simple "
+             "terrain benchmark; dashed blue box: complex terrain. For wind speed the box "
+             "height is the RMSE benchmark.</p>\n<div class=\"row\">\n");
+  std::vector<SoccerPoint> days;
+  struct Soccer {
+    Quantity q;
+    const char* title;
+    const char* unit;
+    Metric height;
+  } plots[] = {{&PoolStats::s, "Wind speed", "m/s", &QuantityStats::rmse},
+               {&PoolStats::d, "Wind direction", "deg", &QuantityStats::err},
+               {&PoolStats::t, "Temperature", "K", &QuantityStats::err}};
+  for (const Soccer& p : plots) {
+    days.clear();
+    for (int d = 1; d <= g.nday; ++d)
+      days.push_back({day_hour_time(g, d, 0).substr(0, 10), &(st.daily(d).*p.q)});
+    soccer_svg(out, p.title, p.unit, benchmark(p.q, &QuantityStats::bias), benchmark(p.q, p.height),
+               days, period.period.*p.q);
+  }
+  out.append("</div>\n");
+
+  benchmark_table(out, period);
+  daily_table(out, g, st);
+  period_table(out, period);
+  station_section(out, g, sites, period);
+
+  out.append("<h2>References</h2>\n<p class=\"small\">Emery, C., E. Tai and G. Yarwood (2001): "
+             "Enhanced meteorological modeling and performance evaluation for two Texas ozone "
+             "episodes. Report to the Texas Natural Resource Conservation Commission, ENVIRON "
+             "International Corporation.<br>Kemball-Cook, S., Y. Jia, C. Emery, R. Morris, "
+             "Z. Wang and G. Tonnesen (2005): Annual 2002 MM5 meteorological modeling to "
+             "support regional haze modeling of the western United States. Report to the "
+             "Western Regional Air Partnership, ENVIRON International Corporation and "
+             "University of California, Riverside.</p>\n</body>\n</html>\n");
+  sink.write(out);
+}
+
+}  // namespace vz

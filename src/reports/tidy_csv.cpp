@@ -1,0 +1,170 @@
+#include "reports/tidy_csv.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/calendar.h"
+#include "core/failure.h"
+#include "core/format.h"
+#include "core/missing.h"
+#include "core/tidy_text.h"
+#include "reports/tidy_groups.h"
+#include "stats/kernels.h"
+
+namespace vz {
+
+namespace {
+
+// Rows are collected and handed to the sink in large pieces.
+class RowWriter {
+ public:
+  explicit RowWriter(TextSink& sink) : sink_(sink) { buf_.reserve(kChunk + 4096); }
+  std::string& buf() { return buf_; }
+  void end_row() {
+    // RFC 4180 ends every record with CR LF.
+    buf_.append("\r\n");
+    if (buf_.size() >= kChunk) flush();
+  }
+  void flush() {
+    if (!buf_.empty()) sink_.write(buf_);
+    buf_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  TextSink& sink_;
+  std::string buf_;
+};
+
+// A statistic, or nothing when it has no value.
+void put_value(std::string& row, float v) {
+  row.push_back(',');
+  if (has_value(v)) put_shortest(row, v);
+}
+
+// A station name without its trailing blanks.
+std::string_view trimmed_name(const std::string& name) {
+  const std::size_t end = name.find_last_not_of(' ');
+  return std::string_view(name).substr(0, end == std::string::npos ? 0 : end + 1);
+}
+
+constexpr std::string_view kStatsHeader =
+    "scope,station,start,end,variable,unit,n_obs,n_pairs,mean_obs,mean_prd,bias,gross_error,"
+    "rmse,rmse_systematic,rmse_unsystematic,ioa";
+
+// The four rows of one group.
+void put_group(RowWriter& out, std::string_view scope, std::string_view station,
+               const std::string& start, const std::string& end, const PoolStats& r) {
+  for (const TidyVariable& v : kTidyVariables) {
+    std::string& row = out.buf();
+    const QuantityStats& q = r.*v.quantity;
+    row.append(scope);
+    row.push_back(',');
+    put_csv_field(row, station);
+    row.push_back(',');
+    row.append(start);
+    row.push_back(',');
+    row.append(end);
+    row.push_back(',');
+    row.append(v.name);
+    row.push_back(',');
+    row.append(v.unit);
+    row.push_back(',');
+    row.append(int_text(q.n_obs));
+    row.push_back(',');
+    row.append(int_text(q.n_pairs));
+    put_value(row, q.mobs);
+    put_value(row, q.mprd);
+    put_value(row, q.bias);
+    put_value(row, q.err);
+    for (float x : {q.rmse, q.rmses, q.rmseu, q.ioa}) put_value(row, v.has_rmse ? x : kMissing);
+    out.end_row();
+  }
+}
+
+void check_extents(const General& g, const StatFields& st, const SiteFields& sites) {
+  const int nsite = g.nsite;
+  if (!store_matches(st, nsite, g.mxhr, g.nday) || sites.namsit.size() < nsite ||
+      sites.ri.size() < nsite || sites.rj.size() < nsite || sites.xlatlist.size() < nsite ||
+      sites.ylonlist.size() < nsite)
+    refuse("CSV files: the statistics store does not match the run's days and sites");
+}
+
+}  // namespace
+
+void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
+                     const PeriodStats& period, TextSink& sink) {
+  check_extents(g, st, sites);
+  if (period.station.size() != g.nsite)
+    refuse("CSV files: the period statistics do not match the run's sites");
+  RowWriter out(sink);
+  out.buf().append(kStatsHeader);
+  out.end_row();
+
+  for (int d = 1; d <= g.nday; ++d) {
+    for (int h = 1; h <= g.mxhr; ++h) {
+      const int32_t stamp = st.idatime(h, d);
+      if (stamp == kMissingStamp) continue;
+      const std::string time = stamp_time(g, stamp);
+      put_group(out, "hour", "", time, time, st.hourly(h, d));
+    }
+  }
+  for (int d = 1; d <= g.nday; ++d)
+    put_group(out, "day", "", day_hour_time(g, d, 0), day_hour_time(g, d, 23), st.daily(d));
+  for (int d = 1; d <= g.nday; ++d) {
+    const std::string start = day_hour_time(g, d, 0), end = day_hour_time(g, d, 23);
+    for (int n = 1; n <= g.nsite; ++n) {
+      if (!has_observation(st.station(n, d))) continue;
+      put_group(out, "station-day", trimmed_name(sites.namsit(n)), start, end,
+                st.station(n, d));
+    }
+  }
+  const std::string begin = stamp_time(g, g.ibegdat), end = stamp_time(g, g.ienddat);
+  put_group(out, "period", "", begin, end, period.period);
+  for (int n = 1; n <= g.nsite; ++n) {
+    if (!has_observation(period.station(n))) continue;
+    put_group(out, "station-period", trimmed_name(sites.namsit(n)), begin, end,
+              period.station(n));
+  }
+  out.flush();
+}
+
+void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
+                     TextSink& sink) {
+  check_extents(g, st, sites);
+  RowWriter out(sink);
+  out.buf().append(
+      "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
+      "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
+      "obs_relative_humidity,prd_relative_humidity");
+  out.end_row();
+  for (int d = 1; d <= g.nday; ++d) {
+    for (int h = 1; h <= g.mxhr; ++h) {
+      std::string time;  // made once per hour, when a station has an observation
+      for (int n = 1; n <= g.nsite; ++n) {
+        float obs_speed, obs_dir, prd_speed, prd_dir;
+        uv2spdr(st.uobs(n, h, d), st.vobs(n, h, d), obs_speed, obs_dir);
+        const float obs_t = st.tobs(n, h, d), obs_q = st.qobs(n, h, d);
+        if (obs_speed == kMissing && obs_t == kMissing && obs_q == kMissing) continue;
+        uv2spdr(st.uprd(n, h, d), st.vprd(n, h, d), prd_speed, prd_dir);
+        if (time.empty()) time = day_hour_time(g, d, h - 1);
+        std::string& row = out.buf();
+        row.append(time);
+        row.push_back(',');
+        put_csv_field(row, trimmed_name(sites.namsit(n)));
+        for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+          row.push_back(',');
+          put_shortest(row, v);
+        }
+        for (float v : {obs_speed, prd_speed, obs_dir, prd_dir, obs_t, st.tprd(n, h, d), obs_q,
+                        st.qprd(n, h, d)})
+          put_value(row, v);
+        out.end_row();
+      }
+    }
+  }
+  out.flush();
+}
+
+}  // namespace vz

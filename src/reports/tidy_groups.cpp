@@ -1,0 +1,29 @@
+#include "reports/tidy_groups.h"
+
+#include <cmath>
+
+#include "core/calendar.h"
+#include "core/missing.h"
+#include "core/tidy_text.h"
+
+namespace vz {
+
+bool has_observation(const PoolStats& r) {
+  return r.s.n_obs > 0 || r.t.n_obs > 0 || r.q.n_obs > 0;
+}
+
+bool has_value(float v) { return v != kMissing && std::isfinite(v); }
+
+std::string stamp_time(const General& g, int32_t stamp) {
+  std::string s;
+  put_iso_hour(s, stamp_year(stamp), stamp_day(stamp), stamp_hour(stamp), g.itzon);
+  return s;
+}
+
+std::string day_hour_time(const General& g, int day_index, int hour) {
+  std::string s;
+  put_iso_hour(s, g.iyear, g.ibegday + day_index - 1, hour, g.itzon);
+  return s;
+}
+
+}  // namespace vz

@@ -1,0 +1,30 @@
+#pragma once
+// Statistics over the whole period: all stations together, each station on
+// its own, and each hour of the day. Only the tidy outputs ask for them; the
+// period pool is as large as the store, so its working series take about as
+// much memory as the store itself.
+#include "core/array.h"
+#include "core/settings.h"
+#include "stats/pool.h"
+#include "stats/store.h"
+
+namespace vz {
+
+struct PeriodStats {
+  // Every site, hour and day, in the order day, hour, site: the daily pools
+  // one after the other.
+  PoolStats period;
+  // (site), 1-based: the hours of every day at one site, in the order day, hour.
+  Array1<PoolStats> station;
+  // (hour slot), 1-based like the store: every site at that hour of every
+  // day, in the order day, site.
+  Array1<PoolStats> diurnal;
+};
+
+// Evaluates the pools above from the store's paired values for general's
+// nsite, mxhr and nday, with the kernels and the pool evaluation of the
+// hourly and daily families. `work` grows to the period pool.
+void evaluate_periods(const General& general, const StatFields& st, PeriodStats& out,
+                      PoolWork& work);
+
+}  // namespace vz

@@ -1,0 +1,119 @@
+#include "core/tidy_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace vz;
+
+namespace {
+
+std::string shortest(float v) {
+  std::string s;
+  put_shortest(s, v);
+  return s;
+}
+
+float bits_to_float(uint32_t bits) {
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+TEST(TidyText, ShortestDigitsInPlainNotation) {
+  struct Case {
+    float v;
+    const char* text;
+  } cases[] = {
+      {290.15f, "290.15"},  {0.5f, "0.5"},          {3.0f, "3"},        {-0.000125f, "-0.000125"},
+      {0.1f, "0.1"},        {2.4699998f, "2.4699998"}, {-999.0f, "-999"}, {0.0f, "0"},
+      {-0.0f, "-0"},        {100000.0f, "100000"},  {1e-5f, "0.00001"}, {16777216.0f, "16777216"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortest(c.v), c.text) << c.text;
+}
+
+TEST(TidyText, ShortestDigitsReadBackToTheSameFloat) {
+  // Every finite float class: random bit patterns, the extremes and the
+  // smallest subnormal. Read back as a float, and also as a double then
+  // rounded to float, as CSV readers that know only doubles do.
+  std::mt19937 gen(16);
+  std::vector<float> values = {std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min(), 1.0f / 3.0f};
+  for (int k = 0; k < 20000; ++k) {
+    const float v = bits_to_float(gen());
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (float v : values) {
+    const std::string s = shortest(v);
+    EXPECT_EQ(s.find_first_of("eE"), std::string::npos) << s;
+    EXPECT_EQ(std::strtof(s.c_str(), nullptr), v) << s;
+    EXPECT_EQ(static_cast<float>(std::strtod(s.c_str(), nullptr)), v) << s;
+  }
+}
+
+TEST(TidyText, CsvFieldsQuotedOnlyWhenNeeded) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"BOS", "BOS"},
+      {"", ""},
+      {" lead blank", " lead blank"},
+      {"A,B", "\"A,B\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+  };
+  for (const Case& c : cases) {
+    std::string s = "x,";
+    put_csv_field(s, c.in);
+    EXPECT_EQ(s, std::string("x,") + c.out) << c.in;
+  }
+}
+
+TEST(TidyText, IsoLocalHoursWithTheirOffset) {
+  struct Case {
+    int32_t year, day, hour, itzon;
+    const char* text;
+  } cases[] = {
+      {2008, 183, 0, -5, "2008-07-01T00:00-05:00"},
+      {2008, 183, 23, 0, "2008-07-01T23:00+00:00"},  // UTC as +00:00, never Z
+      {2008, 366, 7, 9, "2008-12-31T07:00+09:00"},   // the last day of a leap year
+      {2007, 60, 12, -10, "2007-03-01T12:00-10:00"},
+      {2008, 60, 12, 12, "2008-02-29T12:00+12:00"},
+      {987, 1, 5, 1, "0987-01-01T05:00+01:00"},
+  };
+  for (const Case& c : cases) {
+    std::string s;
+    put_iso_hour(s, c.year, c.day, c.hour, c.itzon);
+    EXPECT_EQ(s, c.text);
+  }
+}
+
+TEST(TidyText, DecimalsRoundLikeTheReportsWithoutPadding) {
+  struct Case {
+    float v;
+    int d;
+    const char* text;
+  } cases[] = {
+      {1.25f, 1, "1.3"},   {-1.25f, 1, "-1.3"}, {0.125f, 2, "0.13"}, {6.0f, 0, "6"},
+      {-0.001f, 2, "0.00"}, {2.5f, 0, "3"},     {-999.0f, 2, "-999.00"},
+  };
+  for (const Case& c : cases) {
+    std::string s;
+    put_decimals(s, c.v, c.d);
+    EXPECT_EQ(s, c.text) << c.v << " " << c.d;
+  }
+}

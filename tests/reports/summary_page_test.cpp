@@ -1,0 +1,252 @@
+#include "reports/summary_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/output_file.h"
+#include "reports/benchmarks.h"
+#include "test_support.h"
+
+namespace vz {
+namespace {
+
+constexpr float M = -999.0f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A run of `nsite` stations and `nday` days with every statistic of every
+// pool v and n pairs of everything, and its period statistics likewise.
+struct PageCase {
+  vztest::SmallRun run;
+  PeriodStats period;
+
+  PageCase(int nsite, int nday, float v = 0.25f, int32_t n = 7)
+      : run(vztest::small_run(nsite, nday)) {
+    General& g = run.general;
+    g.itzon = -5;
+    g.ibegdat = make_stamp(2008, g.ibegday, 0);
+    g.ienddat = make_stamp(2008, g.ibegday + nday - 1, 23);
+    const PoolStats r = counted(v, n);
+    for (int d = 1; d <= nday; ++d) {
+      run.stat.daily(d) = r;
+      for (int h = 1; h <= 24; ++h) {
+        run.stat.hourly(h, d) = r;
+        run.stat.idatime(h, d) = make_stamp(2008, g.ibegday + d - 1, h - 1);
+      }
+      for (int s = 1; s <= nsite; ++s) run.stat.station(s, d) = r;
+    }
+    for (int s = 1; s <= nsite; ++s) {
+      run.sites.namsit(s) = "ST" + std::to_string(s) + std::string(12, ' ');
+      run.sites.xlatlist(s) = 40.0f + 0.1f * float(s);
+      run.sites.ylonlist(s) = -97.0f + 0.1f * float(s);
+    }
+    period.period = r;
+    period.station.resize(nsite, r);
+    period.diurnal.resize(24, r);
+  }
+  static PoolStats counted(float v, int32_t n) {
+    PoolStats r = vztest::every_statistic(v);
+    for (QuantityStats* q : {&r.s, &r.d, &r.t, &r.q}) q->n_obs = q->n_pairs = n;
+    return r;
+  }
+  std::string page(std::string_view note = "Page test") const {
+    StringSink out;
+    write_summary_page(run.general, run.stat, run.sites, period, note, 1.1f, 20100226, out);
+    return out.text;
+  }
+};
+
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
+  return n;
+}
+
+// The benchmark table's row of a statistic: from its label cells to the row's end.
+std::string benchmark_row(const std::string& page, const BenchmarkRow& row) {
+  std::string label = std::string("<td class=\"l\">") + row.variable + "</td><td class=\"l\">" +
+                      row.metric;
+  if (row.unit[0] != '\0') label += std::string(" (") + row.unit + ")";
+  label += "</td>";
+  const std::size_t at = page.find(label);
+  if (at == std::string::npos) return "";
+  return page.substr(at, page.find("</tr>", at) - at);
+}
+
+// The verdict cells of a table row, in order.
+std::vector<std::string> verdicts(const std::string& row) {
+  std::vector<std::string> v;
+  static const std::regex verdict(">(&#10003; within|&#10007; outside|no value)</td>");
+  for (auto it = std::sregex_iterator(row.begin(), row.end(), verdict); it != std::sregex_iterator();
+       ++it)
+    v.push_back((*it)[1].str());
+  return v;
+}
+
+std::string verdict_name(const Criterion& c, float v) {
+  switch (judge(c, v)) {
+    case Verdict::within: return "&#10003; within";
+    case Verdict::outside: return "&#10007; outside";
+    case Verdict::no_value: return "no value";
+  }
+  return "";
+}
+
+TEST(SummaryPage, SelfContainedWithoutScriptOrOutsideReferences) {
+  const PageCase c(3, 2);
+  const std::string page = c.page("Run <b>&'\"");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+  for (const char* banned : {"<script", "src=", "<link", "url(", "@import", "<iframe", "<object",
+                             "<embed", "<img", "http:", "https:", "javascript:"})
+    EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+  EXPECT_FALSE(std::regex_search(page, std::regex("\\son[a-z]+\\s*="))) << "an event handler";
+  // Links only within the page.
+  static const std::regex href("href=\"([^\"]*)\"");
+  int links = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator();
+       ++it, ++links)
+    EXPECT_EQ((*it)[1].str()[0], '#') << (*it)[1].str();
+  EXPECT_GT(links, 0);
+  // The note as text, escaped.
+  EXPECT_NE(page.find("Run &lt;b&gt;&amp;&#39;&quot;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>&"), std::string::npos);
+  // Charts: three time series, the diurnal profile, three soccer plots, two maps.
+  EXPECT_EQ(count(page, "<svg "), 9);
+  EXPECT_EQ(count(page, "</svg>"), 9);
+  for (const char* section : {"id=\"benchmarks\"", "id=\"period\"", "id=\"daily\"",
+                              "id=\"series\"", "id=\"diurnal\"", "id=\"soccer\"",
+                              "id=\"stations\""})
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+  // What the benchmarks are and are not.
+  EXPECT_NE(page.find("mixing ratio"), std::string::npos);
+  EXPECT_NE(page.find("prognostic"), std::string::npos);
+  EXPECT_NE(page.find("reads optimistic"), std::string::npos);
+  EXPECT_NE(page.find("Emery, C., E. Tai and G. Yarwood (2001)"), std::string::npos);
+  EXPECT_NE(page.find("Kemball-Cook"), std::string::npos);
+}
+
+TEST(SummaryPage, VerdictTableAtAndAroundEveryLimit) {
+  for (const BenchmarkRow& row : kBenchmarks) {
+    const Criterion& limit_of = row.simple ? *row.simple : *row.complex;
+    std::vector<float> values = {std::nextafter(limit_of.limit, -kInf), limit_of.limit,
+                                 std::nextafter(limit_of.limit, kInf), M};
+    if (row.complex) {
+      values.push_back(std::nextafter(row.complex->limit, -kInf));
+      values.push_back(row.complex->limit);
+      values.push_back(std::nextafter(row.complex->limit, kInf));
+    }
+    for (float lim : {row.simple ? row.simple->limit : 0.0f, row.complex ? row.complex->limit : 0.0f})
+      if (limit_of.bound == Bound::plus_minus) {
+        values.push_back(-lim);
+        values.push_back(std::nextafter(-lim, -kInf));
+      }
+    for (float v : values) {
+      PageCase c(1, 1, 0.1f, 11);
+      // The statistic under test, in the period and in the only day.
+      (c.period.period.*row.stat.quantity).*row.stat.metric = v;
+      (c.run.stat.daily(1).*row.stat.quantity).*row.stat.metric = v;
+      const std::string page = c.page();
+      const std::string cells = benchmark_row(page, row);
+      ASSERT_FALSE(cells.empty()) << row.variable << " " << row.metric;
+      std::vector<std::string> expected;
+      for (const std::optional<Criterion>& crit : {row.simple, row.complex})
+        if (crit) expected.push_back(verdict_name(*crit, v));
+      EXPECT_EQ(verdicts(cells), expected) << row.variable << " " << row.metric << " at " << v;
+      // The value carries its count.
+      EXPECT_NE(cells.find("<span class=\"n\">n=11</span>"), std::string::npos) << cells;
+    }
+  }
+}
+
+TEST(SummaryPage, DailyVerdictMarksFollowEachBenchmark) {
+  // Wind speed bias of 1.0 m/s on day 1: outside simple (0.5), within complex
+  // (1.5); 2.0 on day 2: outside both; 0.5 on day 3: within both.
+  PageCase c(1, 3, 0.1f, 9);
+  c.run.stat.daily(1).s.bias = 1.0f;
+  c.run.stat.daily(2).s.bias = 2.0f;
+  c.run.stat.daily(3).s.bias = 0.5f;
+  const std::string page = c.page();
+  const std::size_t table = page.find("id=\"daily\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::string daily = page.substr(table, page.find("</table>", table) - table);
+  EXPECT_NE(daily.find("<td class=\"part\">1.00<span class=\"n\">n=9</span><span class=\"mk\">S "
+                       "&#10007; C &#10003;</span></td>"),
+            std::string::npos);
+  EXPECT_NE(daily.find("<td class=\"out\">2.00<span class=\"n\">n=9</span><span class=\"mk\">S "
+                       "&#10007; C &#10007;</span></td>"),
+            std::string::npos);
+  EXPECT_NE(daily.find("<td class=\"in\">0.50<span class=\"n\">n=9</span><span class=\"mk\">S "
+                       "&#10003; C &#10003;</span></td>"),
+            std::string::npos);
+  for (const char* day : {"2008-07-01", "2008-07-02", "2008-07-03"})
+    EXPECT_NE(daily.find(day), std::string::npos) << day;
+}
+
+TEST(SummaryPage, TimeSeriesRunOverTheHoursOfThePeriod) {
+  // A period from 10:00 of the first day to 12:00 of the second: 14 + 13
+  // hours in every time series, hour 11 of day 2 without pairs.
+  PageCase c(1, 2);
+  c.run.general.ibegdat = make_stamp(2008, 183, 10);
+  c.run.general.ienddat = make_stamp(2008, 184, 12);
+  c.run.stat.hourly(12, 2).s.n_pairs = 0;
+  const std::string page = c.page();
+  EXPECT_EQ(count(page, ": observed"), 3 * 27);
+  EXPECT_EQ(page.find("2008-07-01T09:00-05:00: observed"), std::string::npos);
+  EXPECT_EQ(page.find("2008-07-02T13:00-05:00: observed"), std::string::npos);
+  EXPECT_NE(page.find("<title>2008-07-01T10:00-05:00: observed"), std::string::npos);
+  EXPECT_NE(page.find("<title>2008-07-02T11:00-05:00: observed 0.25 m/s (n=7), predicted 0.25 "
+                      "m/s (n=0), bias 0.25 m/s (n=0), RMSE 0.25 m/s (n=0)</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("(local standard time; 27 hours, 2 days)"), std::string::npos);
+}
+
+TEST(SummaryPage, LongPeriodsDropTheHoverTitlesOfHours) {
+  const PageCase short_run(1, 62), long_run(1, 63);
+  const std::string a = short_run.page(), b = long_run.page();
+  EXPECT_EQ(count(a, "T05:00-05:00: observed"), 3 * 62);
+  EXPECT_EQ(count(b, ": observed"), 0);
+  EXPECT_NE(b.find("longer than 62 days"), std::string::npos);
+  // The diurnal profile and the soccer plots keep theirs.
+  EXPECT_NE(b.find("<title>Wind speed, hour 05: bias 0.25 m/s (n=7), RMSE 0.25 m/s (n=7)"),
+            std::string::npos);
+  EXPECT_NE(b.find("<title>2008-08-31: bias 0.25 m/s (n=7), gross error 0.25 m/s (n=7)"),
+            std::string::npos);
+}
+
+TEST(SummaryPage, StationsTableAndMapsWithCounts) {
+  PageCase c(3, 1, 0.25f, 5);
+  c.period.station(2) = vztest::every_statistic(M);  // no observations: left out
+  c.period.station(3).t.bias = -1.5f;
+  c.period.station(3).t.n_pairs = 4;
+  const std::string page = c.page();
+  const std::size_t at = page.find("id=\"stations\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string section = page.substr(at);
+  EXPECT_NE(section.find("<td class=\"l\">ST1</td><td>40.1000</td><td>-96.9000</td>"),
+            std::string::npos);
+  EXPECT_EQ(section.find(">ST2<"), std::string::npos);
+  EXPECT_NE(section.find("<title>ST3: bias -1.50 K (n=4)</title>"), std::string::npos);
+  EXPECT_NE(section.find("<title>ST1: bias 0.25 m/s (n=5)</title>"), std::string::npos);
+  EXPECT_EQ(count(section, "<circle"), 4);  // two stations on two maps
+}
+
+TEST(SummaryPage, StatisticsOfOtherSizesAreRefused) {
+  PageCase c(2, 1);
+  c.period.station.resize(1, PoolStats{});
+  StringSink out;
+  const vztest::Stopped s = vztest::capture_failure([&] {
+    write_summary_page(c.run.general, c.run.stat, c.run.sites, c.period, "n", 1.1f, 1, out);
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(out.text, "");
+}
+
+}  // namespace
+}  // namespace vz

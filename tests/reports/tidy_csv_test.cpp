@@ -1,0 +1,247 @@
+#include "reports/tidy_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/output_file.h"
+#include "stats/stats_pass.h"
+#include "test_support.h"
+
+namespace vz {
+namespace {
+
+constexpr float M = -999.0f;
+
+// Splits CSV text into records of fields (RFC 4180 quoting, CR LF ends).
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (quoted) {
+      if (c == '"' && k + 1 < text.size() && text[k + 1] == '"') {
+        field.push_back('"');
+        ++k;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field.push_back(c);
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+      row.push_back(field);
+      rows.push_back(row);
+      row.clear();
+      field.clear();
+      ++k;
+    } else {
+      EXPECT_NE(c, '\n') << "a line feed without its carriage return at " << k;
+      field.push_back(c);
+    }
+  }
+  EXPECT_TRUE(row.empty() && field.empty()) << "the last record has no CR LF";
+  return rows;
+}
+
+// Three stations over two days; stations 1 and 2 observed, station 3 never.
+// Hour slot 1 of day 1 and slot 6 of day 2 have model values; slot 3 of day
+// 1 has observations without a model hour.
+struct CsvCase {
+  vztest::SmallRun run = vztest::small_run(3, 2);
+  PeriodStats period;
+
+  CsvCase() {
+    General& g = run.general;
+    g.itzon = -5;
+    g.ibegdat = make_stamp(2008, 183, 0);
+    g.ienddat = make_stamp(2008, 184, 23);
+    run.sites.namsit(1) = "BOS            ";
+    run.sites.namsit(2) = "A,B \"X\"        ";
+    run.sites.namsit(3) = "NONE           ";
+    run.sites.xlatlist(1) = 42.25f;
+    run.sites.ylonlist(1) = -70.5f;
+    run.sites.ri(1) = 3.5f;
+    run.sites.rj(1) = 0.1f;
+    StatFields& st = run.stat;
+    st.idatime(1, 1) = make_stamp(2008, 183, 0);
+    st.idatime(6, 2) = make_stamp(2008, 184, 5);
+    // (u, v, T, RH) observed and predicted.
+    set(1, 1, 1, {3, 4, 290, 50}, {0, 2, 291, 55});
+    set(2, 1, 1, {0, 0, 292, M}, {1, 1, 290, 60});  // calm, no humidity observed
+    set(1, 6, 2, {-1, 0, 288, 70}, {-2, 0, 289.5f, 72});
+    set(2, 6, 2, {M, M, 281, 40}, {1, 0, 283, 41});  // temperature and humidity only
+    set(1, 3, 1, {1, 1, 285, 60}, {M, M, M, M});     // no model hour there
+    const PairSites sites{run.sites.namsit, run.sites.ri, run.sites.rj};
+    stats(g, st, sites, false, nullptr, "note", 1.1f, 20100226, &period);
+  }
+  void set(int n, int h, int d, std::array<float, 4> obs, std::array<float, 4> prd) {
+    StatFields& st = run.stat;
+    st.uobs(n, h, d) = obs[0];
+    st.vobs(n, h, d) = obs[1];
+    st.tobs(n, h, d) = obs[2];
+    st.qobs(n, h, d) = obs[3];
+    st.uprd(n, h, d) = prd[0];
+    st.vprd(n, h, d) = prd[1];
+    st.tprd(n, h, d) = prd[2];
+    st.qprd(n, h, d) = prd[3];
+  }
+  std::vector<std::vector<std::string>> stats_rows() const {
+    StringSink out;
+    write_stats_csv(run.general, run.stat, run.sites, period, out);
+    return parse_csv(out.text);
+  }
+  std::vector<std::vector<std::string>> pair_rows() const {
+    StringSink out;
+    write_pairs_csv(run.general, run.stat, run.sites, out);
+    return parse_csv(out.text);
+  }
+};
+
+// A field holds exactly the value v: empty for a missing one, otherwise digits
+// that read back to v.
+void expect_field(const std::string& field, float v, const std::string& where) {
+  if (v == M) {
+    EXPECT_EQ(field, "") << where;
+  } else {
+    EXPECT_FALSE(field.empty()) << where;
+    EXPECT_EQ(std::strtof(field.c_str(), nullptr), v) << where << ": " << field;
+  }
+}
+
+TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
+  const CsvCase c;
+  const auto rows = c.stats_rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{
+                         "scope", "station", "start", "end", "variable", "unit", "n_obs",
+                         "n_pairs", "mean_obs", "mean_prd", "bias", "gross_error", "rmse",
+                         "rmse_systematic", "rmse_unsystematic", "ioa"}));
+  // Every record has the header's 16 fields; the scopes come in order, four
+  // variables each.
+  std::vector<std::string> scopes;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    ASSERT_EQ(rows[k].size(), 16u) << k;
+    if ((k - 1) % 4 == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
+    const char* variables[4] = {"wind_speed", "wind_direction", "temperature", "relative_humidity"};
+    const char* units[4] = {"m/s", "deg", "K", "%"};
+    EXPECT_EQ(rows[k][4], variables[(k - 1) % 4]) << k;
+    EXPECT_EQ(rows[k][5], units[(k - 1) % 4]) << k;
+  }
+  EXPECT_EQ(scopes, (std::vector<std::string>{
+                        // Only the two hours with a stamp, as the hourly report.
+                        "hour  2008-07-01T00:00-05:00", "hour  2008-07-02T05:00-05:00",
+                        "day  2008-07-01T00:00-05:00", "day  2008-07-02T00:00-05:00",
+                        // Station-days with an observation; station 3 has none.
+                        "station-day BOS 2008-07-01T00:00-05:00",
+                        "station-day A,B \"X\" 2008-07-01T00:00-05:00",
+                        "station-day BOS 2008-07-02T00:00-05:00",
+                        "station-day A,B \"X\" 2008-07-02T00:00-05:00",
+                        "period  2008-07-01T00:00-05:00",
+                        "station-period BOS 2008-07-01T00:00-05:00",
+                        "station-period A,B \"X\" 2008-07-01T00:00-05:00"}));
+  // Ends: an hour is that hour, a day its hour 23, the period its last hour.
+  EXPECT_EQ(rows[5][3], "2008-07-02T05:00-05:00");
+  EXPECT_EQ(rows[9][3], "2008-07-01T23:00-05:00");
+  EXPECT_EQ(rows[33][3], "2008-07-02T23:00-05:00");
+  EXPECT_EQ(rows[37][3], "2008-07-02T23:00-05:00");
+}
+
+TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
+  const CsvCase c;
+  const auto rows = c.stats_rows();
+  const StatFields& st = c.run.stat;
+  // The pool behind each group, in the order of the rows.
+  std::vector<const PoolStats*> pools = {&st.hourly(1, 1), &st.hourly(6, 2), &st.daily(1),
+                                         &st.daily(2), &st.station(1, 1), &st.station(2, 1),
+                                         &st.station(1, 2), &st.station(2, 2), &c.period.period,
+                                         &c.period.station(1), &c.period.station(2)};
+  ASSERT_EQ(rows.size(), 1 + 4 * pools.size());
+  const Quantity quantities[4] = {&PoolStats::s, &PoolStats::d, &PoolStats::t, &PoolStats::q};
+  for (std::size_t g = 0; g < pools.size(); ++g) {
+    for (int v = 0; v < 4; ++v) {
+      const std::vector<std::string>& row = rows[1 + 4 * g + std::size_t(v)];
+      const QuantityStats& q = (*pools[g]).*quantities[v];
+      const std::string where = row[0] + " " + row[4];
+      EXPECT_EQ(row[6], std::to_string(q.n_obs)) << where;
+      EXPECT_EQ(row[7], std::to_string(q.n_pairs)) << where;
+      const float values[8] = {q.mobs, q.mprd, q.bias, q.err, q.rmse, q.rmses, q.rmseu, q.ioa};
+      for (int k = 0; k < 8; ++k) expect_field(row[8 + std::size_t(k)], values[k], where);
+    }
+  }
+  // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
+  // speed but not direction, and its humidity is not observed.
+  const std::vector<std::string>& speed = rows[1];
+  EXPECT_EQ(speed[6] + " " + speed[7], "2 2");
+  EXPECT_EQ(speed[8], "2.5");           // (5 + 0) / 2
+  EXPECT_EQ(speed[10], "-0.79289323");  // ((2 - 5) + (sqrt 2 - 0)) / 2
+  EXPECT_EQ(rows[2][6] + " " + rows[2][7], "1 1");
+  EXPECT_EQ(rows[4][6] + " " + rows[4][7], "1 1");
+  // Two pairs: no RMSE, its parts or index of agreement, and never any for direction.
+  for (int k = 12; k < 16; ++k) {
+    EXPECT_EQ(speed[std::size_t(k)], "") << k;
+    for (std::size_t r = 2; r < rows.size(); r += 4) EXPECT_EQ(rows[r][std::size_t(k)], "") << r;
+  }
+  // Day 1, station 1: slot 3 has observations without a model hour.
+  const std::vector<std::string>& bos_speed = rows[17];
+  ASSERT_EQ(bos_speed[0] + bos_speed[1], "station-dayBOS");
+  EXPECT_EQ(bos_speed[6] + " " + bos_speed[7], "2 1");
+  // The period: five observed speeds, two of them without prediction.
+  EXPECT_EQ(rows[33][6] + " " + rows[33][7], "4 3");
+  EXPECT_EQ(rows[35][6] + " " + rows[35][7], "5 4");  // temperature
+}
+
+TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
+  const CsvCase c;
+  const auto rows = c.pair_rows();
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{
+                         "time", "station", "latitude", "longitude", "x_grid", "y_grid",
+                         "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
+                         "prd_wind_direction", "obs_temperature", "prd_temperature",
+                         "obs_relative_humidity", "prd_relative_humidity"}));
+  const std::vector<std::vector<std::string>> expected = {
+      {"2008-07-01T00:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "5", "2", "216.8699",
+       "180", "290", "291", "50", "55"},
+      // The calm has no direction; humidity unobserved.
+      {"2008-07-01T00:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "0", "1.4142135", "",
+       "225", "292", "290", "", "60"},
+      // No model hour: every prediction empty. The slot's own time.
+      {"2008-07-01T02:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1.4142135", "",
+       "225", "", "285", "", "60", ""},
+      {"2008-07-02T05:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1", "2", "90", "90",
+       "288", "289.5", "70", "72"},
+      {"2008-07-02T05:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "", "1", "", "270", "281",
+       "283", "40", "41"},
+  };
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
+}
+
+TEST(TidyCsv, StoreOfOtherSizesIsRefused) {
+  CsvCase c;
+  c.run.general.nsite = 4;
+  StringSink out;
+  for (auto write : {+[](const CsvCase& x, TextSink& o) {
+                       write_stats_csv(x.run.general, x.run.stat, x.run.sites, x.period, o);
+                     },
+                     +[](const CsvCase& x, TextSink& o) {
+                       write_pairs_csv(x.run.general, x.run.stat, x.run.sites, o);
+                     }}) {
+    const vztest::Stopped s = vztest::capture_failure([&] { write(c, out); });
+    EXPECT_TRUE(s.stopped);
+  }
+  EXPECT_EQ(out.text, "");
+}
+
+}  // namespace
+}  // namespace vz

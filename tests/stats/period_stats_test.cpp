@@ -1,0 +1,215 @@
+#include "stats/period_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "hand_pool.h"
+#include "stats/stats_pass.h"
+#include "test_support.h"
+
+namespace vz {
+namespace {
+
+using vztest::kHandPool;
+using vztest::M;
+using vztest::Sample;
+
+void put(StatFields& st, int n, int h, int d, const Sample& s) {
+  st.uobs(n, h, d) = s.uo;
+  st.vobs(n, h, d) = s.vo;
+  st.tobs(n, h, d) = s.to;
+  st.qobs(n, h, d) = s.qo;
+  st.uprd(n, h, d) = s.up;
+  st.vprd(n, h, d) = s.vp;
+  st.tprd(n, h, d) = s.tp;
+  st.qprd(n, h, d) = s.qp;
+}
+
+PeriodStats periods_of(const vztest::SmallRun& run) {
+  PeriodStats out;
+  PoolWork work;
+  evaluate_periods(run.general, run.stat, out, work);
+  return out;
+}
+
+// An empty pool: every statistic missing, nothing counted.
+void expect_empty(const PoolStats& r, const char* what) {
+  EXPECT_EQ(r, vztest::every_statistic(M)) << what;
+}
+
+TEST(PeriodStats, HandSamplesOverTwoDaysAndTwoStations) {
+  // Samples 1-4 of the hand pool at hour slot 1: station 1 then 2 on day 1,
+  // then on day 2, so that the period order (day, hour, station) is the hand
+  // pool's order.
+  vztest::SmallRun run = vztest::small_run(2, 2);
+  put(run.stat, 1, 1, 1, kHandPool[0]);
+  put(run.stat, 2, 1, 1, kHandPool[1]);
+  put(run.stat, 1, 1, 2, kHandPool[2]);
+  put(run.stat, 2, 1, 2, kHandPool[3]);
+  const PeriodStats p = periods_of(run);
+
+  vztest::expect_hand_pool(p.period);
+  // Every hand sample is at hour 0: that hour of the day pools them all.
+  ASSERT_EQ(p.diurnal.size(), 24);
+  vztest::expect_hand_pool(p.diurnal(1));
+  for (int h = 2; h <= 24; ++h) expect_empty(p.diurnal(h), "other hours of the day");
+
+  // Station 1: samples 1 and 3. Speeds observed (4, 6), predicted (5, 8);
+  // directions observed (0, 180), predicted (0, 90); humidity observed only
+  // on day 1. Two pairs: no RMSE, no index of agreement.
+  ASSERT_EQ(p.station.size(), 2);
+  const PoolStats& one = p.station(1);
+  EXPECT_EQ(one.s.mobs, 5.0f);
+  EXPECT_EQ(one.s.mprd, 6.5f);
+  EXPECT_EQ(one.s.bias, 1.5f);
+  EXPECT_EQ(one.s.err, 1.5f);
+  EXPECT_EQ(one.s.rmse, M);
+  EXPECT_EQ(one.s.ioa, M);
+  // Vector means: observed (0, 1) from the south; predicted (-4, -2.5)
+  // from 90 - atan(2.5 / 4) degrees.
+  EXPECT_EQ(one.d.mobs, 180.0f);
+  EXPECT_NEAR(one.d.mprd, 57.994617f, 1e-4f);
+  EXPECT_EQ(one.d.bias, -45.0f);
+  EXPECT_EQ(one.d.err, 45.0f);
+  EXPECT_EQ(one.t.mobs, 292.0f);
+  EXPECT_EQ(one.t.mprd, 294.0f);
+  EXPECT_EQ(one.t.bias, 2.0f);
+  EXPECT_EQ(one.t.err, 2.0f);
+  EXPECT_EQ(one.q.mobs, 50.0f);
+  EXPECT_EQ(one.q.mprd, 55.0f);  // day 2's prediction has no observation
+  EXPECT_EQ(one.q.bias, 5.0f);
+  for (const QuantityStats* q : {&one.s, &one.d, &one.t}) {
+    EXPECT_EQ(q->n_obs, 2);
+    EXPECT_EQ(q->n_pairs, 2);
+  }
+  EXPECT_EQ(one.q.n_obs, 1);
+  EXPECT_EQ(one.q.n_pairs, 1);
+
+  // Station 2: samples 2 and 4; the calm on day 2 has no direction.
+  const PoolStats& two = p.station(2);
+  EXPECT_EQ(two.s.mobs, 1.0f);
+  EXPECT_EQ(two.s.mprd, 3.5f);
+  EXPECT_EQ(two.s.bias, 2.5f);
+  EXPECT_EQ(two.d.mobs, 90.0f);
+  EXPECT_EQ(two.d.bias, 0.0f);
+  EXPECT_EQ(two.d.n_obs, 1);
+  EXPECT_EQ(two.d.n_pairs, 1);
+  EXPECT_EQ(two.t.bias, 1.0f);
+  EXPECT_EQ(two.q.mobs, 65.0f);
+  EXPECT_EQ(two.q.n_pairs, 2);
+}
+
+TEST(PeriodStats, StationWithoutObservationsAndEmptyPeriod) {
+  vztest::SmallRun run = vztest::small_run(3, 1);
+  put(run.stat, 2, 4, 1, kHandPool[0]);
+  const PeriodStats p = periods_of(run);
+  expect_empty(p.station(1), "station 1");
+  expect_empty(p.station(3), "station 3");
+  EXPECT_EQ(p.station(2).s.n_pairs, 1);
+  EXPECT_EQ(p.period.s.n_pairs, 1);
+
+  vztest::SmallRun none = vztest::small_run(2, 2);
+  const PeriodStats q = periods_of(none);
+  expect_empty(q.period, "no observation at all");
+  for (int n = 1; n <= 2; ++n) expect_empty(q.station(n), "no observation at all");
+}
+
+// Values whose sums depend on their order, in every slot of 3 stations and 2 days.
+vztest::SmallRun scrambled_run() {
+  vztest::SmallRun run = vztest::small_run(3, 2);
+  std::mt19937 gen(1602);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> scale(0, 6);
+  auto wide = [&] { return unit(gen) * float(1 << (3 * scale(gen))); };
+  for (int d = 1; d <= 2; ++d)
+    for (int h = 1; h <= 24; ++h)
+      for (int n = 1; n <= 3; ++n) {
+        const float to = 280.0f + 20.0f * unit(gen), qo = 50.0f + 40.0f * unit(gen);
+        put(run.stat, n, h, d,
+            {wide(), wide(), to, qo, wide(), wide(), to + wide() / 64.0f, qo + wide() / 64.0f});
+      }
+  return run;
+}
+
+// The pool of the given slots, in the order given.
+PoolStats pool_of(const StatFields& st, const std::vector<std::array<int, 3>>& slots) {
+  std::vector<float> v[8];
+  const Array3<float>* from[8] = {&st.uobs, &st.vobs, &st.tobs, &st.qobs,
+                                  &st.uprd, &st.vprd, &st.tprd, &st.qprd};
+  for (const auto& [n, h, d] : slots)
+    for (int k = 0; k < 8; ++k) v[k].push_back((*from[k])(n, h, d));
+  PoolWork work;
+  return evaluate_pool({v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(),
+                        v[5].data(), v[6].data(), v[7].data(), int(slots.size())},
+                       work);
+}
+
+TEST(PeriodStats, PoolsRunInTheirStatedOrder) {
+  const vztest::SmallRun run = scrambled_run();
+  const PeriodStats p = periods_of(run);
+  // The period: day, hour, station. Station by station instead would change
+  // the sums (checked, so that the comparison can fail).
+  std::vector<std::array<int, 3>> period_order, station_first;
+  for (int d = 1; d <= 2; ++d)
+    for (int h = 1; h <= 24; ++h)
+      for (int n = 1; n <= 3; ++n) period_order.push_back({n, h, d});
+  for (int n = 1; n <= 3; ++n)
+    for (int d = 1; d <= 2; ++d)
+      for (int h = 1; h <= 24; ++h) station_first.push_back({n, h, d});
+  EXPECT_EQ(p.period, pool_of(run.stat, period_order));
+  EXPECT_NE(p.period, pool_of(run.stat, station_first));
+
+  // A station over the period: day, hour (not hour, day).
+  for (int n = 1; n <= 3; ++n) {
+    std::vector<std::array<int, 3>> day_hour, hour_day;
+    for (int d = 1; d <= 2; ++d)
+      for (int h = 1; h <= 24; ++h) day_hour.push_back({n, h, d});
+    for (int h = 1; h <= 24; ++h)
+      for (int d = 1; d <= 2; ++d) hour_day.push_back({n, h, d});
+    EXPECT_EQ(p.station(n), pool_of(run.stat, day_hour)) << n;
+    EXPECT_NE(p.station(n), pool_of(run.stat, hour_day)) << n;
+  }
+  // An hour of the day: day, station.
+  for (int h : {1, 13, 24}) {
+    std::vector<std::array<int, 3>> day_station;
+    for (int d = 1; d <= 2; ++d)
+      for (int n = 1; n <= 3; ++n) day_station.push_back({n, h, d});
+    EXPECT_EQ(p.diurnal(h), pool_of(run.stat, day_station)) << h;
+  }
+}
+
+TEST(PeriodStats, ThePassComputesThemOnlyWhenAsked) {
+  vztest::SmallRun with = scrambled_run(), without = scrambled_run();
+  const PairSites sites_with{with.sites.namsit, with.sites.ri, with.sites.rj};
+  const PairSites sites_without{without.sites.namsit, without.sites.ri, without.sites.rj};
+  PeriodStats period;
+  stats(with.general, with.stat, sites_with, false, nullptr, "note", 1.1f, 20100226, &period);
+  stats(without.general, without.stat, sites_without, false, nullptr, "note", 1.1f, 20100226);
+  // The families are the same either way; the period pools are those of the
+  // store after the pass.
+  for (int d = 1; d <= 2; ++d) {
+    EXPECT_EQ(with.stat.daily(d), without.stat.daily(d));
+    for (int h = 1; h <= 24; ++h) EXPECT_EQ(with.stat.hourly(h, d), without.stat.hourly(h, d));
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(with.stat.station(n, d), without.stat.station(n, d));
+  }
+  const PeriodStats separate = periods_of(with);
+  EXPECT_EQ(period.period, separate.period);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(period.station(n), separate.station(n));
+  for (int h = 1; h <= 24; ++h) EXPECT_EQ(period.diurnal(h), separate.diurnal(h));
+}
+
+TEST(PeriodStats, StoreOfOtherSizesIsRefused) {
+  vztest::SmallRun run = vztest::small_run(2, 2);
+  run.general.nday = 3;
+  PeriodStats out;
+  PoolWork work;
+  const vztest::Stopped s = vztest::capture_failure([&] { evaluate_periods(run.general, run.stat, out, work); });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_NE(s.message.find("does not match"), std::string::npos) << s.message;
+}
+
+}  // namespace
+}  // namespace vz
