@@ -120,7 +120,7 @@ void HourScan::work(int first, int step) {
   Buffers b(head_bytes_ + 8 + 4 * cells);
   const int64_t nslots = int64_t(slots_.size());
   for (int64_t n = first; !stop_.load(); n += step) {
-    for (int64_t r = released_.load(std::memory_order_acquire); n >= r + nslots;
+    for (int64_t r = released_.load(std::memory_order_acquire); n - nslots >= r;
          r = released_.load(std::memory_order_acquire)) {
       if (stop_.load()) return;
       released_.wait(r);

@@ -383,6 +383,56 @@ TEST(Getcalmet, HoursReadSideBySideEndAsOnOneThread) {
   }
 }
 
+// Files of the newer layout are read hour by hour whatever the threads (their
+// hours may lack RMM or IPCODE, or hold winds only); the older layout without
+// RMM or IPCODE stops at its first hour. Each ends as on one thread.
+TEST(Getcalmet, NewerLayoutsAndMissingRecordsEndAsOnOneThread) {
+  vztest::ScratchDir dir("model_sampling");
+  const auto hours = hours_from(200500900, 40);
+  struct Case {
+    const char* what;
+    const char* dataver;
+    int32_t irtype;
+    bool rmm, ipcode;
+    bool stops;
+    bool long_hour = false;  // every record of one later hour ends 30 minutes late
+  };
+  const Case cases[] = {
+      {"newer", "2.1", 1, true, true, false},
+      {"newer without RMM", "2.1", 1, false, true, false},
+      {"newer without IPCODE", "2.1", 1, true, false, false},
+      {"newer, winds only", "2.1", 0, true, true, false},
+      {"older without IPCODE", "2.0", 1, true, false, true},
+      {"newer, a later hour of 90 minutes", "2.1", 1, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    cw::Header h = header();
+    h.dataver = c.dataver;
+    h.irtype = c.irtype;
+    h.rmm = c.rmm;
+    h.ipcode = c.ipcode;
+    cw::Options opt;
+    if (c.long_hour)
+      opt.edit = [](cw::Record& r) {
+        int32_t end_hour = 0;  // the end date-hour after the label and the begin time
+        if (r.payload.size() >= 24) std::memcpy(&end_hour, r.payload.data() + 16, 4);
+        if (end_hour == 200500911) cw::set_i32(r, 20, 1800);
+      };
+    mtest::write_calmet("n.dat", h, hours, opt);
+    const Outcome one = sample_with_threads("n.dat", "1");
+    const Outcome four = sample_with_threads("n.dat", "4");
+    EXPECT_EQ(one.stop.stopped, c.stops) << c.what << ": " << one.stop.message;
+    EXPECT_EQ(four.console, one.console) << c.what;
+    EXPECT_EQ(four.stop.stopped, one.stop.stopped) << c.what;
+    EXPECT_EQ(four.stop.message, one.stop.message) << c.what;
+    EXPECT_EQ(four.eof, one.eof) << c.what;
+    EXPECT_EQ(four.store, one.store) << c.what;
+    if (!c.stops) {
+      EXPECT_GE(std::count(one.console.begin(), one.console.end(), '/'), 39) << c.what;
+    }
+  }
+}
+
 // A newer file is sampled as an older one with the same fields; its time
 // zone, when not the control file's, gives one warning per file and changes
 // nothing else (a winds-only file: missing temperature and humidity).
