@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vz {
@@ -36,6 +38,8 @@ class Helpers {
     }
     piece_ = &piece;
     pieces_ = pieces;
+    failure_ = nullptr;
+    failed_piece_ = pieces;
     next_.store(0);
     helpers_ = helpers;
     busy_ = helpers;
@@ -46,12 +50,26 @@ class Helpers {
     lock.lock();
     done_.wait(lock, [this] { return busy_ == 0; });
     piece_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:
+  // A piece that fails ends the job: no piece after it is begun, and the
+  // caller raises the failure of the first piece that failed (the one a run
+  // on one thread would have met; every piece before it was begun already).
   void take_pieces() {
     inside_ = true;
-    for (std::size_t p; (p = next_.fetch_add(1)) < pieces_;) (*piece_)(p);
+    std::size_t p = 0;
+    try {
+      while ((p = next_.fetch_add(1)) < pieces_) (*piece_)(p);
+    } catch (...) {
+      next_.store(pieces_);
+      std::lock_guard<std::mutex> lock(failure_m_);
+      if (p < failed_piece_) {
+        failed_piece_ = p;
+        failure_ = std::current_exception();
+      }
+    }
     inside_ = false;
   }
   void serve(std::size_t index) {
@@ -76,6 +94,9 @@ class Helpers {
   const std::function<void(std::size_t)>* piece_ = nullptr;
   std::size_t pieces_ = 0, helpers_ = 0, busy_ = 0;
   std::atomic<std::size_t> next_{0};
+  std::mutex failure_m_;
+  std::exception_ptr failure_;  // of the first piece that failed, raised by the caller
+  std::size_t failed_piece_ = 0;
   uint64_t job_ = 0;
   bool stop_ = false;
 

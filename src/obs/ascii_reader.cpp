@@ -6,9 +6,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -330,6 +332,9 @@ struct ObsLines {
     std::vector<BlockLine> lines;
     std::vector<LineFields> fields;  // kind read: the line's fields, by position
     TextFile::Status after = TextFile::Status::ok;  // how the file went on after it
+    // A read that failed ahead (a line past the length bound): the run fails
+    // when the passes reach the block, on their own thread, as a read in turn.
+    std::exception_ptr failure;
   };
   std::unique_ptr<Block> block;  // the block the passes take their lines from
   std::size_t block_at = 0;
@@ -401,8 +406,13 @@ struct ObsLines {
         }
       }
       if (!b) b = std::make_unique<Block>();
-      read_block(*b);
-      const bool wait = b->after != TextFile::Status::ok ||
+      b->failure = nullptr;
+      try {
+        read_block(*b);
+      } catch (...) {
+        b->failure = std::current_exception();  // carried to the passes, not handled
+      }
+      const bool wait = b->failure || b->after != TextFile::Status::ok ||
                         (!b->lines.empty() && b->lines.back().kind == BlockLine::Kind::last);
       {
         std::lock_guard<std::mutex> lock(ahead_m);
@@ -427,6 +437,7 @@ struct ObsLines {
     ahead_changed.notify_all();
     block = std::move(next);
     block_at = 0;
+    if (block->failure) std::rethrow_exception(std::exchange(block->failure, nullptr));
   }
 
   // Whether a line's first value is a plain integer other than the marker

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <algorithm>
 #include <string>
@@ -55,6 +57,30 @@ TEST(ParallelFor, ThreadCountFollowsTheProcessors) {
   EXPECT_EQ(vz::worker_threads(), 3);
   vz::set_worker_threads_for_test(0);
   EXPECT_EQ(vz::worker_threads(), expected);
+}
+
+// A failing piece fails the whole call on the caller's thread, with the
+// failure a run on one thread meets first; the threads serve the next call.
+TEST(ParallelFor, FailureOfTheFirstFailingPieceReachesTheCaller) {
+  for (int threads : {1, 4, 8}) {
+    vz::set_worker_threads_for_test(threads);
+    std::string message;
+    try {
+      vz::parallel_for(1000, 10, [](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+          if (i == 437 || i == 438 || i == 901) throw std::runtime_error("at " + std::to_string(i));
+      });
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, "at 437") << threads;
+    std::atomic<int> sum{0};
+    vz::parallel_for(100, 1, [&](std::size_t b, std::size_t e) {
+      for (std::size_t i = b; i < e; ++i) sum += int(i);
+    });
+    EXPECT_EQ(sum.load(), 4950) << threads;
+    vz::set_worker_threads_for_test(0);
+  }
 }
 
 // Pieces made side by side reach the writer in their order, whatever the

@@ -9,6 +9,8 @@
 #include "obs_fixture.h"
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/parallel.h"
+#include "core/text_file.h"
 #include "core/calendar.h"
 #include "core/console.h"
 #include "core/numbers.h"
@@ -685,10 +687,27 @@ TEST_F(AsciiReader, LargeFileEveryLineOnceInOrder) {
     }
   }
   ASSERT_GT(data.size(), std::size_t(1) << 20);
-  for (int bad = 0; bad < 2; ++bad) {
+  // Then a line that does not read, and a line past the length bound (met
+  // by the thread that reads ahead), both after the last block.
+  const std::string overlong = "2008 7 9 0000 S1 " + std::string(vz::TextFile::kMaxLine, 'x') + "\n";
+  for (int bad = 0; bad < 3; ++bad) {
+    if (bad == 2) {
+      for (int threads : {1, 4}) {
+        vz::set_worker_threads_for_test(threads);
+        Records t(2008, 183, 183 + kHours / 24 - 1, -5);
+        Input in("obs.txt", data + overlong);
+        const auto stop = capture_failure([&] { t.readasc(in.tf); });
+        vz::set_worker_threads_for_test(0);
+        EXPECT_EQ(stop.status, vz::kExitReadError) << threads;
+        EXPECT_EQ(stop.message, "VUZAduda: cannot read line " + std::to_string(line + 1) +
+                                    " (longer than 1048576 characters): obs.txt")
+            << threads;
+      }
+      continue;
+    }
     Records t(2008, 183, 183 + kHours / 24 - 1, -5);
-    Input in("obs.txt", data + (bad ? "2008 7 9 0000 S1 x\n" : ""));
-    if (bad) {
+    Input in("obs.txt", data + (bad == 1 ? "2008 7 9 0000 S1 x\n" : ""));
+    if (bad == 1) {
       const auto stop = capture_failure([&] { t.readasc(in.tf); });
       EXPECT_NE(stop.message.find("at line " + std::to_string(line + 1)), std::string::npos)
           << stop.message;
