@@ -17,6 +17,37 @@ class TextSink {
   virtual void write(std::string_view text) = 0;
 };
 
+// Lines built in one reused buffer and handed to a sink in large pieces: a
+// year's reports are millions of lines. Each line ends with line_end ("\n",
+// or "\r\n" for RFC 4180 records).
+class ChunkedLines {
+ public:
+  explicit ChunkedLines(TextSink& sink, std::string_view line_end = "\n")
+      : sink_(sink), line_end_(line_end) {
+    buf_.reserve(kChunk + 4096);
+  }
+  // The line being built; end_line() closes it.
+  std::string& buf() { return buf_; }
+  void end_line() {
+    buf_.append(line_end_);
+    if (buf_.size() >= kChunk) flush();
+  }
+  void line(std::string_view text) {
+    buf_.append(text);
+    end_line();
+  }
+  void flush() {
+    if (!buf_.empty()) sink_.write(buf_);
+    buf_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;  // bytes handed over at a time
+  TextSink& sink_;
+  std::string_view line_end_;
+  std::string buf_;
+};
+
 // Collects the text in memory (tests, small outputs).
 class StringSink : public TextSink {
  public:

@@ -16,31 +16,6 @@ namespace vz {
 
 namespace {
 
-// Lines are built in one reused buffer and handed to the sink in large
-// chunks: a year's hourly report is thousands of lines.
-class LineWriter {
- public:
-  explicit LineWriter(TextSink& sink) : sink_(sink) { buf_.reserve(kChunk + 4096); }
-  std::string& buf() { return buf_; }
-  void end_line() {
-    buf_.push_back('\n');
-    if (buf_.size() >= kChunk) flush();
-  }
-  void line(std::string_view text) {
-    buf_.append(text);
-    end_line();
-  }
-  void flush() {
-    if (!buf_.empty()) sink_.write(buf_);
-    buf_.clear();
-  }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 16;
-  TextSink& sink_;
-  std::string buf_;
-};
-
 // Month and day of the month of every day index.
 struct DayDates {
   std::vector<int32_t> month, day;  // index 0 is day index 1
@@ -92,7 +67,7 @@ constexpr HourlyColumn kHourly[] = {
 
 // The three heading lines under the header line: every cell ends with a comma
 // except the last unit cell.
-void write_hourly_headings(LineWriter& out) {
+void write_hourly_headings(ChunkedLines& out) {
   std::string& line = out.buf();
   line.append(" mo/dy,hr,");
   for (const HourlyColumn& c : kHourly) line.append(c.quantity).push_back(',');
@@ -122,7 +97,7 @@ DayDates write_hourly(const General& g, const StatFields& st, TextSink& sink,
     dates.day[std::size_t(i - 1)] = month_day % 100;
   }
 
-  LineWriter out(sink);
+  ChunkedLines out(sink);
   out.line(header);
   write_hourly_headings(out);
   std::string& line = out.buf();
@@ -227,7 +202,7 @@ constexpr int kPerLine = 32;
 void write_daily(const General& g, const StatFields& st, TextSink& sink,
                  const std::string& header, const DayDates& dates) {
   const int nday = g.nday;
-  LineWriter out(sink);
+  ChunkedLines out(sink);
   std::string& line = out.buf();
   out.line(header);
 
@@ -281,7 +256,7 @@ void write_daily(const General& g, const StatFields& st, TextSink& sink,
 
 void write_station(const General& g, const StatFields& st, const SiteFields& sites,
                    TextSink& sink, const std::string& header, const DayDates& dates) {
-  LineWriter out(sink);
+  ChunkedLines out(sink);
   std::string& line = out.buf();
   out.line(header);
 

@@ -16,27 +16,6 @@ namespace vz {
 
 namespace {
 
-// Rows are collected and handed to the sink in large pieces.
-class RowWriter {
- public:
-  explicit RowWriter(TextSink& sink) : sink_(sink) { buf_.reserve(kChunk + 4096); }
-  std::string& buf() { return buf_; }
-  void end_row() {
-    // RFC 4180 ends every record with CR LF.
-    buf_.append("\r\n");
-    if (buf_.size() >= kChunk) flush();
-  }
-  void flush() {
-    if (!buf_.empty()) sink_.write(buf_);
-    buf_.clear();
-  }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 16;
-  TextSink& sink_;
-  std::string buf_;
-};
-
 // A statistic, or nothing when it has no value.
 void put_value(std::string& row, float v) {
   row.push_back(',');
@@ -54,7 +33,7 @@ constexpr std::string_view kStatsHeader =
     "rmse,rmse_systematic,rmse_unsystematic,ioa";
 
 // The four rows of one group.
-void put_group(RowWriter& out, std::string_view scope, std::string_view station,
+void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
                const std::string& start, const std::string& end, const PoolStats& r) {
   for (const TidyVariable& v : kTidyVariables) {
     std::string& row = out.buf();
@@ -79,7 +58,7 @@ void put_group(RowWriter& out, std::string_view scope, std::string_view station,
     put_value(row, q.bias);
     put_value(row, q.err);
     for (float x : {q.rmse, q.rmses, q.rmseu, q.ioa}) put_value(row, v.has_rmse ? x : kMissing);
-    out.end_row();
+    out.end_line();
   }
 }
 
@@ -98,9 +77,9 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   check_extents(g, st, sites);
   if (period.station.size() != g.nsite)
     refuse("CSV files: the period statistics do not match the run's sites");
-  RowWriter out(sink);
+  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
   out.buf().append(kStatsHeader);
-  out.end_row();
+  out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {
     for (int h = 1; h <= g.mxhr; ++h) {
@@ -133,12 +112,12 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
                      TextSink& sink) {
   check_extents(g, st, sites);
-  RowWriter out(sink);
+  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
   out.buf().append(
       "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
       "obs_relative_humidity,prd_relative_humidity");
-  out.end_row();
+  out.end_line();
   for (int d = 1; d <= g.nday; ++d) {
     for (int h = 1; h <= g.mxhr; ++h) {
       std::string time;  // made once per hour, when a station has an observation
@@ -160,7 +139,7 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
         for (float v : {obs_speed, prd_speed, obs_dir, prd_dir, obs_t, st.tprd(n, h, d), obs_q,
                         st.qprd(n, h, d)})
           put_value(row, v);
-        out.end_row();
+        out.end_line();
       }
     }
   }
