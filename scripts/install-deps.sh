@@ -13,13 +13,4 @@ if [ "${1:-}" = --bench ]; then
   [ -x /usr/bin/time ] || need+=(time)
   command -v strace >/dev/null 2>&1 || need+=(strace)
 fi
-[ ${#need[@]} -eq 0 ] && exit 0
-echo "Installing: ${need[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-elif command -v sudo >/dev/null 2>&1; then
-  sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-else
-  echo "Please install: ${need[*]}" >&2
-  exit 1
-fi
+"$(dirname "$0")/apt-install.sh" ${need[@]+"${need[@]}"}
