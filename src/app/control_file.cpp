@@ -49,7 +49,7 @@ void open_output(Run& run, ControlSetup& setup, OutputFile& out, std::string_vie
   if (path.empty())
     fail_io(setup.control.name(), std::string("cannot create output file: blank name for the ") +
                                       role + " at line " +
-                                      std::to_string(setup.control.line_number()));
+                                      int_text(setup.control.line_number()));
   check_distinct(setup, path, true, role);
   out.create(path);
   run.con.write({message, field});
@@ -78,7 +78,7 @@ int32_t int_field(const TextFile& f, std::string_view line, int first, int width
   int32_t v = 0;
   if (!read_int_field(line, first, width, v))
     fail_io(f.name(), std::string("cannot read ") + what + " at line " +
-                          std::to_string(f.line_number()));
+                          int_text(f.line_number()));
   return v;
 }
 
@@ -95,7 +95,7 @@ DateLine read_date_line(TextFile& f, const char* what) {
   FreeReader r(text);
   if (!(r.read(d.year) && r.read(d.month) && r.read(d.day) && r.read(d.hour)))
     fail_io(f.name(), std::string("cannot read ") + what + " (year month day hour) at line " +
-                          std::to_string(d.lineno));
+                          int_text(d.lineno));
   return d;
 }
 
@@ -105,8 +105,8 @@ constexpr int32_t kLastYear = 9999;
 void check_date(const TextFile& f, const DateLine& d, const char* what) {
   if (d.year < 0 || d.year > kLastYear || !valid_monthday(d.year, d.month, d.day)) {
     refuse(std::string("The ") + what + " of the period is not a valid date: year " +
-         std::to_string(d.year) + " month " + std::to_string(d.month) + " day " +
-         std::to_string(d.day) + " (line " + std::to_string(d.lineno) + " of " + f.name() + ")");
+         int_text(d.year) + " month " + int_text(d.month) + " day " +
+         int_text(d.day) + " (line " + int_text(d.lineno) + " of " + f.name() + ")");
   }
 }
 
@@ -117,7 +117,7 @@ void read_range(Run& run, TextFile& f, const char* what, const char* label, floa
   FreeReader r(text);
   if (!(r.read(lo) && r.read(hi)))
     fail_io(f.name(), std::string("cannot read ") + what + " at line " +
-                          std::to_string(f.line_number()));
+                          int_text(f.line_number()));
   run.con.write({label, lo, hi});
 }
 
@@ -258,7 +258,7 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
   check_date(f, e, "end");
   if (b.year != e.year) {
     refuse("The period may not cross a year end: the begin line gives the year " +
-         std::to_string(b.year) + ", the end line " + std::to_string(e.year));
+         int_text(b.year) + ", the end line " + int_text(e.year));
   }
   g.ibegday = juldate(g.iyear, int32_t(begmd));
   const int32_t iendday = juldate(g.iyear, int32_t(endmd));

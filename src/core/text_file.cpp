@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/failure.h"
+#include "core/format.h"
 
 namespace vz {
 
@@ -69,8 +70,8 @@ bool TextFile::fill() {
 }
 
 void TextFile::refuse_long_line() const {
-  fail_io(name_, "cannot read line " + std::to_string(line_number_ + 1) + " (longer than " +
-                     std::to_string(kMaxLine) + " characters)");
+  fail_io(name_, "cannot read line " + int_text(line_number_ + 1) + " (longer than " +
+                     int_text(kMaxLine) + " characters)");
 }
 
 bool TextFile::next_lines(std::string_view& text, long& count) {

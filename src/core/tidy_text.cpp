@@ -26,7 +26,7 @@ void put_shortest(std::string& out, float v) {
 
 void put_decimals(std::string& out, float v, int d) {
   std::string padded;
-  put_fixed(padded, v, 40, d);
+  put_fixed(padded, v, 64, d);  // wider than any float with its decimals
   const std::size_t first = padded.find_first_not_of(' ');
   if (d <= 0 && !padded.empty() && padded.back() == '.') padded.pop_back();
   out.append(padded, first == std::string::npos ? padded.size() : first);

@@ -251,17 +251,17 @@ bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {
   const int64_t cells = int64_t(domain.nx) * int64_t(domain.ny);
   const int64_t needed = head + 4 * cells;
   const std::string declared = "CALMET file " + f.name() + " declares a grid of NX, NY, NZ = " +
-                               std::to_string(domain.nx) + ", " + std::to_string(domain.ny) +
-                               ", " + std::to_string(domain.nz) + ", but ";
+                               int_text(domain.nx) + ", " + int_text(domain.ny) +
+                               ", " + int_text(domain.nz) + ", but ";
   if (payload < needed)
-    refuse(declared + "its first hourly record holds " + std::to_string(payload) +
-           " bytes, fewer than the " + std::to_string(needed) +
+    refuse(declared + "its first hourly record holds " + int_text(payload) +
+           " bytes, fewer than the " + int_text(needed) +
            " of a label, a stamp and NX x NY values");
   // Each level's U and V records, with their length words, at the least.
   const int64_t winds = 2 * int64_t(domain.nz) * (needed + 8);
   if (hours_bytes < winds)
-    refuse(declared + "it holds " + std::to_string(hours_bytes) +
-           " bytes after its header, fewer than the " + std::to_string(winds) +
+    refuse(declared + "it holds " + int_text(hours_bytes) +
+           " bytes after its header, fewer than the " + int_text(winds) +
            " of one hour's U and V records");
   return true;
 }

@@ -22,11 +22,6 @@ namespace vz {
 
 namespace {
 
-std::string int_text(int32_t v) {
-  const std::string s = fmt_int(v, 11);
-  return s.substr(s.find_first_not_of(' '));
-}
-
 // A stamp inside the period must address a slot of the store.
 [[noreturn]] void refuse_stamp(Console& con, const CalmetFile& f, int32_t stamp, const char* why) {
   con.write({"CALMET hour stamp", stamp, why});

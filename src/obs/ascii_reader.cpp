@@ -52,10 +52,9 @@ std::string_view cut(std::string_view s, std::size_t n) {
 
 // "what at line N" for a read-failure diagnostic.
 std::string at_line(std::string_view what, long line_number) {
-  std::string n = fmt_int(line_number, 20);
   std::string s(what);
   s += " at line ";
-  s += n.substr(n.find_first_not_of(' '));
+  s += int_text(line_number);
   return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/tidy_text.h"
 #include "core/missing.h"
 
 namespace vz {
@@ -140,9 +141,9 @@ std::string utc_text(int year, int month, int day, int hhmm) {
 }
 
 std::string number_text(float v, int d) {
-  const std::string s = fmt_fixed(v, 48, d);
-  const std::size_t first = s.find_first_not_of(' ');
-  return first == std::string::npos ? s : s.substr(first);
+  std::string s;
+  put_decimals(s, v, d);
+  return s;
 }
 
 }  // namespace vz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/format.h"
 
 namespace vz {
 
@@ -48,7 +49,7 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
     refuse("Statistics store does not match the station, hour and day counts");
   const int64_t samples = int64_t(nsite) * int64_t(mxhr) * int64_t(nday);
   if (samples > std::numeric_limits<int>::max())
-    refuse("Too many samples in the period pool: " + std::to_string(samples));
+    refuse("Too many samples in the period pool: " + int_text(samples));
 
   // The store runs site fastest, then hour, then day: the whole of it is the
   // period pool in its order.

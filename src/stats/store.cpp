@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/format.h"
 
 namespace vz {
 
@@ -39,10 +40,10 @@ void weigh_paired_values(int nsite, int mxhr, int nday, const MemoryLimits& limi
     }
   }
   if (what == nullptr) return;
-  refuse("The paired values need " + std::to_string(bytes) + " bytes (8 values x " +
-         std::to_string(nsite) + " stations x " + std::to_string(mxhr) + " hours x " +
-         std::to_string(nday) + " days x 4 bytes), more than " + what + ": " +
-         std::to_string(limit) + " bytes");
+  refuse("The paired values need " + int_text(bytes) + " bytes (8 values x " +
+         int_text(nsite) + " stations x " + int_text(mxhr) + " hours x " +
+         int_text(nday) + " days x 4 bytes), more than " + what + ": " +
+         int_text(limit) + " bytes");
 }
 
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
