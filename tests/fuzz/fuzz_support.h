@@ -18,6 +18,7 @@
 #include "model/domain.h"
 #include "model/projection.h"
 #include "obs/sites.h"
+#include "test_grid.h"
 #include "stats/store.h"
 
 namespace vzfuzz {
@@ -58,17 +59,7 @@ struct NullStream {
 // to 07-02 23 h in EST, every station of the grid.
 struct ObsRecords {
   ObsRecords() {
-    domain.clat = 40.0f;
-    domain.clon = -97.0f;
-    domain.tlat1 = 33.0f;
-    domain.tlat2 = 45.0f;
-    domain.x0mm5 = -1000.0f;
-    domain.y0mm5 = -1000.0f;
-    domain.deltax = 10.0f;
-    domain.nx = 201;
-    domain.ny = 201;
-    domain.nz = 1;
-    domain.cone_factor = vz::cone_factor(domain.tlat1, domain.tlat2);
+    vztest::set_test_grid(domain);
     general.iyear = 2008;
     general.ibegday = 183;
     general.ibegdat = vz::make_stamp(2008, 183, 0);

@@ -22,6 +22,7 @@
 #include "obs/station_library.h"
 #include "stats/store.h"
 #include "test_support.h"
+#include "test_grid.h"
 
 namespace obstest {
 
@@ -46,17 +47,7 @@ struct Input {
 // `first` hour 0 to day `last` hour 23 of `year`, all stations of the grid.
 struct Records {
   explicit Records(int year = 2008, int first = 183, int last = 184, int itzon = -5) {
-    domain.clat = 40.0f;
-    domain.clon = -97.0f;
-    domain.tlat1 = 33.0f;
-    domain.tlat2 = 45.0f;
-    domain.x0mm5 = -1000.0f;
-    domain.y0mm5 = -1000.0f;
-    domain.deltax = 10.0f;
-    domain.nx = 201;
-    domain.ny = 201;
-    domain.nz = 1;
-    domain.cone_factor = vz::cone_factor(domain.tlat1, domain.tlat2);
+    vztest::set_test_grid(domain);
     set_period(year, first, 0, last, 23);
     general.itzon = itzon;
     whole_grid();
