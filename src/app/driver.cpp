@@ -34,8 +34,9 @@ void read_observations(Run& run, ControlSetup& setup) {
   } else {
     readstatlib(run.con, run.warnings, run.general, run.domain, run.sites, run.stat,
                 setup.station_file);
-    for (auto& f : setup.ds472)
-      readtdl(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, *f);
+    std::vector<TextFile*> files;
+    for (auto& f : setup.ds472) files.push_back(f.get());
+    readtdl(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
   }
   warn_listed_without_observations(run.general, run.sites, run.stat, run.warnings);
   warn_time_zone(run.general, run.sites, run.warnings);

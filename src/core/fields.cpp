@@ -93,6 +93,17 @@ bool read_int_field(std::string_view line, int first, int width, int32_t& out) {
   return read_field<64>(line, first, width, out, parse_int);
 }
 
+bool digits_and_blanks(std::string_view line, int first, int last) {
+  const std::size_t b = std::min<std::size_t>(static_cast<std::size_t>(first - 1), line.size());
+  const std::size_t e = std::min<std::size_t>(static_cast<std::size_t>(last), line.size());
+  bool plain = true;
+  for (std::size_t i = b; i < e; ++i) {
+    const char c = line[i];
+    plain &= c == ' ' || is_digit(c);
+  }
+  return plain;
+}
+
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out) {
   return read_field<80>(line, first, width, out, [decimals](std::string_view text, float& value) {
     return parse_real(text, decimals, value);

@@ -21,6 +21,9 @@ std::string char_field(std::string_view line, int first, int width);
 // ignored; a field of blanks or of a sign alone reads as zero. False (out kept)
 // on a field that does not read.
 bool read_int_field(std::string_view line, int first, int width, int32_t& out);
+// Whether columns first..last (those the line has) hold digits and blanks
+// alone: each integer field within them then reads as its digits.
+bool digits_and_blanks(std::string_view line, int first, int last);
 // As read_int_field for a real; without a point its last `decimals` digits are
 // the fraction.
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out);

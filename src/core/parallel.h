@@ -2,10 +2,19 @@
 // Work shared out over threads where the order of the results cannot change
 // a digit: each piece of work writes only its own results, and whoever
 // gathers them does so in a fixed order afterwards.
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace vz {
 
@@ -28,5 +37,94 @@ void parallel_for(std::size_t n, std::size_t grain,
 void write_in_order(std::size_t n, std::size_t batch,
                     const std::function<void(std::size_t, std::string&)>& piece,
                     const std::function<void(std::string_view)>& write);
+
+// Items made one after another on a thread of their own, ahead of the
+// thread that takes them, in the same order; at most `depth` wait made. The
+// making may itself take from another MadeAhead, for a pipeline of stages.
+// A failure while making an item is raised by take() at that item's turn,
+// after the items made before it: it is only moved, not handled.
+template <class Item>
+class MadeAhead {
+ public:
+  // make(item) fills an item (new, or one taken before and given back) and
+  // says whether it made one; false ends the items.
+  MadeAhead(std::size_t depth, std::function<bool(Item&)> make)
+      : depth_(std::max<std::size_t>(depth, 1)), make_(std::move(make)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  MadeAhead(const MadeAhead&) = delete;
+  MadeAhead& operator=(const MadeAhead&) = delete;
+  // Stops the making (after the item under way) and waits for it.
+  ~MadeAhead() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // The next item, null after the last; the item taken before goes back to
+  // be made again, so its contents last until the next call.
+  Item* take() {
+    std::unique_lock<std::mutex> lock(m_);
+    if (taken_) spare_.push_back(std::move(taken_));
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+    if (ready_.empty()) {
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      return nullptr;
+    }
+    taken_ = std::move(ready_.front());
+    ready_.pop_front();
+    changed_.notify_all();
+    return taken_.get();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::unique_ptr<Item> item;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [&] { return stop_ || ready_.size() < depth_; });
+        if (stop_) return;
+        if (!spare_.empty()) {
+          item = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      if (!item) item = std::make_unique<Item>();
+      bool made = false;
+      std::exception_ptr failure;
+      try {
+        made = make_(*item);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(m_);
+      if (!made || failure) {
+        failure_ = failure;
+        ended_ = true;
+        changed_.notify_all();
+        return;
+      }
+      ready_.push_back(std::move(item));
+      changed_.notify_all();
+    }
+  }
+
+  const std::size_t depth_;
+  const std::function<bool(Item&)> make_;
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Item>> ready_;  // made, in order
+  std::vector<std::unique_ptr<Item>> spare_;  // given back, to be made again
+  std::unique_ptr<Item> taken_;               // the item the taker holds
+  std::exception_ptr failure_;                // of the item that could not be made
+  bool ended_ = false;                        // no item comes after those ready
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the members above exist
+};
 
 }  // namespace vz

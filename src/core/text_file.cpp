@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,9 @@ namespace vz {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kBlockHead = 64 * 1024;  // room for the text held over, most often
+std::size_t round_up_to_page(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
 }  // namespace
 
 TextFile::~TextFile() { close(); }
@@ -97,6 +101,52 @@ bool TextFile::next_lines(std::string_view& text, long& count) {
     if (attempt > 0 || filled_ - unread_ >= buffer_.size() || !fill()) return false;
   }
   return false;
+}
+
+void LineBlock::Free::operator()(char* p) const {
+  ::operator delete(p, std::align_val_t{kPage});
+}
+
+bool TextFile::next_block(LineBlock& block, std::size_t size) {
+  if (!file_ || failed_) return false;
+  // The text not given yet goes before the new text, which is read to a page
+  // boundary: the system copies much slower to some offsets in a page.
+  const std::size_t held = filled_ - unread_;
+  const std::size_t head = round_up_to_page(std::max(held, kBlockHead));
+  const std::size_t capacity = head + round_up_to_page(std::max(size, kPage));
+  if (block.capacity_ < capacity) {
+    block.storage_.reset(static_cast<char*>(::operator new(capacity, std::align_val_t{kPage})));
+    block.capacity_ = capacity;
+  }
+  char* const b = block.storage_.get();
+  const std::size_t begin = head - held;
+  if (held > 0) std::memcpy(b + begin, buffer_.data() + unread_, held);
+  unread_ = filled_ = 0;
+  std::size_t end = head;
+  while (!at_end_ && end < capacity) {
+    const std::size_t got = std::fread(b + end, 1, capacity - end, file_);
+    end += got;
+    if (got == 0) {
+      if (std::ferror(file_)) failed_ = true;
+      else at_end_ = true;
+    }
+  }
+  const void* last = end > begin ? memrchr(b + begin, '\n', end - begin) : nullptr;
+  const std::size_t lines_end =
+      last ? std::size_t(static_cast<const char*>(last) - b) + 1 : begin;
+  // What follows the last whole line waits in the buffer, for the next call
+  // or for next().
+  const std::size_t rest = end - lines_end;
+  if (buffer_.size() < std::max(rest, kBufferSize)) buffer_.resize(std::max(rest, kBufferSize));
+  if (rest > 0) std::memcpy(buffer_.data(), b + lines_end, rest);
+  filled_ = rest;
+  if (!last) return false;
+  block.begin_ = begin;
+  block.end_ = lines_end;
+  block.first_line_ = line_number_ + 1;
+  block.count_ = long(std::count(b + begin, b + lines_end, '\n'));
+  line_number_ += block.count_;
+  return true;
 }
 
 void TextFile::put_back(const char* from, long count) {

@@ -1,11 +1,31 @@
 #pragma once
 // Text files read line by line through a large buffer.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vz {
+
+// Whole lines read from a file in one piece, into page-aligned storage of
+// their own: they stay valid while the file is read on, on another thread.
+class LineBlock {
+ public:
+  std::string_view text() const { return {storage_.get() + begin_, end_ - begin_}; }  // each line with its LF
+  long first_line() const { return first_line_; }  // number in the file of the first line
+  long count() const { return count_; }            // lines in the text
+
+ private:
+  friend class TextFile;
+  struct Free {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char[], Free> storage_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0, end_ = 0;  // the text in storage_
+  long first_line_ = 0, count_ = 0;
+};
 
 // Lines end with LF; a CR before the LF (or at the end of the file) is not
 // part of the line. Reads through a large buffer; the views returned stay
@@ -35,6 +55,11 @@ class TextFile {
   // than the buffer, or the last line without its LF, or the end of the
   // file): next() then reads it. The text stays valid until the next call.
   bool next_lines(std::string_view& text, long& count);
+  // As next_lines, into a block of its own: the whole lines from the next
+  // one on that about `size` bytes hold (read straight into the block; the
+  // text after the last of them waits in the file's buffer). False, with
+  // nothing given, when the next line is not held whole: next() reads it.
+  bool next_block(LineBlock& block, std::size_t size);
   // Gives back the lines from `from` on (`count` of them) of the text that
   // next_lines gave last, to be read again; nothing may come between.
   void put_back(const char* from, long count);

@@ -1,6 +1,7 @@
 #include "obs/ds472_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -32,17 +33,32 @@ struct Report {
   std::string_view ident() const { return std::string_view(id, 4); }
 };
 
-// Every field of columns 1-150 must read, used or not.
+// First column of each of the 38 values.
+constexpr std::array<int, kNumValues + 1> value_columns() {
+  std::array<int, kNumValues + 1> c{};
+  c[1] = 15;
+  for (int k = 2; k <= kNumValues; ++k) c[k] = c[k - 1] + kWidths[k - 2];
+  return c;
+}
+constexpr std::array<int, kNumValues + 1> kColumns = value_columns();
+constexpr int kLastColumn = 150;
+static_assert(kColumns[kNumValues] + kWidths[kNumValues - 1] - 1 == kLastColumn);
+
+// Every field of columns 1-150 must read, used or not. Where those columns
+// hold digits and blanks alone every field reads, and only the values in
+// use are read.
 bool parse(std::string_view line, Report& r) {
   if (!read_int_field(line, 1, 4, r.year) || !read_int_field(line, 5, 2, r.month) ||
       !read_int_field(line, 7, 2, r.day) || !read_int_field(line, 9, 2, r.hour))
     return false;
   for (int c = 0; c < 4; ++c) r.id[c] = std::size_t(10 + c) < line.size() ? line[10 + c] : ' ';
-  int col = 15;
-  for (int k = 1; k <= kNumValues; ++k) {
-    if (!read_int_field(line, col, kWidths[k - 1], r.tdlval[k])) return false;
-    col += kWidths[k - 1];
+  if (digits_and_blanks(line, kColumns[1], kLastColumn)) {
+    for (const int k : {5, 6, 11, 12})
+      if (!read_int_field(line, kColumns[k], kWidths[k - 1], r.tdlval[k])) return false;
+    return true;
   }
+  for (int k = 1; k <= kNumValues; ++k)
+    if (!read_int_field(line, kColumns[k], kWidths[k - 1], r.tdlval[k])) return false;
   return true;
 }
 
@@ -64,6 +80,7 @@ struct LineResult {
   enum class Kind : uint8_t { unread, outside, unknown_site, used } kind = Kind::outside;
   bool first_hour = false;  // the period's first hour: the console says so
   bool has_t = false, has_q = false, has_wind = false;
+  uint8_t out_of_bounds = 0;  // bit q set: the value of Observed q lies outside its bounds
   char id[4] = {' ', ' ', ' ', ' '};  // the station identifier, for the console
   int32_t year = 0, month = 0, day = 0, hour = 0;  // as the report gives them (UTC)
   int32_t speed = 0, direction = 0;                // knots and degrees, 999 missing
@@ -71,6 +88,8 @@ struct LineResult {
   int64_t stamp = 0;  // local time
   float t = 0, q = 0, u = 0, v = 0;
 };
+
+constexpr uint8_t bit_of(Observed q) { return uint8_t(1u << unsigned(q)); }
 
 LineResult read_line(std::string_view line, const General& general, const Domain& domain,
                      const SiteFields& sites, const NameIndex& known, float degrees_per_radian) {
@@ -104,15 +123,22 @@ LineResult read_line(std::string_view line, const General& general, const Domain
   const int32_t direction = report.tdlval[11], speed = report.tdlval[12];
   r.speed = speed;
   r.direction = direction;
+  if (speed != kMissingCode && BoundsTally::outside(Observed::speed, float(speed) * 0.5144f))
+    r.out_of_bounds |= bit_of(Observed::speed);
+  if (direction != kMissingCode && BoundsTally::outside(Observed::direction, float(direction)))
+    r.out_of_bounds |= bit_of(Observed::direction);
   if (temperature != kMissingCode) {
     r.has_t = true;
     r.t = fahrenheit_to_celsius(temperature) + 273.15f;
+    if (BoundsTally::outside(Observed::temperature, r.t))
+      r.out_of_bounds |= bit_of(Observed::temperature);
   }
   if (temperature != kMissingCode && dewpoint != kMissingCode) {
     const float tc = fahrenheit_to_celsius(temperature);
     const float td = fahrenheit_to_celsius(dewpoint);
     r.has_q = true;
     r.q = saturation_pressure(td) * 100.0f / saturation_pressure(tc);
+    if (BoundsTally::outside(Observed::humidity, r.q)) r.out_of_bounds |= bit_of(Observed::humidity);
   }
   if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
       speed != 0) {
@@ -126,96 +152,186 @@ LineResult read_line(std::string_view line, const General& general, const Domain
   return r;
 }
 
+constexpr std::size_t kBlockSize = 1 << 20;    // bytes of lines read at a time
+constexpr std::size_t kPieceSize = 32 * 1024;  // bytes of lines one thread reads at a time
+
+// Text read from the report files, in file order: a block of whole lines, a
+// line read alone (one not held whole in a block), or the end of a file.
+struct TextPiece {
+  std::size_t file = 0;  // index among the report files
+  bool end_of_file = false;
+  LineBlock block;
+  std::string single;  // the line read alone, when `alone`
+  bool alone = false;
+};
+
+// The results of a part of a piece of text, read on its own.
+struct ReadPart {
+  std::vector<LineResult> lines;
+  std::string first_unread;  // the text of its first unread line, for the console
+};
+
+// The results of a piece of text, in parts read side by side.
+struct ReadPiece {
+  std::size_t file = 0;
+  bool end_of_file = false;
+  std::vector<ReadPart> parts;
+};
+
+// Reads the lines of text (each with its LF) into a part.
+void read_part(std::string_view text, ReadPart& part, const General& general,
+               const Domain& domain, const SiteFields& sites, const NameIndex& known,
+               float degrees_per_radian) {
+  part.lines.clear();
+  part.first_unread.clear();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t nl = text.find('\n', at);
+    std::size_t len = nl - at;
+    if (len > 0 && text[nl - 1] == '\r') --len;
+    const std::string_view line = text.substr(at, std::min(kLineWidth, len));
+    at = nl + 1;
+    part.lines.push_back(read_line(line, general, domain, sites, known, degrees_per_radian));
+    if (part.lines.back().kind == LineResult::Kind::unread) {
+      part.first_unread.assign(line);
+      return;  // the run ends there
+    }
+  }
+}
+
 }  // namespace
 
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, TextFile& reportfile) {
+  readtdl(con, warnings, general, domain, sites, stat, std::vector<TextFile*>{&reportfile});
+}
+
+void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
+             const SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& reportfiles) {
   const NameIndex known = index_names(sites.namsit, general.nsite);
   const float degrees_per_radian = deg_per_rad();
+
+  // Three stages side by side: the files are read on one thread, the lines
+  // read were parsed on others, and their results go into the store here, in
+  // file order. Reading ahead of the store reads nothing twice and writes
+  // nothing: a failure, here or while reading, ends the run at its turn.
+  std::size_t reading = 0;  // the file the reading stage is in
+  MadeAhead<TextPiece> text(4, [&](TextPiece& p) {
+    if (reading == reportfiles.size()) return false;
+    TextFile& f = *reportfiles[reading];
+    p.file = reading;
+    p.end_of_file = p.alone = false;
+    if (f.next_block(p.block, kBlockSize)) return true;
+    std::string_view raw;
+    if (f.next(raw) == TextFile::Status::ok) {
+      p.alone = true;
+      p.single.assign(raw);
+      return true;
+    }
+    p.end_of_file = true;  // a file that does not read ends as at its end
+    ++reading;
+    return true;
+  });
+  MadeAhead<ReadPiece> parsed(2, [&](ReadPiece& r) {
+    const TextPiece* p = text.take();
+    if (p == nullptr) return false;
+    r.file = p->file;
+    r.end_of_file = p->end_of_file;
+    if (p->end_of_file) {
+      r.parts.clear();
+      return true;
+    }
+    if (p->alone) {
+      // A line read alone is as next() gave it.
+      r.parts.resize(1);
+      ReadPart& part = r.parts[0];
+      part.lines.assign(1, read_line(std::string_view(p->single).substr(0, kLineWidth), general,
+                                     domain, sites, known, degrees_per_radian));
+      part.first_unread.assign(std::string_view(p->single).substr(0, kLineWidth));
+      return true;
+    }
+    const std::string_view t = p->block.text();
+    // Parts split at line ends, each read on its own.
+    const std::size_t nparts = std::max<std::size_t>(1, t.size() / kPieceSize);
+    std::vector<std::size_t> starts(nparts + 1, t.size());
+    starts[0] = 0;
+    for (std::size_t k = 1; k < nparts; ++k) {
+      const std::size_t nl = t.find('\n', std::max(starts[k - 1], k * t.size() / nparts));
+      starts[k] = nl == std::string_view::npos ? t.size() : nl + 1;
+    }
+    r.parts.resize(nparts);
+    parallel_for(nparts, 1, [&](std::size_t b, std::size_t e) {
+      for (std::size_t k = b; k < e; ++k)
+        read_part(t.substr(starts[k], starts[k + 1] - starts[k]), r.parts[k], general, domain,
+                  sites, known, degrees_per_radian);
+    });
+    return true;
+  });
+
+  // What each file keeps from its first record to its last.
   long record_number = 0;
   long records_in_period = 0;
   int64_t first_stamp = 0;  // local stamp of the first record
   BoundsTally bounds;
-  // The lines the file's buffer holds, each cut to its first kLineWidth
-  // characters, are read side by side, then applied in order.
-  std::vector<std::string_view> lines;
-  std::vector<LineResult> results;
-  for (;;) {
-    lines.clear();
-    std::string_view chunk;
-    long count = 0;
-    if (reportfile.next_lines(chunk, count)) {
-      for (std::size_t at = 0; at < chunk.size();) {
-        const std::size_t nl = chunk.find('\n', at);
-        std::size_t len = nl - at;
-        if (len > 0 && chunk[nl - 1] == '\r') --len;
-        lines.push_back(chunk.substr(at, std::min(kLineWidth, len)));
-        at = nl + 1;
-      }
-    } else {
-      std::string_view raw;
-      if (reportfile.next(raw) != TextFile::Status::ok) break;
-      lines.push_back(raw.substr(0, std::min(kLineWidth, raw.size())));
+  while (const ReadPiece* piece = parsed.take()) {
+    TextFile& reportfile = *reportfiles[piece->file];
+    if (piece->end_of_file) {
+      bounds.report(sites, warnings, "check that the fields of its records are in their columns");
+      // A file that is empty, or whose records all lie outside the period,
+      // gives nothing: most often a wrong file, period or time zone.
+      const std::string file = "the DS472 report file " + reportfile.name();
+      if (record_number == 0)
+        warnings.warn(kWarnNoData, file + " is empty");
+      else if (records_in_period == 0)
+        warnings.warn(kWarnNoData, file + " has no record inside the period (" +
+                                       int_text(general.ibegdat) + " to " +
+                                       int_text(general.ienddat) +
+                                       ", local standard time); its first record is at local " +
+                                       int_text(first_stamp) + " with the time zone " +
+                                       int_text(general.itzon));
+      reportfile.close();
+      record_number = records_in_period = 0;
+      first_stamp = 0;
+      bounds = BoundsTally();
+      continue;
     }
-    results.assign(lines.size(), LineResult{});
-    parallel_for(lines.size(), 1024, [&](std::size_t b, std::size_t e) {
-      for (std::size_t i = b; i < e; ++i)
-        results[i] = read_line(lines[i], general, domain, sites, known, degrees_per_radian);
-    });
+    for (const ReadPart& part : piece->parts)
+      for (const LineResult& r : part.lines) {
+        ++record_number;
+        if (r.kind == LineResult::Kind::unread) {
+          con.write({"Error Reading DS472 File "});
+          con.write({" At record number ", int32_t(record_number)});
+          con.write({fixed_text(part.first_unread, kLineWidth)});
+          stop_plain();
+        }
+        if (record_number == 1) first_stamp = r.stamp;
+        if (r.kind == LineResult::Kind::outside) continue;
+        ++records_in_period;
+        if (r.kind != LineResult::Kind::used) continue;
+        if (r.first_hour)
+          con.write({"Processing data for ", fixed_text(std::string_view(r.id, 4), 15), r.site,
+                     r.hour_index, r.day_index});
+        if (!store_has(stat, r.site, r.hour_index, r.day_index)) continue;
 
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      const LineResult& r = results[i];
-      ++record_number;
-      if (r.kind == LineResult::Kind::unread) {
-        con.write({"Error Reading DS472 File "});
-        con.write({" At record number ", int32_t(record_number)});
-        con.write({fixed_text(lines[i], kLineWidth)});
-        stop_plain();
+        if (r.out_of_bounds != 0) {
+          const auto when = [&] {
+            return utc_text(r.year, r.month, r.day, r.hour * 100) + ", record " +
+                   int_text(record_number) + " of " + reportfile.name();
+          };
+          if (r.speed != kMissingCode)
+            bounds.check(r.site, Observed::speed, float(r.speed) * 0.5144f, when);
+          if (r.direction != kMissingCode)
+            bounds.check(r.site, Observed::direction, float(r.direction), when);
+          if (r.has_t) bounds.check(r.site, Observed::temperature, r.t, when);
+          if (r.has_q) bounds.check(r.site, Observed::humidity, r.q, when);
+        }
+        if (r.has_t) stat.tobs(r.site, r.hour_index, r.day_index) = r.t;
+        if (r.has_q) stat.qobs(r.site, r.hour_index, r.day_index) = r.q;
+        if (r.has_wind) {
+          stat.uobs(r.site, r.hour_index, r.day_index) = r.u;
+          stat.vobs(r.site, r.hour_index, r.day_index) = r.v;
+        }
       }
-      if (record_number == 1) first_stamp = r.stamp;
-      if (r.kind == LineResult::Kind::outside) continue;
-      ++records_in_period;
-      if (r.kind != LineResult::Kind::used) continue;
-      if (r.first_hour)
-        con.write({"Processing data for ", fixed_text(std::string_view(r.id, 4), 15), r.site,
-                   r.hour_index, r.day_index});
-      if (!store_has(stat, r.site, r.hour_index, r.day_index)) continue;
-
-      const auto when = [&] {
-        return utc_text(r.year, r.month, r.day, r.hour * 100) + ", record " +
-               int_text(record_number) + " of " + reportfile.name();
-      };
-      if (r.speed != kMissingCode)
-        bounds.check(r.site, Observed::speed, float(r.speed) * 0.5144f, when);
-      if (r.direction != kMissingCode)
-        bounds.check(r.site, Observed::direction, float(r.direction), when);
-      if (r.has_t) {
-        stat.tobs(r.site, r.hour_index, r.day_index) = r.t;
-        bounds.check(r.site, Observed::temperature, r.t, when);
-      }
-      if (r.has_q) {
-        stat.qobs(r.site, r.hour_index, r.day_index) = r.q;
-        bounds.check(r.site, Observed::humidity, r.q, when);
-      }
-      if (r.has_wind) {
-        stat.uobs(r.site, r.hour_index, r.day_index) = r.u;
-        stat.vobs(r.site, r.hour_index, r.day_index) = r.v;
-      }
-    }
   }
-  bounds.report(sites, warnings, "check that the fields of its records are in their columns");
-  // A file that is empty, or whose records all lie outside the period, gives
-  // nothing: most often a wrong file, period or time zone.
-  const std::string file = "the DS472 report file " + reportfile.name();
-  if (record_number == 0)
-    warnings.warn(kWarnNoData, file + " is empty");
-  else if (records_in_period == 0)
-    warnings.warn(kWarnNoData, file + " has no record inside the period (" +
-                                   int_text(general.ibegdat) + " to " + int_text(general.ienddat) +
-                                   ", local standard time); its first record is at local " +
-                                   int_text(first_stamp) + " with the time zone " +
-                                   int_text(general.itzon));
-  reportfile.close();
 }
 
 }  // namespace vz

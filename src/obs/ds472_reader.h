@@ -1,5 +1,7 @@
 #pragma once
 // DS472 TDL hourly surface reports, fixed columns 1-150.
+#include <vector>
+
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/text_file.h"
@@ -17,5 +19,9 @@ namespace vz {
 // without reports in the period.
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, TextFile& reportfile);
+// The same for the report files in turn, as one call each would, reading
+// the later ones while the earlier are stored.
+void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
+             const SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& reportfiles);
 
 }  // namespace vz
