@@ -143,17 +143,36 @@ void write_in_order(std::size_t n, std::size_t batch,
                     const std::function<void(std::size_t, std::string&)>& piece,
                     const std::function<void(std::string_view)>& write) {
   batch = std::max<std::size_t>(batch, 1);
-  std::vector<std::string> texts(std::min(batch, n));
-  for (std::size_t first = 0; first < n; first += batch) {
-    const std::size_t count = std::min(batch, n - first);
-    parallel_for(count, 1, [&](std::size_t b, std::size_t e) {
-      for (std::size_t i = b; i < e; ++i) {
-        texts[i].clear();
-        piece(first + i, texts[i]);
+  // A batch of pieces is made side by side while the one before it is
+  // written; from inside a job, or on one thread, one after the other.
+  struct Batch {
+    std::vector<std::string> texts;
+    std::size_t count = 0;
+  };
+  std::size_t first = 0;  // the first piece of the batch to make next
+  const auto make = [&](Batch& b) {
+    if (first >= n) return false;
+    b.count = std::min(batch, n - first);
+    if (b.texts.size() < b.count) b.texts.resize(b.count);
+    const std::size_t from = first;
+    parallel_for(b.count, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        b.texts[i].clear();
+        piece(from + i, b.texts[i]);
       }
     });
-    for (std::size_t i = 0; i < count; ++i) write(texts[i]);
+    first += b.count;
+    return true;
+  };
+  if (worker_threads() <= 1 || Helpers::inside_ || n <= batch) {
+    Batch b;
+    while (make(b))
+      for (std::size_t i = 0; i < b.count; ++i) write(b.texts[i]);
+    return;
   }
+  MadeAhead<Batch> batches(1, make);
+  while (const Batch* b = batches.take())
+    for (std::size_t i = 0; i < b->count; ++i) write(b->texts[i]);
 }
 
 }  // namespace vz

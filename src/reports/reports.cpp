@@ -271,7 +271,7 @@ void write_station(const General& g, const StatFields& st, const SiteFields& sit
   out.flush();
   // Each day's stations, in blocks, are pieces formatted side by side and
   // written in order.
-  constexpr int kSitesPerPiece = 256;
+  constexpr int kSitesPerPiece = 128;
   const std::size_t blocks = std::size_t((std::max(g.nsite, 0) + kSitesPerPiece - 1) / kSitesPerPiece);
   write_in_order(
       std::size_t(std::max(g.nday, 0)) * blocks, std::size_t(2 * worker_threads()),
