@@ -1,15 +1,20 @@
 #include "core/output_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/failure.h"
@@ -90,6 +95,66 @@ std::string write_failure(int error_number) {
 
 // Stdio buffer of a temporary file: a report goes out in pieces this large.
 constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kWritebackStep = std::size_t{8} << 20;  // bytes between writeback starts
+
+// Starts writing a temporary file's text out to the disk while the run goes
+// on, on a thread of its own: renaming a file over another makes some file
+// systems write it out first, and the rename then finds little left to do.
+// Nothing waits for the disk; where the system has no such call it does nothing.
+class EarlyWriteback {
+ public:
+  static EarlyWriteback& get() {
+    static EarlyWriteback w;
+    return w;
+  }
+  // Starts the writeback of what the file descriptor's file holds so far.
+  void request(int fd) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+      if (std::find(pending_.begin(), pending_.end(), fd) == pending_.end()) pending_.push_back(fd);
+    }
+    changed_.notify_all();
+  }
+  // Before the descriptor is closed: none of its writeback is asked for or under way.
+  void forget(int fd) {
+    std::unique_lock<std::mutex> lock(m_);
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), fd), pending_.end());
+    changed_.wait(lock, [&] { return busy_ != fd; });
+  }
+  ~EarlyWriteback() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || !pending_.empty(); });
+      if (stop_) return;
+      busy_ = pending_.front();
+      pending_.erase(pending_.begin());
+      lock.unlock();
+#ifdef SYNC_FILE_RANGE_WRITE
+      ::sync_file_range(busy_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
+#endif
+      lock.lock();
+      busy_ = -1;
+      changed_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::vector<int> pending_;  // descriptors whose writeback is asked for
+  int busy_ = -1;             // the descriptor whose writeback is being started
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 // Descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): paths that lead
 // into /proc through their folders or links. /dev/stdout names a regular
@@ -183,9 +248,22 @@ void OutputFile::write(std::string_view text) {
     const int reason = errno;
     fail_io(path_, write_failure(reason), reason);
   }
+  // A large temporary file goes out to the disk in steps, not all at the rename.
+  if (!temporary_.empty() && (unsent_ += text.size()) >= kWritebackStep) {
+    unsent_ = 0;
+    writeback_asked_ = true;
+    EarlyWriteback::get().request(::fileno(file_));
+  }
+}
+
+void OutputFile::end_writeback() {
+  if (writeback_asked_) EarlyWriteback::get().forget(::fileno(file_));
+  writeback_asked_ = false;
+  unsent_ = 0;
 }
 
 int OutputFile::close_checked() {
+  end_writeback();
   errno = 0;
   int error_number = 0;
   if (std::ferror(file_) || std::fflush(file_) != 0) error_number = errno ? errno : EIO;
@@ -274,6 +352,7 @@ void commit_all(std::initializer_list<OutputFile*> outputs) {
 
 void OutputFile::discard() {
   if (file_) {
+    end_writeback();
     std::fclose(file_);
     file_ = nullptr;
   }

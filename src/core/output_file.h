@@ -86,12 +86,15 @@ class OutputFile : public TextSink {
  private:
   void remove_temporary();     // removes the temporary file and frees its signal slot
   int close_checked();         // flushes and closes file_: 0, or the errno of the first failure
+  void end_writeback();        // before file_ closes: no early writeback of it is left
   std::FILE* file_ = nullptr;  // the temporary file (or the pipe or device); null when closed
   std::unique_ptr<char[]> buffer_;  // the temporary file's stdio buffer; outlives file_
   std::string path_;           // the report's name as given, for messages
   std::string target_;         // what the temporary file replaces: path_, or the file a link names
   std::string temporary_;      // the temporary file's name; empty when writing directly
   int pending_ = -1;           // slot in the table of temporary files a signal removes; -1 none
+  std::size_t unsent_ = 0;     // bytes written since the last early writeback was asked for
+  bool writeback_asked_ = false;  // an early writeback of the temporary file was asked for
 };
 
 // Replaces the targets of all the given outputs, or of none. Every output is

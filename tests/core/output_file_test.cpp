@@ -221,6 +221,32 @@ TEST(OutputFile, TemporaryFileIsWrittenInLargePieces) {
   EXPECT_EQ(fs::file_size("r.csv"), 500000u);
 }
 
+TEST(OutputFile, LargeReportsWrittenOutEarlyStayWhole) {
+  // Past a few MiB the temporary files go out to the disk while they are
+  // written: what is committed, or dropped, is still exactly what was written.
+  ScratchDir d("of_large");
+  d.write("kept.csv", "old\n");
+  std::string piece;
+  for (int k = 0; k < 10000; ++k) piece += std::to_string(k) + ",xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
+  {
+    vz::OutputFile a, b;
+    a.create("a.csv");
+    b.create("kept.csv");
+    for (int k = 0; k < 60; ++k) {  // about 26 MB each, written in turn
+      a.write(piece);
+      b.write(piece);
+    }
+    a.commit();
+    b.discard();
+  }
+  EXPECT_EQ(d.read("kept.csv"), "old\n");
+  const std::string written = d.read("a.csv");
+  ASSERT_EQ(written.size(), 60 * piece.size());
+  for (std::size_t at = 0; at < written.size(); at += piece.size())
+    ASSERT_EQ(written.compare(at, piece.size(), piece), 0) << "at byte " << at;
+  EXPECT_EQ(d.files().size(), 2u);
+}
+
 TEST(OutputFile, CommitAllReplacesEveryTargetOrNone) {
   struct Row {
     const char* label;

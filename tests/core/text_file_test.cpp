@@ -120,6 +120,65 @@ TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
   EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
 }
 
+// Blocks of lines in storage of their own (next_block, with next() where it
+// gives none) give the same lines and line numbers as next() alone, and stay
+// as they were while the file is read on: lines across block ends, lines
+// longer than a block or than the room kept for text held over, and a last
+// line without its end.
+TEST(TextFiles, BlocksOfLinesAsOneByOne) {
+  ScratchDir d("tf_blocks");
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += std::to_string(i) + (i % 3 ? " x\n" : " y\r\n");
+  text += std::string(200000, 'b') + "\n" + std::string(70000, 'c') + "\nshort\n" +
+          std::string(5000, 'd') + "\n";
+  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " z\n";
+  text += "the last line";
+  d.write("t.txt", text);
+  std::vector<std::string> one_by_one;
+  {
+    TextFile tf;
+    ASSERT_TRUE(tf.open("t.txt"));
+    std::string_view line;
+    while (tf.next(line) == TextFile::Status::ok) one_by_one.emplace_back(line);
+  }
+  for (const std::size_t size : {std::size_t{4096}, std::size_t{65536}, std::size_t{1} << 20}) {
+    TextFile tf;
+    ASSERT_TRUE(tf.open("t.txt"));
+    std::vector<std::string> got;
+    std::vector<long> numbers;
+    // Two blocks in turn: the one given before must be untouched by the next read.
+    vz::LineBlock blocks[2];
+    for (int round = 0;; ++round) {
+      vz::LineBlock& b = blocks[round % 2];
+      const std::string earlier(blocks[(round + 1) % 2].text());
+      const bool whole = tf.next_block(b, size);
+      ASSERT_EQ(std::string(blocks[(round + 1) % 2].text()), earlier) << size;
+      if (whole) {
+        ASSERT_GT(b.count(), 0);
+        const std::string_view t = b.text();
+        long n = 0;
+        for (std::size_t at = 0; at < t.size();) {
+          const std::size_t nl = t.find('\n', at);
+          std::size_t len = nl - at;
+          if (len > 0 && t[nl - 1] == '\r') --len;
+          got.emplace_back(t.substr(at, len));
+          numbers.push_back(b.first_line() + n++);
+          at = nl + 1;
+        }
+        ASSERT_EQ(n, b.count());
+        continue;
+      }
+      std::string_view line;
+      if (tf.next(line) != TextFile::Status::ok) break;
+      got.emplace_back(line);
+      numbers.push_back(tf.line_number());
+    }
+    EXPECT_EQ(got, one_by_one) << size;
+    for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], long(i) + 1) << size;
+    EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
+  }
+}
+
 TEST(TextFiles, LineLongerThanTheBoundIsRefused) {
   // Refused wherever it is, with the file and the line number; a device that
   // never ends a line ends the run instead of being read for ever.
