@@ -96,12 +96,13 @@ bool read_int_field(std::string_view line, int first, int width, int32_t& out) {
 bool digits_and_blanks(std::string_view line, int first, int last) {
   const std::size_t b = std::min<std::size_t>(static_cast<std::size_t>(first - 1), line.size());
   const std::size_t e = std::min<std::size_t>(static_cast<std::size_t>(last), line.size());
-  bool plain = true;
+  // Without branches, so that the compiler can test many characters at once.
+  unsigned other = 0;
   for (std::size_t i = b; i < e; ++i) {
-    const char c = line[i];
-    plain &= c == ' ' || is_digit(c);
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    other |= unsigned(c != ' ') & unsigned(static_cast<unsigned char>(c - '0') > 9);
   }
-  return plain;
+  return other == 0;
 }
 
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out) {

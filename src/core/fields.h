@@ -1,5 +1,6 @@
 #pragma once
 // Fixed-column text: character values and the numeric field readers.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ bool read_int_field(std::string_view line, int first, int width, int32_t& out);
 // Whether columns first..last (those the line has) hold digits and blanks
 // alone: each integer field within them then reads as its digits.
 bool digits_and_blanks(std::string_view line, int first, int last);
+// The value read_int_field gives a field of digits and blanks alone (as
+// digits_and_blanks found it; at most 9 digits).
+inline int32_t plain_int_field(std::string_view line, int first, int width) {
+  const std::size_t b = static_cast<std::size_t>(first - 1);
+  const std::size_t e = std::min(b + static_cast<std::size_t>(width), line.size());
+  int32_t v = 0;
+  for (std::size_t i = b; i < e; ++i)
+    if (line[i] != ' ') v = v * 10 + (line[i] - '0');
+  return v;
+}
 // As read_int_field for a real; without a point its last `decimals` digits are
 // the fraction.
 bool read_real_field(std::string_view line, int first, int width, int decimals, float& out);

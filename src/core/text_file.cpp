@@ -18,6 +18,23 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBlockHead = 64 * 1024;  // room for the text held over, most often
 std::size_t round_up_to_page(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
+
+// The LFs in [p, end). Counted into 32 one-byte tallies at a time (at most
+// 255 rounds before they are summed), which the compiler turns into vector
+// instructions: a block holds thousands of lines.
+long count_line_ends(const char* p, const char* end) {
+  constexpr std::size_t kLanes = 32, kRounds = 255;
+  long n = 0;
+  while (end - p >= std::ptrdiff_t(kLanes)) {
+    const std::size_t rounds = std::min(kRounds, std::size_t(end - p) / kLanes);
+    unsigned char tally[kLanes] = {};
+    for (std::size_t r = 0; r < rounds; ++r, p += kLanes)
+      for (std::size_t k = 0; k < kLanes; ++k) tally[k] += p[k] == '\n';
+    for (const unsigned char t : tally) n += t;
+  }
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
 }  // namespace
 
 TextFile::~TextFile() { close(); }
@@ -144,7 +161,7 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
   block.begin_ = begin;
   block.end_ = lines_end;
   block.first_line_ = line_number_ + 1;
-  block.count_ = long(std::count(b + begin, b + lines_end, '\n'));
+  block.count_ = count_line_ends(b + begin, b + lines_end);
   line_number_ += block.count_;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,11 @@ constexpr int kNumValues = 38;
 constexpr int kWidths[kNumValues] = {2, 7, 8, 4, 3, 3, 3, 3, 3, 6, 3, 3, 3, 5, 4, 2, 3, 2, 3,
                                      2, 3, 2, 3, 2, 3, 2, 3, 5, 5, 5, 5, 3, 3, 3, 3, 5, 4, 5};
 
+// What the run takes from a report.
 struct Report {
-  int32_t year = 0, month = 0, day = 0, hour = 0;
-  char id[4] = {' ', ' ', ' ', ' '};
-  int32_t tdlval[kNumValues + 1] = {};  // the 38 values after the identifier, 1-based
+  int32_t year, month, day, hour;
+  char id[4];
+  int32_t temperature, dewpoint, direction, speed;  // tdlval(5), (6), (11) and (12)
   std::string_view ident() const { return std::string_view(id, 4); }
 };
 
@@ -48,17 +50,28 @@ static_assert(kColumns[kNumValues] + kWidths[kNumValues - 1] - 1 == kLastColumn)
 // hold digits and blanks alone every field reads, and only the values in
 // use are read.
 bool parse(std::string_view line, Report& r) {
+  for (int c = 0; c < 4; ++c) r.id[c] = std::size_t(10 + c) < line.size() ? line[10 + c] : ' ';
+  if (digits_and_blanks(line, 1, 10) && digits_and_blanks(line, kColumns[1], kLastColumn)) {
+    r.year = plain_int_field(line, 1, 4);
+    r.month = plain_int_field(line, 5, 2);
+    r.day = plain_int_field(line, 7, 2);
+    r.hour = plain_int_field(line, 9, 2);
+    r.temperature = plain_int_field(line, kColumns[5], kWidths[4]);
+    r.dewpoint = plain_int_field(line, kColumns[6], kWidths[5]);
+    r.direction = plain_int_field(line, kColumns[11], kWidths[10]);
+    r.speed = plain_int_field(line, kColumns[12], kWidths[11]);
+    return true;
+  }
   if (!read_int_field(line, 1, 4, r.year) || !read_int_field(line, 5, 2, r.month) ||
       !read_int_field(line, 7, 2, r.day) || !read_int_field(line, 9, 2, r.hour))
     return false;
-  for (int c = 0; c < 4; ++c) r.id[c] = std::size_t(10 + c) < line.size() ? line[10 + c] : ' ';
-  if (digits_and_blanks(line, kColumns[1], kLastColumn)) {
-    for (const int k : {5, 6, 11, 12})
-      if (!read_int_field(line, kColumns[k], kWidths[k - 1], r.tdlval[k])) return false;
-    return true;
-  }
+  int32_t tdlval[kNumValues + 1] = {};
   for (int k = 1; k <= kNumValues; ++k)
-    if (!read_int_field(line, kColumns[k], kWidths[k - 1], r.tdlval[k])) return false;
+    if (!read_int_field(line, kColumns[k], kWidths[k - 1], tdlval[k])) return false;
+  r.temperature = tdlval[5];
+  r.dewpoint = tdlval[6];
+  r.direction = tdlval[11];
+  r.speed = tdlval[12];
   return true;
 }
 
@@ -91,16 +104,37 @@ struct LineResult {
 
 constexpr uint8_t bit_of(Observed q) { return uint8_t(1u << unsigned(q)); }
 
-LineResult read_line(std::string_view line, const General& general, const Domain& domain,
-                     const SiteFields& sites, const NameIndex& known, float degrees_per_radian) {
+// Reads report lines, on one thread. Most lines share their time with the
+// line before, whose local time is kept.
+struct LineReader {
+  const General& general;
+  const Domain& domain;
+  const SiteFields& sites;
+  const NameIndex& known;
+  float degrees_per_radian;
+  bool have_time = false;
+  int32_t year = 0, month = 0, day = 0, hour = 0;  // the report time last converted
+  ObsTime local{0, 0, 0, 0};                       // and its local time
+
+  LineResult read(std::string_view line);
+  const ObsTime& local_time(const Report& r) {
+    if (!have_time || r.year != year || r.month != month || r.day != day || r.hour != hour) {
+      local = obs_local_time(r.year, r.month, r.day, r.hour, general.itzon);
+      year = r.year, month = r.month, day = r.day, hour = r.hour;
+      have_time = true;
+    }
+    return local;
+  }
+};
+
+LineResult LineReader::read(std::string_view line) {
   LineResult r;
   Report report;
   if (!parse(line, report)) {
     r.kind = LineResult::Kind::unread;
     return r;
   }
-  const ObsTime t =
-      obs_local_time(report.year, report.month, report.day, report.hour, general.itzon);
+  const ObsTime t = local_time(report);
   r.stamp = t.stamp;
   if (t.stamp < general.ibegdat || t.stamp > general.ienddat) return r;
   const int site = known.find(report.ident());
@@ -119,8 +153,8 @@ LineResult read_line(std::string_view line, const General& general, const Domain
 
   // Temperature and dew point in whole degrees F, wind direction in degrees
   // and speed in knots; 999 where the report lacks them.
-  const int32_t temperature = report.tdlval[5], dewpoint = report.tdlval[6];
-  const int32_t direction = report.tdlval[11], speed = report.tdlval[12];
+  const int32_t temperature = report.temperature, dewpoint = report.dewpoint;
+  const int32_t direction = report.direction, speed = report.speed;
   r.speed = speed;
   r.direction = direction;
   if (speed != kMissingCode && BoundsTally::outside(Observed::speed, float(speed) * 0.5144f))
@@ -179,9 +213,7 @@ struct ReadPiece {
 };
 
 // Reads the lines of text (each with its LF) into a part.
-void read_part(std::string_view text, ReadPart& part, const General& general,
-               const Domain& domain, const SiteFields& sites, const NameIndex& known,
-               float degrees_per_radian) {
+void read_part(std::string_view text, ReadPart& part, LineReader reader) {
   part.lines.clear();
   part.first_unread.clear();
   for (std::size_t at = 0; at < text.size();) {
@@ -190,7 +222,7 @@ void read_part(std::string_view text, ReadPart& part, const General& general,
     if (len > 0 && text[nl - 1] == '\r') --len;
     const std::string_view line = text.substr(at, std::min(kLineWidth, len));
     at = nl + 1;
-    part.lines.push_back(read_line(line, general, domain, sites, known, degrees_per_radian));
+    part.lines.push_back(reader.read(line));
     if (part.lines.back().kind == LineResult::Kind::unread) {
       part.first_unread.assign(line);
       return;  // the run ends there
@@ -208,32 +240,41 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& reportfiles) {
   const NameIndex known = index_names(sites.namsit, general.nsite);
-  const float degrees_per_radian = deg_per_rad();
+  const LineReader line_reader{general, domain, sites, known, deg_per_rad()};
 
-  // Three stages side by side: the files are read on one thread, the lines
-  // read were parsed on others, and their results go into the store here, in
-  // file order. Reading ahead of the store reads nothing twice and writes
+  // Three stages side by side: the files are read on threads of their own
+  // (the files in turn on each of them, with more than one), the lines read
+  // are parsed on others, and their results go into the store here, in file
+  // order. Reading ahead of the store reads nothing twice and writes
   // nothing: a failure, here or while reading, ends the run at its turn.
-  std::size_t reading = 0;  // the file the reading stage is in
-  MadeAhead<TextPiece> text(4, [&](TextPiece& p) {
-    if (reading == reportfiles.size()) return false;
-    TextFile& f = *reportfiles[reading];
-    p.file = reading;
-    p.end_of_file = p.alone = false;
-    if (f.next_block(p.block, kBlockSize)) return true;
-    std::string_view raw;
-    if (f.next(raw) == TextFile::Status::ok) {
-      p.alone = true;
-      p.single.assign(raw);
+  const std::size_t nreaders = worker_threads() >= 4 ? 2 : 1;
+  std::vector<std::size_t> reading(nreaders);  // the file each reading stage is in
+  std::vector<std::unique_ptr<MadeAhead<TextPiece>>> texts;
+  for (std::size_t k = 0; k < nreaders; ++k) {
+    reading[k] = k;
+    texts.push_back(std::make_unique<MadeAhead<TextPiece>>(3, [&, k](TextPiece& p) {
+      if (reading[k] >= reportfiles.size()) return false;
+      TextFile& f = *reportfiles[reading[k]];
+      p.file = reading[k];
+      p.end_of_file = p.alone = false;
+      if (f.next_block(p.block, kBlockSize)) return true;
+      std::string_view raw;
+      if (f.next(raw) == TextFile::Status::ok) {
+        p.alone = true;
+        p.single.assign(raw);
+        return true;
+      }
+      p.end_of_file = true;  // a file that does not read ends as at its end
+      reading[k] += nreaders;
       return true;
-    }
-    p.end_of_file = true;  // a file that does not read ends as at its end
-    ++reading;
-    return true;
-  });
+    }));
+  }
+  std::size_t parsing = 0;  // the file the parsing stage is in
   MadeAhead<ReadPiece> parsed(2, [&](ReadPiece& r) {
-    const TextPiece* p = text.take();
+    if (parsing == reportfiles.size()) return false;
+    const TextPiece* p = texts[parsing % nreaders]->take();
     if (p == nullptr) return false;
+    if (p->end_of_file) ++parsing;
     r.file = p->file;
     r.end_of_file = p->end_of_file;
     if (p->end_of_file) {
@@ -244,9 +285,9 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
       // A line read alone is as next() gave it.
       r.parts.resize(1);
       ReadPart& part = r.parts[0];
-      part.lines.assign(1, read_line(std::string_view(p->single).substr(0, kLineWidth), general,
-                                     domain, sites, known, degrees_per_radian));
-      part.first_unread.assign(std::string_view(p->single).substr(0, kLineWidth));
+      const std::string_view line = std::string_view(p->single).substr(0, kLineWidth);
+      part.lines.assign(1, LineReader(line_reader).read(line));
+      part.first_unread.assign(line);
       return true;
     }
     const std::string_view t = p->block.text();
@@ -261,8 +302,7 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
     r.parts.resize(nparts);
     parallel_for(nparts, 1, [&](std::size_t b, std::size_t e) {
       for (std::size_t k = b; k < e; ++k)
-        read_part(t.substr(starts[k], starts[k + 1] - starts[k]), r.parts[k], general, domain,
-                  sites, known, degrees_per_radian);
+        read_part(t.substr(starts[k], starts[k + 1] - starts[k]), r.parts[k], line_reader);
     });
     return true;
   });

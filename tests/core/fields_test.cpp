@@ -48,6 +48,32 @@ TEST(TextFixedColumns, IntegerFields) {
   EXPECT_EQ(v, 12);
 }
 
+// Columns of digits and blanks alone: every integer field in them reads,
+// and plain_int_field gives what read_int_field does.
+TEST(TextFixedColumns, ColumnsOfDigitsAndBlanks) {
+  struct Case {
+    const char* line;
+    int first, last;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"  12 3407", 1, 9, true}, {" -12", 1, 4, false}, {"12\t3", 1, 4, false},
+      {"12+3", 1, 4, false},     {"x123", 2, 4, true},  {"123", 2, 40, true},  // past the end
+      {"12/3", 1, 4, false},     {"12:3", 1, 4, false}, {"", 1, 10, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digits_and_blanks(c.line, c.first, c.last), c.plain) << c.line;
+    if (!c.plain) continue;
+    for (int first = c.first; first <= c.last; ++first)
+      for (int width = 1; first + width - 1 <= c.last && width <= 9; ++width) {
+        int32_t v = -1;
+        ASSERT_TRUE(read_int_field(c.line, first, width, v));
+        EXPECT_EQ(plain_int_field(c.line, first, width), v)
+            << c.line << " " << first << " " << width;
+      }
+  }
+}
+
 TEST(TextFixedColumns, FieldsTooLongToHoldDoNotRead) {
   // A field wider than the reader's buffer fails instead of overrunning it;
   // its blanks do not count against the buffer.

@@ -460,42 +460,48 @@ TEST_F(Ds472Reader, WarnsAboutAFileWithoutReportsInThePeriod) {
 // warnings go file by file, and a record that does not read stops the run
 // at its turn, whatever was read ahead of it.
 TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
-  Records t(2008, 61, 61, 0);
-  set_sites(t, {{"KBOS", -97.0f}});
-  // About 1.4 MB: more than one block. Every seventh line ends in CR LF.
-  std::string first;
-  const int kLines = 9000;
-  for (int i = 0; i < kLines; ++i) {
-    std::string line = report({2008, 3, 1, i % 24, "KBOS", 20 + i % 61});
-    if (i % 7 == 0) line.insert(line.size() - 1, "\r");
-    first += line;
-  }
-  std::string bad = report({2008, 3, 1, 9, "KBOS", 95});
-  bad[39] = 'X';
-  Input one("one.txt", first), empty("empty.txt", ""),
-      two("two.txt", report({2008, 3, 1, 5, "KBOS", 99}) + report({2008, 3, 1, 6, "KBOS", 98}) +
-                         bad + report({2008, 3, 1, 7, "KBOS", 97})),
-      three("three.txt", report({2008, 3, 1, 0, "KBOS", 10}));
-  const std::vector<vz::TextFile*> files = {&one.tf, &empty.tf, &two.tf, &three.tf};
-  EXPECT_EQ(capture_failure([&] {
-              vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
-            }).status,
-            vz::kExitFailure);
+  // On one thread, and with one and two threads reading the files.
+  for (const int threads : {1, 2, 8}) {
+    vz::set_worker_threads_for_test(threads);
+    Records t(2008, 61, 61, 0);
+    set_sites(t, {{"KBOS", -97.0f}});
+    // About 1.4 MB: more than one block. Every seventh line ends in CR LF.
+    std::string first;
+    const int kLines = 9000;
+    for (int i = 0; i < kLines; ++i) {
+      std::string line = report({2008, 3, 1, i % 24, "KBOS", 20 + i % 61});
+      if (i % 7 == 0) line.insert(line.size() - 1, "\r");
+      first += line;
+    }
+    std::string bad = report({2008, 3, 1, 9, "KBOS", 95});
+    bad[39] = 'X';
+    Input one("one.txt", first), empty("empty.txt", ""),
+        two("two.txt", report({2008, 3, 1, 5, "KBOS", 99}) + report({2008, 3, 1, 6, "KBOS", 98}) +
+                           bad + report({2008, 3, 1, 7, "KBOS", 97})),
+        three("three.txt", report({2008, 3, 1, 0, "KBOS", 10}));
+    const std::vector<vz::TextFile*> files = {&one.tf, &empty.tf, &two.tf, &three.tf};
+    EXPECT_EQ(capture_failure([&] {
+                vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
+              }).status,
+              vz::kExitFailure);
 
-  std::string console;
-  for (int i = 0; i < kLines; i += 24)
-    console += lines({{"Processing data for ", fixed_text("KBOS", 15), 1, 1, 1}});
-  bad.pop_back();
-  console += lines({{"Error Reading DS472 File "}, {" At record number ", 3}, {fixed_text(bad, 512)}});
-  EXPECT_EQ(t.console(), console);
-  EXPECT_EQ(t.warned(), "VUZAduda: warning: the DS472 report file empty.txt is empty\n");
-  auto kelvin = [](int f) { return float(f - 32) * 0.5555556f + 273.15f; };
-  for (int h = 0; h < 24; ++h) {
-    int f = 20 + (kLines - 24 + h) % 61;  // the last report of the hour in the first file
-    if (h == 5) f = 99;
-    if (h == 6) f = 98;
-    EXPECT_EQ(t.stat.tobs(1, h + 1, 1), kelvin(f)) << h;
+    std::string console;
+    for (int i = 0; i < kLines; i += 24)
+      console += lines({{"Processing data for ", fixed_text("KBOS", 15), 1, 1, 1}});
+    bad.pop_back();
+    console +=
+        lines({{"Error Reading DS472 File "}, {" At record number ", 3}, {fixed_text(bad, 512)}});
+    EXPECT_EQ(t.console(), console);
+    EXPECT_EQ(t.warned(), "VUZAduda: warning: the DS472 report file empty.txt is empty\n");
+    auto kelvin = [](int f) { return float(f - 32) * 0.5555556f + 273.15f; };
+    for (int h = 0; h < 24; ++h) {
+      int f = 20 + (kLines - 24 + h) % 61;  // the last report of the hour in the first file
+      if (h == 5) f = 99;
+      if (h == 6) f = 98;
+      EXPECT_EQ(t.stat.tobs(1, h + 1, 1), kelvin(f)) << h << ", " << threads << " threads";
+    }
+    EXPECT_FALSE(one.tf.is_open());
+    EXPECT_FALSE(empty.tf.is_open());
+    vz::set_worker_threads_for_test(0);
   }
-  EXPECT_FALSE(one.tf.is_open());
-  EXPECT_FALSE(empty.tf.is_open());
 }
