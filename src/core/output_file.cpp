@@ -96,6 +96,7 @@ std::string write_failure(int error_number) {
 // Stdio buffer of a temporary file: a report goes out in pieces this large.
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kWritebackStep = std::size_t{8} << 20;  // bytes between writeback starts
+constexpr std::size_t kDirectWrite = std::size_t{256} << 10;  // pieces this large skip the buffer
 
 // Starts writing a temporary file's text out to the disk while the run goes
 // on, on a thread of its own: renaming a file over another makes some file
@@ -244,7 +245,23 @@ void OutputFile::create(const std::string& path) {
 void OutputFile::write(std::string_view text) {
   if (!file_) return;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+  if (text.size() >= kDirectWrite && !temporary_.empty()) {
+    // Large pieces go straight to the file, not through the buffer first.
+    if (std::fflush(file_) != 0) {
+      const int reason = errno;
+      fail_io(path_, write_failure(reason), reason);
+    }
+    const int fd = ::fileno(file_);
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int reason = n < 0 ? errno : ENOSPC;
+        fail_io(path_, write_failure(reason), reason);
+      }
+      done += std::size_t(n);
+    }
+  } else if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
     const int reason = errno;
     fail_io(path_, write_failure(reason), reason);
   }

@@ -178,6 +178,21 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
                 reason(EFBIG));
   EXPECT_EQ(d.read("r.csv"), "old\n");
   EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
+  // The same for a large piece, which goes to the file without the buffer:
+  // it fails where the limit cuts it, not later.
+  s = vztest::capture_failure_with_limit(RLIMIT_FSIZE, 1 << 20, [] {
+    vz::OutputFile f;
+    f.create("r.csv");
+    f.write("head\n");
+    f.write(std::string(3 << 20, 'x'));
+    ADD_FAILURE() << "the write past the limit went through";
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(s.message,
+            "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): r.csv: " +
+                reason(EFBIG));
+  EXPECT_EQ(d.read("r.csv"), "old\n");
+  EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
 }
 
 TEST(OutputFile, MoreReportsAtOnceThanSignalSlotsAndLinkLoops) {
