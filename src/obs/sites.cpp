@@ -1,6 +1,7 @@
 #include "obs/sites.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/failure.h"
 #include "core/fields.h"
@@ -48,23 +49,59 @@ const std::vector<int>& no_positions() {
   static const std::vector<int> none;
   return none;
 }
+
+// FNV-1a over the name's bytes, with the high bits folded down so that
+// the table's mask sees them.
+uint64_t name_hash(std::string_view key) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
 }  // namespace
 
+std::size_t NameIndex::slot_of(std::string_view key, uint64_t h) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.entry < 0 || (s.hash == h && entries_[std::size_t(s.entry)].key == key)) return i;
+  }
+}
+
 void NameIndex::add(std::string_view name, int pos) {
-  std::string_view key = key_of(name);
-  auto it = map_.find(key);
-  if (it == map_.end()) it = map_.emplace(std::string(key), std::vector<int>()).first;
-  it->second.push_back(pos);
+  const std::string_view key = key_of(name);
+  const uint64_t h = name_hash(key);
+  if (!slots_.empty()) {
+    const Slot& s = slots_[slot_of(key, h)];
+    if (s.entry >= 0) {
+      entries_[std::size_t(s.entry)].positions.push_back(pos);
+      return;
+    }
+  }
+  entries_.push_back({std::string(key), {pos}});
+  if (2 * entries_.size() > slots_.size()) {
+    // Grown to keep the table at most half full, every entry placed anew.
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 4 * entries_.size())), Slot{});
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      const uint64_t eh = name_hash(entries_[e].key);
+      slots_[slot_of(entries_[e].key, eh)] = {eh, int32_t(e)};
+    }
+    return;
+  }
+  slots_[slot_of(key, h)] = {h, int32_t(entries_.size() - 1)};
 }
 
 int NameIndex::find(std::string_view name) const {
-  auto it = map_.find(key_of(name));
-  return it == map_.end() ? 0 : it->second.front();
+  if (slots_.empty()) return 0;
+  const std::string_view key = key_of(name);
+  const Slot& s = slots_[slot_of(key, name_hash(key))];
+  return s.entry < 0 ? 0 : entries_[std::size_t(s.entry)].positions.front();
 }
 
 const std::vector<int>& NameIndex::positions(std::string_view name) const {
-  auto it = map_.find(key_of(name));
-  return it == map_.end() ? no_positions() : it->second;
+  if (slots_.empty()) return no_positions();
+  const std::string_view key = key_of(name);
+  const Slot& s = slots_[slot_of(key, name_hash(key))];
+  return s.entry < 0 ? no_positions() : entries_[std::size_t(s.entry)].positions;
 }
 
 NameIndex index_names(const std::vector<std::string>& list, int nlist) {

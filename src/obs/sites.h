@@ -1,8 +1,8 @@
 #pragma once
 // The run's list of observation sites, and how a reader adds a station to it.
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/array.h"
@@ -49,14 +49,23 @@ class NameIndex {
   int find(std::string_view name) const;
   // Every position added for an equal name, in the order added (empty if none).
   const std::vector<int>& positions(std::string_view name) const;
-  int size() const { return int(map_.size()); }
+  int size() const { return int(entries_.size()); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // Open addressing over a power-of-two table: a reader looks up every line's
+  // name, and a flat table does that several times faster than a node map.
+  struct Entry {
+    std::string key;             // the name without its trailing blanks
+    std::vector<int> positions;  // in the order added
   };
-  std::unordered_map<std::string, std::vector<int>, Hash, std::equal_to<>> map_;
+  struct Slot {
+    uint64_t hash = 0;
+    int32_t entry = -1;  // index into entries_, -1 for an empty slot
+  };
+  // The slot holding key (hash h), or the empty slot where it would go.
+  std::size_t slot_of(std::string_view key, uint64_t h) const;
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;  // empty, or a power of two at least twice entries_
 };
 
 // The index of list(1..nlist).

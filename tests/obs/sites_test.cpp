@@ -60,6 +60,24 @@ TEST(Sites, IndexKeepsEveryPositionInOrder) {
   EXPECT_EQ(idx.size(), 2);
 }
 
+// Thousands of names, the table growing many times on the way: every name
+// finds its first position and keeps all of them, absent names find none.
+TEST(Sites, IndexOfManyNamesAsTheLinearSearch) {
+  std::vector<std::string> list;
+  for (int i = 0; i < 20000; ++i) list.push_back(fixed_text("S" + std::to_string(i % 7001), 15));
+  const vz::NameIndex idx = vz::index_names(list, int(list.size()));
+  EXPECT_EQ(idx.size(), 7001);
+  for (int k = 0; k < 7001; k += 7) {
+    const std::string name = "S" + std::to_string(k);
+    EXPECT_EQ(idx.find(name), vz::isearch15(list, int(list.size()), name)) << name;
+    std::vector<int> want;
+    for (int p = k; p < 20000; p += 7001) want.push_back(p + 1);
+    EXPECT_EQ(idx.positions(name), want) << name;
+  }
+  for (const char* absent : {"S7001", "S-1", "", "S1 x", "s1"})
+    EXPECT_EQ(idx.find(absent), 0) << absent;
+}
+
 TEST(Sites, AllocAndRelease) {
   vz::SiteFields s;
   vz::alloc_site(s, 0);
