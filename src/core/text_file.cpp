@@ -110,7 +110,7 @@ bool TextFile::next_lines(std::string_view& text, long& count) {
     if (last != nullptr) {
       const std::size_t end = std::size_t(static_cast<const char*>(last) - b) + 1;
       text = std::string_view(b + unread_, end - unread_);
-      count = long(std::count(text.begin(), text.end(), '\n'));
+      count = count_line_ends(text.data(), text.data() + text.size());
       unread_ = end;
       line_number_ += count;
       return true;
