@@ -95,31 +95,6 @@ void TextFile::refuse_long_line() const {
                      int_text(kMaxLine) + " characters)");
 }
 
-bool TextFile::next_lines(std::string_view& text, long& count) {
-  text = {};
-  count = 0;
-  if (!file_) return false;
-  if (buffer_.empty()) buffer_.resize(kBufferSize);
-  // A buffer that grew holds an overlong line: next() keeps its head, and
-  // refuses it past kMaxLine. Every line given here is shorter than the
-  // buffer, so within the bound too.
-  static_assert(kBufferSize <= TextFile::kMaxLine + 1);
-  for (int attempt = 0; attempt < 2 && buffer_.size() == kBufferSize; ++attempt) {
-    const char* b = buffer_.data();
-    const void* last = filled_ > unread_ ? memrchr(b + unread_, '\n', filled_ - unread_) : nullptr;
-    if (last != nullptr) {
-      const std::size_t end = std::size_t(static_cast<const char*>(last) - b) + 1;
-      text = std::string_view(b + unread_, end - unread_);
-      count = count_line_ends(text.data(), text.data() + text.size());
-      unread_ = end;
-      line_number_ += count;
-      return true;
-    }
-    if (attempt > 0 || filled_ - unread_ >= buffer_.size() || !fill()) return false;
-  }
-  return false;
-}
-
 void LineBlock::Free::operator()(char* p) const {
   ::operator delete(p, std::align_val_t{kPage});
 }
@@ -139,9 +114,12 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
   const std::size_t begin = head - held;
   if (held > 0) std::memcpy(b + begin, buffer_.data() + unread_, held);
   unread_ = filled_ = 0;
+  // At most kMaxLine + 1 characters: no line given whole can pass the bound,
+  // and one that would is read by next(), which refuses it.
+  const std::size_t limit = std::min(capacity, begin + kMaxLine + 1);
   std::size_t end = head;
-  while (!at_end_ && end < capacity) {
-    const std::size_t got = std::fread(b + end, 1, capacity - end, file_);
+  while (!at_end_ && end < limit) {
+    const std::size_t got = std::fread(b + end, 1, limit - end, file_);
     end += got;
     if (got == 0) {
       if (std::ferror(file_)) failed_ = true;
@@ -149,8 +127,7 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
     }
   }
   const void* last = end > begin ? memrchr(b + begin, '\n', end - begin) : nullptr;
-  const std::size_t lines_end =
-      last ? std::size_t(static_cast<const char*>(last) - b) + 1 : begin;
+  const std::size_t lines_end = last ? std::size_t(static_cast<const char*>(last) - b) + 1 : begin;
   // What follows the last whole line waits in the buffer, for the next call
   // or for next().
   const std::size_t rest = end - lines_end;
@@ -166,8 +143,16 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
   return true;
 }
 
-void TextFile::put_back(const char* from, long count) {
-  unread_ = std::size_t(from - buffer_.data());
+void TextFile::give_back(const LineBlock& block, const char* from, long count) {
+  // They go before the text held over from the block's read.
+  const char* const end = block.storage_.get() + block.end_;
+  const std::size_t back = std::size_t(end - from), held = filled_ - unread_;
+  std::vector<char> text(std::max(back + held, kBufferSize));
+  std::memcpy(text.data(), from, back);
+  if (held > 0) std::memcpy(text.data() + back, buffer_.data() + unread_, held);
+  buffer_.swap(text);
+  unread_ = 0;
+  filled_ = back + held;
   line_number_ -= count;
 }
 

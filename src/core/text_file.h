@@ -48,21 +48,15 @@ class TextFile {
   void close();
   // The next line; eof after the last, error when the file does not read (or is not open).
   Status next(std::string_view& line);
-  // The lines the buffer holds whole from the next one on, as they stand
-  // (each with its LF; a CR before it is the caller's to drop), `count` of
-  // them, for readers that split many lines at once; the line number moves
-  // past them. False when the next line is not held whole (a line longer
-  // than the buffer, or the last line without its LF, or the end of the
-  // file): next() then reads it. The text stays valid until the next call.
-  bool next_lines(std::string_view& text, long& count);
-  // As next_lines, into a block of its own: the whole lines from the next
-  // one on that about `size` bytes hold (read straight into the block; the
+  // The whole lines from the next one on that about `size` bytes hold (at
+  // most kMaxLine + 1), each with its LF (a CR before it is the caller's to
+  // drop), into a block of their own (read straight into the block; the
   // text after the last of them waits in the file's buffer). False, with
   // nothing given, when the next line is not held whole: next() reads it.
   bool next_block(LineBlock& block, std::size_t size);
-  // Gives back the lines from `from` on (`count` of them) of the text that
-  // next_lines gave last, to be read again; nothing may come between.
-  void put_back(const char* from, long count);
+  // Gives back the lines from `from` on (`count` of them) of the block that
+  // next_block gave last, to be read again; nothing may come between.
+  void give_back(const LineBlock& block, const char* from, long count);
   // A line that must be there: a missing line ends the run as a read failure.
   std::string_view require(std::string_view what);
   // Back to the first line; a file that cannot go back (a pipe) ends the run.

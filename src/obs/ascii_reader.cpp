@@ -34,6 +34,7 @@ constexpr int32_t kMarker = 999999;
 constexpr std::size_t kLineWidth = 200;
 constexpr std::size_t kVarLineWidth = 40;
 constexpr int64_t kScanListBound = 100000;
+constexpr std::size_t kBlockSize = 1 << 20;  // bytes of lines read ahead at a time
 
 const char* const kVarNames[kObsVarCount] = {"WINDSPEED", "WIND_DIRECTION", "TEMPERATURE",
                                              "MIX_RATIO", "DEWPOINT",       "REL_HUMIDITY",
@@ -327,7 +328,8 @@ struct ObsLines {
   // A block: its lines' text (its own copy, so that the file can be read on
   // meanwhile), the lines, and the fields of those read ahead.
   struct Block {
-    std::string text;
+    LineBlock whole;   // the lines read many at a time, in storage of their own
+    std::string text;  // a line read alone
     std::vector<BlockLine> lines;
     std::vector<LineFields> fields;  // kind read: the line's fields, by position
     TextFile::Status after = TextFile::Status::ok;  // how the file went on after it
@@ -456,15 +458,13 @@ struct ObsLines {
     b.text.clear();
     b.lines.clear();
     b.after = TextFile::Status::ok;
-    std::string_view chunk;
-    long count = 0;
-    if (file.next_lines(chunk, count)) {
-      // The lines the file's buffer holds, in a copy (the file is read on
+    if (file.next_block(b.whole, kBlockSize)) {
+      // Lines read into the block's own storage (the file is read on
       // meanwhile), split in pieces side by side; those after a line the
       // block must end at go back to the file.
-      const long before = file.line_number() - count;
-      b.text.assign(chunk);
-      const std::string_view text(b.text);
+      const long count = b.whole.count();
+      const long before = b.whole.first_line() - 1;
+      const std::string_view text = b.whole.text();
       const std::size_t npieces = std::clamp<std::size_t>(text.size() / 16384, 1, 16);
       std::vector<std::size_t> starts(npieces + 1, text.size());
       starts[0] = 0;
@@ -498,7 +498,8 @@ struct ObsLines {
       }
       if (b.lines.back().kind == BlockLine::Kind::last) {
         const std::size_t next = text.find('\n', std::size_t(b.lines.back().text - text.data())) + 1;
-        if (next < text.size()) file.put_back(chunk.data() + next, count - long(b.lines.size()));
+        if (next < text.size())
+          file.give_back(b.whole, text.data() + next, count - long(b.lines.size()));
       }
     } else {
       std::string_view raw;

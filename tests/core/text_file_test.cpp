@@ -68,7 +68,7 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
   EXPECT_EQ(tf.next(line), TextFile::Status::eof);
 }
 
-// Reading many lines at once (next_lines, with next() where it gives none)
+// Reading many lines at once (next_block, with next() where it gives none)
 // and giving some back gives the same lines and line numbers as next() alone,
 // whatever the line ends and lengths (up to the longest line allowed).
 TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
@@ -89,12 +89,11 @@ TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
   std::vector<std::string> many;
   std::vector<long> numbers;
   int round = 0;
+  vz::LineBlock block;
   for (;;) {
-    std::string_view chunk;
-    long count = 0;
-    if (tf.next_lines(chunk, count)) {
-      ASSERT_GT(count, 0);
-      const long first = tf.line_number() - count;
+    if (tf.next_block(block, std::size_t(1) << 20)) {
+      const std::string_view chunk = block.text();
+      ASSERT_GT(block.count(), 0);
       // Keep every line the first time round, give back all but two the next.
       long taken = 0;
       std::size_t at = 0;
@@ -103,10 +102,10 @@ TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
         std::size_t len = nl - at;
         if (len > 0 && chunk[nl - 1] == '\r') --len;
         many.emplace_back(chunk.substr(at, len));
-        numbers.push_back(first + ++taken);
+        numbers.push_back(block.first_line() + taken++);
         at = nl + 1;
       }
-      if (at < chunk.size()) tf.put_back(chunk.data() + at, count - taken);
+      if (at < chunk.size()) tf.give_back(block, chunk.data() + at, block.count() - taken);
       ++round;
       continue;
     }
@@ -197,28 +196,32 @@ TEST(TextFiles, LineLongerThanTheBoundIsRefused) {
       {"far over, after many lines", many + std::string(5 << 20, 'z') + "\n", 50001},
       {"/dev/zero", "", 1},
   };
-  // Read line by line, and many lines at once where the buffer holds them.
-  for (const bool many_at_once : {false, true})
-  for (const Case& c : cases) {
-    std::string name = "t.txt";
-    if (c.text.empty()) name = "/dev/zero";
-    else d.write(name, c.text);
-    TextFile tf;
-    ASSERT_TRUE(tf.open(name)) << c.label << many_at_once;
-    auto s = capture_failure([&] {
-      std::string_view line;
-      long count = 0;
-      for (;;) {
-        if (many_at_once && tf.next_lines(line, count)) continue;
-        if (tf.next(line) != TextFile::Status::ok) break;
-      }
-    });
-    EXPECT_TRUE(s.stopped) << c.label << many_at_once;
-    EXPECT_EQ(s.status, kExitReadError) << c.label << many_at_once;
-    EXPECT_EQ(s.message, "VUZAduda: cannot read line " + std::to_string(c.line) +
-                             " (longer than 1048576 characters): " + name)
-        << c.label << many_at_once;
-  }
+  // Read line by line, and many lines at once in blocks of up to 4 MiB: a
+  // block never gives a line past the bound.
+  for (const std::size_t many_at_once :
+       {std::size_t{0}, std::size_t{1} << 20, std::size_t{4} << 20})
+    for (const Case& c : cases) {
+      std::string name = "t.txt";
+      if (c.text.empty())
+        name = "/dev/zero";
+      else
+        d.write(name, c.text);
+      TextFile tf;
+      ASSERT_TRUE(tf.open(name)) << c.label << many_at_once;
+      auto s = capture_failure([&] {
+        std::string_view line;
+        vz::LineBlock block;
+        for (;;) {
+          if (many_at_once > 0 && tf.next_block(block, many_at_once)) continue;
+          if (tf.next(line) != TextFile::Status::ok) break;
+        }
+      });
+      EXPECT_TRUE(s.stopped) << c.label << many_at_once;
+      EXPECT_EQ(s.status, kExitReadError) << c.label << many_at_once;
+      EXPECT_EQ(s.message, "VUZAduda: cannot read line " + std::to_string(c.line) +
+                               " (longer than 1048576 characters): " + name)
+          << c.label << many_at_once;
+    }
 }
 
 TEST(TextFiles, RequiredLinesAndFilesThatDoNotRead) {
