@@ -5,7 +5,8 @@
 // They only warn: no report, console line, stop or exit status depends on them.
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/settings.h"
@@ -53,17 +54,28 @@ class BoundsTally {
   };
   template <class When>
   void add(int site, Observed q, float v, When& when) {
-    const long key = long(site) * 4 + long(q);
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-      ++entries_[it->second].count;
+    // Sites are numbered from 1: a flat table by site and quantity, not a
+    // hash, since a wrong unit can put every value of a file outside.
+    if (site < 1) {  // no reader counts such a site; kept apart all the same
+      for (Entry& e : entries_)
+        if (e.site == site && e.quantity == q) {
+          ++e.count;
+          return;
+        }
+      entries_.push_back({site, q, 1, v, when()});
       return;
     }
-    index_.emplace(key, entries_.size());
+    const std::size_t key = std::size_t(site) * 4 + std::size_t(q);
+    if (key >= index_.size()) index_.resize(std::max(key + 1, 2 * index_.size()), -1);
+    if (index_[key] >= 0) {
+      ++entries_[std::size_t(index_[key])].count;
+      return;
+    }
+    index_[key] = int32_t(entries_.size());
     entries_.push_back({site, q, 1, v, when()});
   }
   std::vector<Entry> entries_;
-  std::unordered_map<long, std::size_t> index_;
+  std::vector<int32_t> index_;  // by site * 4 + quantity: the entry, -1 for none
 };
 
 // Whether the store holds any observed value for the site (1-based).
