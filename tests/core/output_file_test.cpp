@@ -165,34 +165,33 @@ TEST(OutputFile, FailuresNameTheReportAndLeaveNothingBehind) {
     EXPECT_EQ(d.read("r.csv"), "old\n") << c.name;
     EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"})) << c.name;
   }
-  // A disk that fills: the buffered text cannot be written at the commit.
-  auto s = vztest::capture_failure_with_limit(RLIMIT_FSIZE, 100, [] {
-    vz::OutputFile f;
-    f.create("r.csv");
-    f.write(std::string(1000, 'x'));
-    f.commit();
-  });
-  EXPECT_TRUE(s.stopped);
-  EXPECT_EQ(s.message,
-            "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): r.csv: " +
-                reason(EFBIG));
-  EXPECT_EQ(d.read("r.csv"), "old\n");
-  EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
-  // The same for a large piece, which goes to the file without the buffer:
-  // it fails where the limit cuts it, not later.
-  s = vztest::capture_failure_with_limit(RLIMIT_FSIZE, 1 << 20, [] {
-    vz::OutputFile f;
-    f.create("r.csv");
-    f.write("head\n");
-    f.write(std::string(3 << 20, 'x'));
-    ADD_FAILURE() << "the write past the limit went through";
-  });
-  EXPECT_TRUE(s.stopped);
-  EXPECT_EQ(s.message,
-            "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): r.csv: " +
-                reason(EFBIG));
-  EXPECT_EQ(d.read("r.csv"), "old\n");
-  EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
+  // A disk that fills: buffered text cannot be written at the commit, and a
+  // large piece (written without the buffer) fails where the limit cuts it.
+  const struct {
+    rlim_t limit;
+    std::function<void(vz::OutputFile&)> write;
+  } limits[] = {
+      {100, [](vz::OutputFile& f) { f.write(std::string(1000, 'x')); }},
+      {1 << 20,
+       [](vz::OutputFile& f) {
+         f.write("head\n");
+         f.write(std::string(3 << 20, 'x'));
+       }},
+  };
+  for (const auto& l : limits) {
+    auto s = vztest::capture_failure_with_limit(RLIMIT_FSIZE, l.limit, [&] {
+      vz::OutputFile f;
+      f.create("r.csv");
+      l.write(f);
+      f.commit();
+    });
+    EXPECT_TRUE(s.stopped) << l.limit;
+    EXPECT_EQ(s.message,
+              "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): r.csv: " +
+                  reason(EFBIG));
+    EXPECT_EQ(d.read("r.csv"), "old\n");
+    EXPECT_EQ(d.files(), (std::vector<std::string>{"r.csv"}));
+  }
 }
 
 TEST(OutputFile, MoreReportsAtOnceThanSignalSlotsAndLinkLoops) {

@@ -68,68 +68,17 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
   EXPECT_EQ(tf.next(line), TextFile::Status::eof);
 }
 
-// Reading many lines at once (next_block, with next() where it gives none)
-// and giving some back gives the same lines and line numbers as next() alone,
-// whatever the line ends and lengths (up to the longest line allowed).
-TEST(TextFiles, LinesManyAtOnceAsOneByOne) {
-  ScratchDir d("tf_many");
-  std::string text;
-  for (int i = 0; i < 60000; ++i) text += std::to_string(i) + (i % 3 ? " x\n" : " y\r\n");
-  text += std::string(TextFile::kMaxLine, 'b') + "\nafter the long line\n" + std::string(10, 'c');
-  d.write("t.txt", text);
-  std::vector<std::string> one_by_one;
-  {
-    TextFile tf;
-    ASSERT_TRUE(tf.open("t.txt"));
-    std::string_view line;
-    while (tf.next(line) == TextFile::Status::ok) one_by_one.emplace_back(line);
-  }
-  TextFile tf;
-  ASSERT_TRUE(tf.open("t.txt"));
-  std::vector<std::string> many;
-  std::vector<long> numbers;
-  int round = 0;
-  vz::LineBlock block;
-  for (;;) {
-    if (tf.next_block(block, std::size_t(1) << 20)) {
-      const std::string_view chunk = block.text();
-      ASSERT_GT(block.count(), 0);
-      // Keep every line the first time round, give back all but two the next.
-      long taken = 0;
-      std::size_t at = 0;
-      while (at < chunk.size() && (round % 2 == 0 || taken < 2)) {
-        const std::size_t nl = chunk.find('\n', at);
-        std::size_t len = nl - at;
-        if (len > 0 && chunk[nl - 1] == '\r') --len;
-        many.emplace_back(chunk.substr(at, len));
-        numbers.push_back(block.first_line() + taken++);
-        at = nl + 1;
-      }
-      if (at < chunk.size()) tf.give_back(block, chunk.data() + at, block.count() - taken);
-      ++round;
-      continue;
-    }
-    std::string_view line;
-    if (tf.next(line) != TextFile::Status::ok) break;
-    many.emplace_back(line);
-    numbers.push_back(tf.line_number());
-  }
-  EXPECT_EQ(many, one_by_one);
-  for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], long(i) + 1);
-  EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
-}
-
 // Blocks of lines in storage of their own (next_block, with next() where it
-// gives none) give the same lines and line numbers as next() alone, and stay
-// as they were while the file is read on: lines across block ends, lines
-// longer than a block or than the room kept for text held over, and a last
-// line without its end.
+// gives none), some of them given back, give the same lines and line numbers
+// as next() alone, and a block stays as it was while the file is read on:
+// lines across block ends, lines longer than a block, than the room kept for
+// text held over, or as long as allowed, and a last line without its end.
 TEST(TextFiles, BlocksOfLinesAsOneByOne) {
   ScratchDir d("tf_blocks");
   std::string text;
-  for (int i = 0; i < 30000; ++i) text += std::to_string(i) + (i % 3 ? " x\n" : " y\r\n");
+  for (int i = 0; i < 60000; ++i) text += std::to_string(i) + (i % 3 ? " x\n" : " y\r\n");
   text += std::string(200000, 'b') + "\n" + std::string(70000, 'c') + "\nshort\n" +
-          std::string(5000, 'd') + "\n";
+          std::string(TextFile::kMaxLine, 'd') + "\nafter the long line\n";
   for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " z\n";
   text += "the last line";
   d.write("t.txt", text);
@@ -140,42 +89,47 @@ TEST(TextFiles, BlocksOfLinesAsOneByOne) {
     std::string_view line;
     while (tf.next(line) == TextFile::Status::ok) one_by_one.emplace_back(line);
   }
-  for (const std::size_t size : {std::size_t{4096}, std::size_t{65536}, std::size_t{1} << 20}) {
-    TextFile tf;
-    ASSERT_TRUE(tf.open("t.txt"));
-    std::vector<std::string> got;
-    std::vector<long> numbers;
-    // Two blocks in turn: the one given before must be untouched by the next read.
-    vz::LineBlock blocks[2];
-    for (int round = 0;; ++round) {
-      vz::LineBlock& b = blocks[round % 2];
-      const std::string earlier(blocks[(round + 1) % 2].text());
-      const bool whole = tf.next_block(b, size);
-      ASSERT_EQ(std::string(blocks[(round + 1) % 2].text()), earlier) << size;
-      if (whole) {
+  for (const std::size_t size : {std::size_t{4096}, std::size_t{65536}, std::size_t{1} << 20})
+    for (const bool giving_back : {false, true}) {
+      TextFile tf;
+      ASSERT_TRUE(tf.open("t.txt"));
+      std::vector<std::string> got;
+      std::vector<long> numbers;
+      // Two blocks in turn: the one given before must be untouched by the next read.
+      vz::LineBlock blocks[2];
+      for (int round = 0;; ++round) {
+        vz::LineBlock& b = blocks[round % 2];
+        const std::string earlier(blocks[(round + 1) % 2].text());
+        const bool whole = tf.next_block(b, size);
+        ASSERT_EQ(std::string(blocks[(round + 1) % 2].text()), earlier) << size;
+        if (!whole) {
+          std::string_view line;
+          if (tf.next(line) != TextFile::Status::ok) break;
+          got.emplace_back(line);
+          numbers.push_back(tf.line_number());
+          continue;
+        }
         ASSERT_GT(b.count(), 0);
+        // Giving back: every other round, all but the first two lines.
+        const long keep = giving_back && round % 2 == 1 ? 2 : b.count();
         const std::string_view t = b.text();
         long n = 0;
-        for (std::size_t at = 0; at < t.size();) {
+        std::size_t at = 0;
+        for (; at < t.size() && n < keep; ++n) {
           const std::size_t nl = t.find('\n', at);
           std::size_t len = nl - at;
           if (len > 0 && t[nl - 1] == '\r') --len;
           got.emplace_back(t.substr(at, len));
-          numbers.push_back(b.first_line() + n++);
+          numbers.push_back(b.first_line() + n);
           at = nl + 1;
         }
-        ASSERT_EQ(n, b.count());
-        continue;
+        if (at < t.size()) tf.give_back(b, t.data() + at, b.count() - n);
       }
-      std::string_view line;
-      if (tf.next(line) != TextFile::Status::ok) break;
-      got.emplace_back(line);
-      numbers.push_back(tf.line_number());
+      EXPECT_EQ(got, one_by_one) << size << giving_back;
+      for (std::size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i], long(i) + 1) << size << giving_back;
+      EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
     }
-    EXPECT_EQ(got, one_by_one) << size;
-    for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], long(i) + 1) << size;
-    EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
-  }
 }
 
 TEST(TextFiles, LineLongerThanTheBoundIsRefused) {
