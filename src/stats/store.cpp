@@ -4,6 +4,7 @@
 
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/parallel.h"
 
 namespace vz {
 
@@ -51,12 +52,24 @@ void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) 
   checked_extent({mxsite, mxhr, mxday}, "paired values");
   weigh_paired_values(mxsite, mxhr, mxday, memory_limits());
   st.idatime.resize(mxhr, mxday, kMissingStamp, "hour stamps");
-  for (Array3<float>* a : {&st.uprd, &st.vprd, &st.tprd, &st.qprd, &st.uobs, &st.vobs,
-                           &st.tobs, &st.qobs})
-    a->resize(mxsite, mxhr, mxday, missing, "paired values");
-  st.hourly.resize(mxhr, mxday, hourly_start(missing), "hourly statistics");
-  st.daily.resize(mxday, PoolStats{}, "daily statistics");
-  st.station.resize(mxsite, mxday, PoolStats{}, "station statistics");
+  // Filled side by side: a year of a few thousand sites is hundreds of MB to
+  // touch. A failure is that of the first array in this order, as one after
+  // the other would meet it.
+  Array3<float>* const paired[] = {&st.uprd, &st.vprd, &st.tprd, &st.qprd,
+                                   &st.uobs, &st.vobs, &st.tobs, &st.qobs};
+  constexpr std::size_t kPaired = sizeof paired / sizeof paired[0];
+  parallel_for(kPaired + 3, 1, [&](std::size_t b, std::size_t e) {
+    for (std::size_t i = b; i < e; ++i) {
+      if (i < kPaired)
+        paired[i]->resize(mxsite, mxhr, mxday, missing, "paired values");
+      else if (i == kPaired)
+        st.hourly.resize(mxhr, mxday, hourly_start(missing), "hourly statistics");
+      else if (i == kPaired + 1)
+        st.daily.resize(mxday, PoolStats{}, "daily statistics");
+      else
+        st.station.resize(mxsite, mxday, PoolStats{}, "station statistics");
+    }
+  });
   st.allocated = true;
 }
 
