@@ -387,6 +387,16 @@ struct ObsLines {
     for (auto& b : ready) spare.push_back(std::move(b));
     ready.clear();
   }
+  // The blocks' memory given back once no pass reads the file again (the
+  // filling pass replays the kept steps): it would stand beside the store.
+  void release_blocks() {
+    stop_reading();
+    sync_members();
+    block.reset();
+    block_at = 0;
+    spare.clear();
+    in_use_fields = &current;
+  }
   void resume_reading() {
     {
       std::lock_guard<std::mutex> lock(ahead_m);
@@ -974,6 +984,7 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
     no_sites_found(con);
   }
   con.write({"Station Scan found ", count, " stations "});
+  if (lines.plain && lines.kept_whole_pass) lines.release_blocks();
   alloc_site(sites, count);
   alloc_stat(stat, count, general.mxhr, general.nday, kMissing);
   general.nsite = 0;
