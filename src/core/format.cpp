@@ -178,6 +178,18 @@ void put_text(std::string& out, std::string_view s, int w) {
   }
 }
 
+void put_value_text(std::string& out, std::string_view s, std::size_t n) {
+  const std::size_t kept = s.size() < n ? s.size() : n;
+  out.append(s.substr(0, kept));
+  out.append(n - kept, ' ');
+}
+
+void put_month_day(std::string& out, int32_t month, int32_t day) {
+  put_int(out, month, 2, 2);
+  out.push_back('/');
+  put_int(out, day, 2, 2);
+}
+
 std::string fmt_int(int64_t v, int w, int min_digits) {
   std::string s;
   put_int(s, v, w, min_digits);

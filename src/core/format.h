@@ -16,6 +16,10 @@ void put_int(std::string& out, int64_t v, int w, int min_digits = 1);
 void put_fixed(std::string& out, float v, int w, int d);
 // Right-justified in w, or cut to its first w characters.
 void put_text(std::string& out, std::string_view s, int w);
+// A character value of n characters: cut, or padded with blanks on the right.
+void put_value_text(std::string& out, std::string_view s, std::size_t n);
+// "mm/dd", each with its leading zero.
+void put_month_day(std::string& out, int32_t month, int32_t day);
 // put_int and put_fixed into a string of their own.
 std::string fmt_int(int64_t v, int w, int min_digits = 1);
 std::string fmt_fixed(float v, int w, int d);

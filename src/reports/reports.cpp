@@ -21,12 +21,6 @@ struct DayDates {
   std::vector<int32_t> month, day;  // index 0 is day index 1
 };
 
-void put_date(std::string& line, int32_t month, int32_t day) {
-  put_int(line, month, 2, 2);
-  line.push_back('/');
-  put_int(line, day, 2, 2);
-}
-
 // ---- hourly statistics report ----------------------------------------------
 
 // A column of the hourly report and its three heading cells, 10 characters each.
@@ -110,7 +104,7 @@ DayDates write_hourly(const General& g, const StatFields& st, TextSink& sink,
       dates.month[std::size_t(i - 1)] = month;
       dates.day[std::size_t(i - 1)] = day;
       line.push_back(' ');
-      put_date(line, month, day);
+      put_month_day(line, month, day);
       line.push_back(',');
       put_int(line, stamp_hour(stamp), 2, 2);
       const PoolStats& hour = st.hourly(j, i);
@@ -215,7 +209,7 @@ void write_daily(const General& g, const StatFields& st, TextSink& sink,
       cells = 0;
     }
     line.append(" ,    ");
-    put_date(line, dates.month[std::size_t(i - 1)], dates.day[std::size_t(i - 1)]);
+    put_month_day(line, dates.month[std::size_t(i - 1)], dates.day[std::size_t(i - 1)]);
     ++cells;
   }
   // The empty field above the row means; a full last line has no room for it.
@@ -284,16 +278,9 @@ void write_station(const General& g, const StatFields& st, const SiteFields& sit
         for (int n = first; n <= last; ++n) {
           prefix.clear();
           prefix.push_back(' ');
-          put_date(prefix, dates.month[std::size_t(i - 1)], dates.day[std::size_t(i - 1)]);
+          put_month_day(prefix, dates.month[std::size_t(i - 1)], dates.day[std::size_t(i - 1)]);
           prefix.push_back(',');
-          const std::string& name = sites.namsit(n);
-          // A 15-character value: a shorter stored name is padded on the right.
-          if (name.size() >= 15) {
-            put_text(prefix, name, 15);
-          } else {
-            prefix.append(name);
-            prefix.append(15 - name.size(), ' ');
-          }
+          put_value_text(prefix, sites.namsit(n), 15);
           prefix.push_back(',');
           put_fixed(prefix, sites.ylonlist(n), 10, 4);
           prefix.push_back(',');

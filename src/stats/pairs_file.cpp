@@ -59,16 +59,11 @@ void write_pairs(const General& general, const StatFields& st, const PairSites& 
           if (u_obs == kMissing || v_obs == kMissing || t_obs == kMissing || q_obs == kMissing)
             continue;
           text.push_back(' ');
-          put_int(text, month_day / 100, 2, 2);
-          text.push_back('/');
-          put_int(text, month_day % 100, 2, 2);
+          put_month_day(text, month_day / 100, month_day % 100);
           text.push_back(',');
           put_int(text, hour, 2, 2);
           text.push_back(',');
-          const std::string& name = sites.namsit(n);
-          const std::size_t kept = name.size() < kNameWidth ? name.size() : kNameWidth;
-          text.append(name, 0, kept);
-          text.append(kNameWidth - kept, ' ');
+          put_value_text(text, sites.namsit(n), kNameWidth);
           text.push_back(',');
           put_value(text, sites.ri(n));
           put_value(text, sites.rj(n));

@@ -119,6 +119,14 @@ TEST(TextFormat, TextFields) {
   put_text(s, "abc", 5);
   put_text(s, "abcdef", 2);
   EXPECT_EQ(s, "  abcab");
+  // Character values: padded on the right, or cut; and a month and day.
+  s.clear();
+  put_value_text(s, "KBOS", 6);
+  put_value_text(s, "ABCDEFGHIJKLMNOPQ", 15);
+  put_value_text(s, "", 2);
+  put_month_day(s, 7, 4);
+  put_month_day(s, 12, 31);
+  EXPECT_EQ(s, "KBOS  ABCDEFGHIJKLMNO  07/0412/31");
 }
 
 TEST(TextFormat, ReportHeader) {
