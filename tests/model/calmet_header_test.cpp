@@ -55,6 +55,16 @@ HeaderRead read_header(const std::string& path, mtest::ModelRun* shared = nullpt
   return r;
 }
 
+// Opens a file and reads its header, for tests that look at the file after
+// it; gives the header's lcalgrd.
+bool open_past_header(const std::string& path, mtest::ModelRun& t, vz::CalmetFile& f) {
+  mtest::open_file(f, path);
+  bool lcalgrd = false;
+  int32_t npsta = 0, nssta = 0;
+  vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+  return lcalgrd;
+}
+
 std::string out_of_sync(const std::string& read, const std::string& want) {
   return " CALMET file out of sync.  Read " + read + " expecting " + want + "\n";
 }
@@ -275,10 +285,7 @@ TEST(Header, FactsForTheHours) {
     mtest::write_calmet(path, h, {});
     mtest::ModelRun t;
     vz::CalmetFile f;
-    mtest::open_file(f, path);
-    bool lcalgrd = false;
-    int32_t npsta = 0, nssta = 0;
-    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+    const bool lcalgrd = open_past_header(path, t, f);
     EXPECT_EQ(f.winds_only(), c.winds_only) << c.dataver << " " << c.irtype;
     EXPECT_EQ(f.time_zone(), c.zone) << c.dataver << " " << c.axtz;
     EXPECT_TRUE(lcalgrd);
@@ -541,10 +548,7 @@ TEST(TimeZone, WarningWhenTheFileZoneDiffers) {
     mtest::write_calmet(path, h, {});
     mtest::ModelRun t;
     vz::CalmetFile f;
-    mtest::open_file(f, path);
-    bool lcalgrd = false;
-    int32_t npsta = 0, nssta = 0;
-    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+    open_past_header(path, t, f);
     std::ostringstream err;
     vz::Warnings w(err);
     vz::check_time_zone(w, f, c.itzon);
@@ -569,11 +573,8 @@ TEST(TimeZone, WarningWhenTheFileZoneDiffers) {
   h.axtz = "UTC-0600";
   mtest::write_calmet(path, h, {});
   vz::CalmetFile f;
-  mtest::open_file(f, path);
   mtest::ModelRun t;
-  bool lcalgrd = false;
-  int32_t npsta = 0, nssta = 0;
-  vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+  open_past_header(path, t, f);
   std::ostringstream err;
   vz::Warnings w(err);
   vz::check_time_zone(w, f, -5);
