@@ -1,13 +1,14 @@
 // The Lambert conformal projection: reference positions, the date line, the
 // cone factor, and the precomputed projection against the one-shot steps.
+#include "model/projection.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "model/projection.h"
 
 namespace {
 
@@ -110,12 +111,6 @@ void one_shot(float phic, float xlonc, float truelat1, float truelat2, float& xl
   yloc = y - y0;
 }
 
-uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
-
 // Grids of both hemispheres, one true latitude, degenerate true latitudes, an
 // origin on the date line; points over the whole globe, across the date line
 // and up to the poles: every position the same to the last bit.
@@ -138,10 +133,14 @@ TEST(Projection, PrecomputedConstantsGiveTheSameBits) {
         one_shot(g.clat, g.clon, g.tlat1, g.tlat2, xr, yr, lon, lat);
         proj.to_plane(lon, lat, xp, yp);
         vz::lcpgeo(0, g.clat, g.clon, g.tlat1, g.tlat2, xl, yl, lon, lat);
-        ASSERT_EQ(bits(xp), bits(xr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
-        ASSERT_EQ(bits(yp), bits(yr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
-        ASSERT_EQ(bits(xl), bits(xr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
-        ASSERT_EQ(bits(yl), bits(yr)) << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(std::bit_cast<uint32_t>(xp), std::bit_cast<uint32_t>(xr))
+            << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(std::bit_cast<uint32_t>(yp), std::bit_cast<uint32_t>(yr))
+            << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(std::bit_cast<uint32_t>(xl), std::bit_cast<uint32_t>(xr))
+            << g.clat << " " << g.clon << " at " << lat << " " << lon;
+        ASSERT_EQ(std::bit_cast<uint32_t>(yl), std::bit_cast<uint32_t>(yr))
+            << g.clat << " " << g.clon << " at " << lat << " " << lon;
         ++compared;
       }
   }

@@ -1,20 +1,16 @@
 // Grid positions from the precomputed projection against lcpgeo point by point.
+#include "obs/grid_position.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "model/domain.h"
 #include "model/projection.h"
-#include "obs/grid_position.h"
 
 namespace {
-
-uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
 
 // The placement's positions are lcpgeo's, then (x - x0mm5) / deltax + 1 and
 // (y - y0mm5) / deltax + 1, to the last bit; a copy of the grid record is
@@ -47,8 +43,8 @@ TEST(GridPosition, SameBitsAsLcpgeoPerPoint) {
         const float ri = (x - g.x0) / g.dx + 1.0f;
         const float rj = (y - g.y0) / g.dx + 1.0f;
         const vz::GridPos p = place.at(lat, lon);
-        ASSERT_EQ(bits(p.ri), bits(ri)) << lat << " " << lon;
-        ASSERT_EQ(bits(p.rj), bits(rj)) << lat << " " << lon;
+        ASSERT_EQ(std::bit_cast<uint32_t>(p.ri), std::bit_cast<uint32_t>(ri)) << lat << " " << lon;
+        ASSERT_EQ(std::bit_cast<uint32_t>(p.rj), std::bit_cast<uint32_t>(rj)) << lat << " " << lon;
       }
   }
 }
