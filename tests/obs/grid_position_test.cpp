@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "model/domain.h"
 #include "model/projection.h"
