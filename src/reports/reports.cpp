@@ -229,18 +229,19 @@ void write_daily(const General& g, const StatFields& st, TextSink& sink,
       ++on_line;
     };
     // The row mean is over the days that have a value; a missing day (or one
-    // that is not a number) must not drag the mean with it.
-    float sum = 0.0f;
+    // that is not a number) must not drag the mean with it. Summed in double,
+    // as the kernels sum: a year of values near 300 K would lose digits in float.
+    double sum = 0.0;
     int32_t count = 0;
     for (int i = 1; i <= nday; ++i) {
       const float v = value_of(st.daily(i), row.stat);
       value(v);
       if (v != kMissing && !std::isnan(v)) {
-        sum += v;
+        sum += static_cast<double>(v);
         ++count;
       }
     }
-    value(count > 0 ? sum / static_cast<float>(count) : kMissing);
+    value(count > 0 ? static_cast<float>(sum / static_cast<double>(count)) : kMissing);
     out.end_line();
   }
   out.flush();

@@ -15,7 +15,23 @@ inline bool present(float a, float b) { return a != kMissing && b != kMissing; }
 
 // Derived series (differences and their squares) are real values whatever
 // their size, so they are averaged without the valid-value rule.
-inline float plain_mean(float sum, int count) { return sum / static_cast<float>(count); }
+inline double plain_mean(double sum, int count) { return sum / static_cast<double>(count); }
+
+// Mean of the values that pass `counts` at their index, summed in index order
+// in double: float sums of some thousand values near 300 lose the digits that
+// the means, the regression and the RMSE need.
+template <typename Counts>
+float counted_mean(const float* x, int ndata, Counts counts) {
+  double sum = 0.0;
+  int count = 0;
+  for (int i = 0; i < ndata; ++i) {
+    if (counts(i)) {
+      ++count;
+      sum = sum + static_cast<double>(x[i]);
+    }
+  }
+  return count == 0 ? kMissing : static_cast<float>(sum / static_cast<double>(count));
+}
 }  // namespace
 
 void KernelScratch::reserve(int count) {
@@ -28,36 +44,20 @@ void KernelScratch::reserve(int count) {
 }
 
 void averag(const float* x, float& avg, int ndata) {
-  float sum = 0.0f;
-  int count = 0;
-  for (int i = 0; i < ndata; ++i) {
-    if (valid(x[i])) {
-      ++count;
-      sum = sum + x[i];
-    }
-  }
-  avg = count == 0 ? kMissing : sum / static_cast<float>(count);
+  avg = counted_mean(x, ndata, [x](int i) { return valid(x[i]); });
 }
 
 void averag_0(const float* x, const float* x_obs, float& avg, int ndata) {
-  float sum = 0.0f;
-  int count = 0;
-  for (int i = 0; i < ndata; ++i) {
-    if (valid(x[i]) && valid(x_obs[i])) {
-      ++count;
-      sum = sum + x[i];
-    }
-  }
-  avg = count == 0 ? kMissing : sum / static_cast<float>(count);
+  avg = counted_mean(x, ndata, [x, x_obs](int i) { return valid(x[i]) && valid(x_obs[i]); });
 }
 
 void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata) {
   int count = 0;
-  float sum_diff = 0.0f, sum_abs = 0.0f;
+  double sum_diff = 0.0, sum_abs = 0.0;
   for (int i = 0; i < ndata; ++i) {
     if (present(x[i], y[i])) {
       ++count;
-      const float diff = y[i] - x[i];
+      const double diff = static_cast<double>(y[i]) - static_cast<double>(x[i]);
       sum_diff = sum_diff + diff;
       sum_abs = sum_abs + std::fabs(diff);
     }
@@ -66,8 +66,8 @@ void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata
     bias = gerr = kMissing;
     return;
   }
-  bias = plain_mean(sum_diff, count);
-  gerr = plain_mean(sum_abs, count);
+  bias = static_cast<float>(plain_mean(sum_diff, count));
+  gerr = static_cast<float>(plain_mean(sum_abs, count));
 }
 
 void biaserrw(const float* so, const float* sp, const float* dob, const float* dp,
@@ -75,16 +75,17 @@ void biaserrw(const float* so, const float* sp, const float* dob, const float* d
   biaserr(so, sp, sbias, sgerr, ndata);
 
   int count = 0;
-  float sum_diff = 0.0f, sum_abs = 0.0f;
+  double sum_diff = 0.0, sum_abs = 0.0;
   for (int i = 0; i < ndata; ++i) {
     if (present(dob[i], dp[i])) {
       ++count;
-      float diff = dp[i] - dob[i];
+      const double observed = dob[i], predicted = dp[i];
+      double diff = predicted - observed;
       // One turn at most; +-180 exactly stay as they are.
-      if (diff > 180.0f) {
-        diff = dp[i] - (dob[i] + 360.0f);
-      } else if (diff < -180.0f) {
-        diff = (dp[i] + 360.0f) - dob[i];
+      if (diff > 180.0) {
+        diff = predicted - (observed + 360.0);
+      } else if (diff < -180.0) {
+        diff = (predicted + 360.0) - observed;
       }
       sum_diff = sum_diff + diff;
       sum_abs = sum_abs + std::fabs(diff);
@@ -94,27 +95,27 @@ void biaserrw(const float* so, const float* sp, const float* dob, const float* d
     dbias = dgerr = kMissing;
     return;
   }
-  dbias = plain_mean(sum_diff, count);
-  dgerr = plain_mean(sum_abs, count);
+  dbias = static_cast<float>(plain_mean(sum_diff, count));
+  dgerr = static_cast<float>(plain_mean(sum_abs, count));
 }
 
-void regress(const float* x, const float* y, float* z, int ndata) {
-  float sum_x = 0.0f, sum_y = 0.0f;
+void regress(const float* x, const float* y, double* z, int ndata) {
+  double sum_x = 0.0, sum_y = 0.0;
   for (int i = 0; i < ndata; ++i) {
-    sum_x = sum_x + x[i];
-    sum_y = sum_y + y[i];
+    sum_x = sum_x + static_cast<double>(x[i]);
+    sum_y = sum_y + static_cast<double>(y[i]);
   }
-  const float count = static_cast<float>(ndata);
-  const float mean_x = sum_x / count;
-  float sum_dev2 = 0.0f, sum_dev_y = 0.0f;
+  const double count = static_cast<double>(ndata);
+  const double mean_x = sum_x / count;
+  double sum_dev2 = 0.0, sum_dev_y = 0.0;
   for (int i = 0; i < ndata; ++i) {
-    const float dev = x[i] - mean_x;
+    const double dev = static_cast<double>(x[i]) - mean_x;
     sum_dev2 = sum_dev2 + dev * dev;
-    sum_dev_y = sum_dev_y + dev * y[i];
+    sum_dev_y = sum_dev_y + dev * static_cast<double>(y[i]);
   }
-  const float slope = sum_dev_y / sum_dev2;
-  const float intercept = (sum_y - sum_x * slope) / count;
-  for (int i = 0; i < ndata; ++i) z[i] = slope * x[i] + intercept;
+  const double slope = sum_dev_y / sum_dev2;
+  const double intercept = (sum_y - sum_x * slope) / count;
+  for (int i = 0; i < ndata; ++i) z[i] = slope * static_cast<double>(x[i]) + intercept;
 }
 
 void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& rmseu,
@@ -138,31 +139,32 @@ void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& r
     rmse = rmses = rmseu = kMissing;
     return;
   }
-  float* fitted = scratch.fitted.data();
+  double* fitted = scratch.fitted.data();
   regress(paired_obs, paired_prd, fitted, count);
-  float sum_sys2 = 0.0f, sum_unsys2 = 0.0f;
+  double sum_sys2 = 0.0, sum_unsys2 = 0.0;
   for (int k = 0; k < count; ++k) {
-    const float sys = fitted[k] - paired_obs[k];
-    const float unsys = paired_prd[k] - fitted[k];
+    const double sys = fitted[k] - static_cast<double>(paired_obs[k]);
+    const double unsys = static_cast<double>(paired_prd[k]) - fitted[k];
     sum_sys2 = sum_sys2 + sys * sys;
     sum_unsys2 = sum_unsys2 + unsys * unsys;
   }
-  const float mean_sys2 = plain_mean(sum_sys2, count);
-  const float mean_unsys2 = plain_mean(sum_unsys2, count);
-  rmse = std::sqrt(mean_sys2 + mean_unsys2);
-  rmses = std::sqrt(mean_sys2);
-  rmseu = std::sqrt(mean_unsys2);
+  const double mean_sys2 = plain_mean(sum_sys2, count);
+  const double mean_unsys2 = plain_mean(sum_unsys2, count);
+  rmse = static_cast<float>(std::sqrt(mean_sys2 + mean_unsys2));
+  rmses = static_cast<float>(std::sqrt(mean_sys2));
+  rmseu = static_cast<float>(std::sqrt(mean_unsys2));
 }
 
 void getioa(const float* x, const float* y, float omean, float rmse, float& ioa, int ndata) {
-  float sum = 0.0f;
+  const double mean = omean;
+  double sum = 0.0;
   int count = 0;
   for (int i = 0; i < ndata; ++i) {
     if (present(x[i], y[i])) {
       ++count;
-      const float prd_dev = std::fabs(y[i] - omean);
-      const float obs_dev = std::fabs(x[i] - omean);
-      const float dev_sum = obs_dev + prd_dev;
+      const double prd_dev = std::fabs(static_cast<double>(y[i]) - mean);
+      const double obs_dev = std::fabs(static_cast<double>(x[i]) - mean);
+      const double dev_sum = obs_dev + prd_dev;
       sum = sum + dev_sum * dev_sum;
     }
   }
@@ -170,7 +172,8 @@ void getioa(const float* x, const float* y, float omean, float rmse, float& ioa,
     ioa = kMissing;
     return;
   }
-  ioa = 1.0f - ((static_cast<float>(count) * rmse) * rmse) / sum;
+  const double root = rmse;
+  ioa = static_cast<float>(1.0 - ((static_cast<double>(count) * root) * root) / sum);
 }
 
 void uv2spdr(float uu, float vv, float& ws, float& wd) {

@@ -1,7 +1,9 @@
 #pragma once
-// The metric kernels: stateless single-precision operations on series of
-// observed and predicted values. A series is passed as (pointer, length) with
-// x[0] holding element 1; sums run in index order in float.
+// The metric kernels: stateless operations on series of observed and
+// predicted values. A series is passed as (pointer, length) with x[0] holding
+// element 1. The series are the stored 32-bit floats; from them on every sum
+// (in index order), difference, square, root and quotient is in double, and
+// each result is rounded to a float once, where it is stored.
 #include <vector>
 
 namespace vz {
@@ -13,7 +15,7 @@ inline constexpr float r2d = 57.2957763671875f;
 // reused from call to call; the series only ever grow.
 struct KernelScratch {
   std::vector<float> paired_obs, paired_prd;  // getrmse: the present pairs, in order
-  std::vector<float> fitted;                  // getrmse: the least-squares line at paired_obs
+  std::vector<double> fitted;                 // getrmse: the least-squares line at paired_obs
   void reserve(int count);
 };
 
@@ -32,7 +34,7 @@ void biaserrw(const float* so, const float* sp, const float* dob, const float* d
 void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& rmseu,
              int ndata, KernelScratch& scratch);
 // z(i): least-squares line of y on x evaluated at x(i). No guard for equal x.
-void regress(const float* x, const float* y, float* z, int ndata);
+void regress(const float* x, const float* y, double* z, int ndata);
 // Index of agreement from the pool's mean observation and RMSE.
 void getioa(const float* x, const float* y, float omean, float rmse, float& ioa, int ndata);
 // Wind components (towards east, towards north) to speed and the direction the

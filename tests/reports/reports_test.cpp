@@ -230,6 +230,8 @@ TEST(DailySummary, RowMeanLeavesOutMissingDays) {
       {{-999.0f, 0.25f}, "      0.25,"},
       {{-999.0001f, 1.0f}, "   -499.00,"},  // only the exact missing code is left out
       {{std::numeric_limits<float>::quiet_NaN(), 3.0f}, "      3.00,"},
+      // summed in double: (2^24 + 4) / 5; a float sum loses every 1 (3355443.25)
+      {{16777216.0f, 1.0f, 1.0f, 1.0f, 1.0f}, "3355444.00,"},
   };
   for (const Case& c : cases) {
     SmallRun run = small_run(1, int(c.days.size()), 1);

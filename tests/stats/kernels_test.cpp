@@ -32,17 +32,23 @@ TEST(Averag, ValidValueRule) {
   }
 }
 
-TEST(Averag, AccumulatesInFloatInIndexOrder) {
-  // 32768 x 512 reaches 2^24 exactly; each following 1.0 is then lost to
-  // rounding in float. Summed in double, or ones first, the mean is 256.5.
+TEST(Averag, AccumulatesInDouble) {
+  // 32768 x 512 reaches 2^24 exactly; a float sum would then lose each
+  // following 1.0 (mean 256.0). In double the order does not matter here.
   std::vector<float> x(32768, 512.0f);
   x.insert(x.end(), 32768, 1.0f);
   float avg = 0;
   averag(x.data(), avg, int(x.size()));
-  EXPECT_EQ(avg, 256.0f);
+  EXPECT_EQ(avg, 256.5f);
   std::vector<float> rev(x.rbegin(), x.rend());
   averag(rev.data(), avg, int(rev.size()));
   EXPECT_EQ(avg, 256.5f);
+  // 100,000 values of 300.1f sum exactly in double: the mean is the value itself.
+  const std::vector<float> warm(100000, 300.1f);
+  averag(warm.data(), avg, int(warm.size()));
+  EXPECT_EQ(avg, 300.1f);
+  averag_0(warm.data(), warm.data(), avg, int(warm.size()));
+  EXPECT_EQ(avg, 300.1f);
 }
 
 TEST(Averag0, CompanionOnlyTested) {
@@ -88,15 +94,15 @@ TEST(Biaserr, PresentPairsAndPlainMean) {
   }
 }
 
-TEST(Biaserr, SumsInFloatInIndexOrder) {
-  // 2^24 + 1 + 1 in float, in order, stays 2^24: mean 5592405.5 (two
-  // decimals .50); summed in double or in reverse it is 5592406.00.
+TEST(Biaserr, DifferencesAndSumsInDouble) {
+  // 2^24 + 1 + 1 would stay 2^24 in a float sum (mean 5592405.5); in double
+  // it is 16777218 in either order, mean 5592406.
   const std::vector<float> x = {0.0f, 0.0f, 0.0f};
   const std::vector<float> y = {16777216.0f, 1.0f, 1.0f};
   float bias = 0, gerr = 0;
   biaserr(x.data(), y.data(), bias, gerr, 3);
-  EXPECT_EQ(bias, 5592405.5f);
-  EXPECT_EQ(gerr, 5592405.5f);
+  EXPECT_EQ(bias, 5592406.0f);
+  EXPECT_EQ(gerr, 5592406.0f);
   const std::vector<float> yr = {1.0f, 1.0f, 16777216.0f};
   biaserr(x.data(), yr.data(), bias, gerr, 3);
   EXPECT_EQ(bias, 5592406.0f);
@@ -150,9 +156,9 @@ TEST(Biaserrw, SpeedAndDirectionCountSeparately) {
 TEST(Regress, LineOfPredictionsOnObservations) {
   // t = (-1.5,-.5,.5,1.5), st2 = 5, b = 60/5 = 12, a = (40 - 72)/4 = -8.
   const std::vector<float> x = {0, 1, 2, 3}, y = {0, 0, 0, 40};
-  std::vector<float> z(4);
+  std::vector<double> z(4);
   regress(x.data(), y.data(), z.data(), 4);
-  EXPECT_EQ(z, (std::vector<float>{-8.0f, 4.0f, 16.0f, 28.0f}));
+  EXPECT_EQ(z, (std::vector<double>{-8.0, 4.0, 16.0, 28.0}));
   const std::vector<float> same = {1, 2, 3};
   regress(same.data(), same.data(), z.data(), 3);
   EXPECT_EQ(z[0], 1.0f);  // b = 1, a = 0
@@ -198,25 +204,51 @@ TEST(Getrmse, Cases) {
   }
 }
 
-TEST(Getrmse, SinglePrecisionInTheGivenOrder) {
-  // Five temperatures where the order of the float operations shows in the
-  // results. Expected values from a separate float evaluation of the steps as
-  // written (sums in index order, centred x, a = (sy - sx*b)/n). Other forms
-  // give other floats: all in double, rmse 10.10386; one-pass
-  // (sum xy - sx*sy/n)/(sum xx - sx*sx/n), 10.10437; y centred as well,
-  // 10.10387; a = sy/n - b*(sx/n), 10.10449.
+TEST(Getrmse, DoubleFromTheStoredFloats) {
+  // Five temperatures where float arithmetic shows in the results (it gave
+  // rmse 10.104496, rmses 8.84423542, rmseu 4.8867507). Expected values from
+  // a separate double evaluation of the stored floats (Python): slope
+  // -0.183202065, intercept 345.070586, each result rounded to float once.
   const std::vector<float> x = {298.2f, 284.2f, 289.0f, 298.7f, 280.5f};
   const std::vector<float> y = {293.9f, 286.9f, 298.6f, 285.2f, 295.0f};
-  std::vector<float> z(5);
+  std::vector<double> z(5);
   regress(x.data(), y.data(), z.data(), 5);
-  EXPECT_EQ(z, (std::vector<float>{290.438965f, 293.005188f, 292.125336f, 290.347321f,
-                                   293.683411f}));
+  const double want[] = {290.4397276443608, 293.00455654847144, 292.12518887484396,
+                         290.34812661207116, 293.68240642376827};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(z[i], want[i], 1e-11) << i;
   KernelScratch ws;
   float rmse, rmses, rmseu;
   getrmse(x.data(), y.data(), rmse, rmses, rmseu, 5, ws);
-  EXPECT_EQ(rmse, 10.104496f);
-  EXPECT_EQ(rmses, 8.84423542f);
-  EXPECT_EQ(rmseu, 4.8867507f);
+  EXPECT_EQ(rmse, 10.1038628f);
+  EXPECT_EQ(rmses, 8.84351349f);
+  EXPECT_EQ(rmseu, 4.88674784f);
+}
+
+TEST(Getrmse, HundredThousandSamplesNear300K) {
+  // Observations alternate 299 and 301 K; predictions are x + 2 plus a noise
+  // of +-0.25 that is orthogonal to x (pattern +,+,-,- over four samples).
+  // Exactly: slope 1, intercept 2, rmses 2, rmseu 0.25, rmse sqrt(4.0625).
+  // Index of agreement with omean 300: the sum of (|x-300| + |y-300|)^2 is
+  // 40.25 per four samples, so ioa = 1 - 4 * 4.0625 / 40.25 = 24 / 40.25.
+  const int n = 100000;
+  std::vector<float> x(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = i % 2 == 0 ? 299.0f : 301.0f;
+    y[i] = x[i] + 2.0f + (i % 4 < 2 ? 0.25f : -0.25f);
+  }
+  KernelScratch ws;
+  float rmse, rmses, rmseu, mobs, bias, gerr, ioa;
+  getrmse(x.data(), y.data(), rmse, rmses, rmseu, n, ws);
+  EXPECT_FLOAT_EQ(rmses, 2.0f);
+  EXPECT_FLOAT_EQ(rmseu, 0.25f);
+  EXPECT_FLOAT_EQ(rmse, float(std::sqrt(4.0625)));
+  averag(x.data(), mobs, n);
+  EXPECT_EQ(mobs, 300.0f);
+  biaserr(x.data(), y.data(), bias, gerr, n);
+  EXPECT_EQ(bias, 2.0f);
+  EXPECT_EQ(gerr, 2.0f);
+  getioa(x.data(), y.data(), mobs, rmse, ioa, n);
+  EXPECT_FLOAT_EQ(ioa, float(24.0 / 40.25));
 }
 
 TEST(Getrmse, ScratchGrowsAndIsReused) {
@@ -252,8 +284,7 @@ TEST(Getioa, Cases) {
       // the mean observation is taken as given, a missing pair is skipped:
       // sum = (1+1)^2 + (1+1)^2 + (3+1)^2 = 24 with omean 0
       {{1.0f, M, -1.0f, 3.0f}, {1.0f, 7.0f, 1.0f, 1.0f}, 0.0f, 2.0f, 0.5f},
-      // sum 8, rmse 0.48: (3*0.48)*0.48 first gives 0.913600028; grouped as
-      // 3*(0.48*0.48) it would be 0.913599968
+      // sum 8, rmse the float 0.48: 1 - (3*0.48)*0.48/8 in double, rounded once
       {{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, 2.0f, 0.48f, 0.913600028f},
   };
   for (const Case& c : cases) {

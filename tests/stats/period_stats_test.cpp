@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -131,6 +132,14 @@ vztest::SmallRun scrambled_run() {
         put(run.stat, n, h, d,
             {wide(), wide(), to, qo, wide(), wide(), to + wide() / 64.0f, qo + wide() / 64.0f});
       }
+  // Sums in double keep these in any order; a predicted temperature of +2^60
+  // at hour 1 and -2^60 at hour 2 of day 1, at every station, loses whatever a
+  // pool's order sums between the two, or before the first (the double
+  // spacing at 2^60 is 256).
+  for (int n = 1; n <= 3; ++n) {
+    run.stat.tprd(n, 1, 1) = std::ldexp(1.0f, 60);
+    run.stat.tprd(n, 2, 1) = -std::ldexp(1.0f, 60);
+  }
   return run;
 }
 

@@ -131,19 +131,21 @@ TEST_F(StatsRun, StationOverTheHoursOfADay) {
 
 TEST_F(StatsRun, DailyPoolIsHourMajor) {
   // Temperature differences: station 1 is 1.0 at every hour, station 2 is
-  // 2^24 at hour 1 and 0 afterwards. Hour-major the first sum is 1 + 2^24,
-  // which float rounds back to 2^24, and every later 1 is lost the same way:
-  // bias 2^24/48 = 349525.34. Station-major the 24 ones come first: 349525.84.
+  // +2^60 at hour 1, -2^60 at hour 2 and 0 afterwards. Hour-major, the ones
+  // of hours 1 and 2 are lost against 2^60 even in double and the 22 later
+  // ones stay: bias 22/48. Station-major all 24 ones come first and are lost
+  // with the 2^60: bias 0.
   make(2, 1);
+  const float big = std::ldexp(1.0f, 60);
   for (int h = 1; h <= 24; ++h) {
     put(1, h, 1, {1.0f, 1.0f, 0.0f, 50.0f, 1.0f, 1.0f, 1.0f, 50.0f});
-    put(2, h, 1, {1.0f, 1.0f, 0.0f, 50.0f, 1.0f, 1.0f, h == 1 ? 16777216.0f : 0.0f, 50.0f});
+    const float tp = h == 1 ? big : h == 2 ? -big : 0.0f;
+    put(2, h, 1, {1.0f, 1.0f, 0.0f, 50.0f, 1.0f, 1.0f, tp, 50.0f});
   }
   pass();
-  EXPECT_EQ(run.stat.daily(1).t.bias, 349525.34375f);
-  EXPECT_EQ(run.stat.daily(1).t.err, 349525.34375f);
-  // The hourly pool at hour 1 is station order: 1 + 2^24 in float.
-  EXPECT_EQ(run.stat.hourly(1, 1).t.bias, 8388608.0f);
+  EXPECT_EQ(run.stat.daily(1).t.bias, float(22.0 / 48.0));
+  // The hourly pool at hour 1 is station order: 1 + 2^60 is 2^60 in double.
+  EXPECT_EQ(run.stat.hourly(1, 1).t.bias, std::ldexp(1.0f, 59));
 }
 
 TEST_F(StatsRun, DailyPoolOfALaterDayStartsAtThatDay) {
