@@ -235,8 +235,11 @@ def check_pairs(fmt, pairs, station_days, whole):
         groups[('period', '')].append(r)
     targets = [((r['start'][:10], r['station']), r) for r in station_days]
     targets += [(('period', r['station']), r) for r in whole]
+    done = {}  # each group recomputed once for its four variables
     for key, row in targets:
-        n_obs, n_pairs, bias, error = recomputed(groups[key])[row['variable']]
+        if key not in done:
+            done[key] = recomputed(groups[key])
+        n_obs, n_pairs, bias, error = done[key][row['variable']]
         if (str(n_obs), str(n_pairs)) != (row['n_obs'], row['n_pairs']):
             problem(f'{fmt}: {key} {row["variable"]}: pairs give {n_obs}/{n_pairs}, '
                     f'the CSV {row["n_obs"]}/{row["n_pairs"]}')

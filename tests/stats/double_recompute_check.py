@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Recomputes the temperature statistics of a month of many stations from the
+pairs CSV, in double precision, and holds the statistics CSV and the reports
+against them.
+
+    double_recompute_check.py VUZADUDA VZ_DEMO [FOLDER [GENERATOR OPTIONS...]]
+
+Generates a case in a fresh folder inside FOLDER (default: the system's
+temporary folder; removed when everything agrees) with the generator options
+given (default --days 31 --stations 600), runs its TARNE control file with
+--csv and --pairs-csv, then checks:
+  - the reports against the statistics CSV (as tidy_csv_check.py does);
+  - every temperature statistic of every hour, day, station-day, station
+    over the period and the period itself against a recomputation from the
+    pairs: exact sums (math.fsum), the regression in its centred form, each
+    result rounded to a 32-bit float; they must agree to a few float units
+    in the last place.
+Exits 1 naming the first few differences."""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'reports'))
+import tidy_csv_check as tidy  # noqa: E402
+
+METRICS = ['mean_obs', 'mean_prd', 'bias', 'gross_error', 'rmse', 'rmse_systematic',
+           'rmse_unsystematic', 'ioa']
+ULPS = 4  # float units in the last place allowed between the run and the recomputation
+
+
+def f32(x):
+    return struct.unpack('<f', struct.pack('<f', x))[0]
+
+
+def ulp(x):
+    """The spacing of 32-bit floats at x."""
+    x = abs(f32(x))
+    if x < 2.0 ** -126:
+        return 2.0 ** -149
+    return 2.0 ** (math.frexp(x)[1] - 24)
+
+
+def valid(v):
+    return v is not None and v != -999.0 and v < 999.0
+
+
+def statistics(samples):
+    """The eight statistics of (observed, predicted) samples, None where they
+    cannot be formed; a missing side is None."""
+    obs = [o for o, _ in samples if valid(o)]
+    prd = [p for o, p in samples if valid(o) and valid(p)]
+    pairs = [(o, p) for o, p in samples if o is not None and p is not None]
+    r = dict.fromkeys(METRICS)
+    if obs:
+        r['mean_obs'] = f32(math.fsum(obs) / len(obs))
+    if prd:
+        r['mean_prd'] = f32(math.fsum(prd) / len(prd))
+    n = len(pairs)
+    if n:
+        r['bias'] = f32(math.fsum(p - o for o, p in pairs) / n)
+        r['gross_error'] = f32(math.fsum(abs(p - o) for o, p in pairs) / n)
+    xs = [o for o, _ in pairs]
+    if n >= 3 and any(x != xs[0] for x in xs):
+        mx = math.fsum(xs) / n
+        my = math.fsum(p for _, p in pairs) / n
+        b = (math.fsum((o - mx) * (p - my) for o, p in pairs) /
+             math.fsum((o - mx) ** 2 for o in xs))
+        a = my - b * mx
+        sys2 = math.fsum((a + b * o - o) ** 2 for o in xs) / n
+        unsys2 = math.fsum((p - (a + b * o)) ** 2 for o, p in pairs) / n
+        r['rmse'] = f32(math.sqrt(sys2 + unsys2))
+        r['rmse_systematic'] = f32(math.sqrt(sys2))
+        r['rmse_unsystematic'] = f32(math.sqrt(unsys2))
+        if r['mean_obs'] is not None:
+            m = r['mean_obs']
+            spread = math.fsum((abs(o - m) + abs(p - m)) ** 2 for o, p in pairs)
+            r['ioa'] = f32(1.0 - n * r['rmse'] ** 2 / spread)
+    return r
+
+
+def check_temperatures(folder):
+    stats = tidy.read_csv(os.path.join(folder, 'out', 'tarne_tidy.csv'), tidy.STATS_HEADER)
+    pairs = tidy.read_csv(os.path.join(folder, 'out', 'tarne_matched.csv'), tidy.PAIRS_HEADER)
+    groups = defaultdict(list)
+    for row in pairs:
+        o, p = row['obs_temperature'], row['prd_temperature']
+        sample = (tidy.float32(o) if o else None, tidy.float32(p) if p else None)
+        day, station = row['time'][:10], row['station']
+        for key in (('hour', row['time']), ('day', day), ('station-day', day, station),
+                    ('station-period', station), ('period',)):
+            groups[key].append(sample)
+    checked = 0
+    for row in stats:
+        if row['variable'] != 'temperature':
+            continue
+        scope = row['scope']
+        key = {'hour': (scope, row['start']), 'day': (scope, row['start'][:10]),
+               'station-day': (scope, row['start'][:10], row['station']),
+               'station-period': (scope, row['station']), 'period': (scope,)}[scope]
+        want = statistics(groups[key])
+        for metric in METRICS:
+            text, value = row[metric], want[metric]
+            if value is None or text == '':
+                if (value is None) != (text == ''):
+                    tidy.problem(f'{key} {metric}: the run gives {text!r}, the pairs {value}')
+                continue
+            got = tidy.float32(text)
+            if abs(got - value) > ULPS * ulp(value):
+                tidy.problem(f'{key} {metric}: the run gives {text}, the pairs {value!r} '
+                             f'({abs(got - value) / ulp(value):.1f} ulps)')
+            checked += 1
+    return checked
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    tidy.EXE, demo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    base = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    options = sys.argv[4:] or ['--days', '31', '--stations', '600']
+    if base:
+        os.makedirs(base, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix='double_check_', dir=base)
+    subprocess.run([demo, folder] + options, check=True, capture_output=True)
+    os.makedirs(os.path.join(folder, 'out'), exist_ok=True)
+    tidy.check_run(folder, 'tarne')
+    checked = check_temperatures(folder) if not tidy.problems else 0
+    for p in tidy.problems[:20]:
+        print(p)
+    if tidy.problems:
+        print(f'{len(tidy.problems)} differences; the run is in {folder}')
+        sys.exit(1)
+    os.chdir('/')
+    shutil.rmtree(folder)
+    print(f'{checked} temperature statistics agree with the pairs to {ULPS} float ulps')
+
+
+if __name__ == '__main__':
+    main()
