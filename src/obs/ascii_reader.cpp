@@ -621,8 +621,7 @@ struct ObsLines {
     if (!r.read(first_value)) fail_io(file.name(), at_line("read first value", number));
   }
 
-  // The next step of the pass from the file; false when the pass ends (end
-  // of file, or a line after the period).
+  // The next step of the pass from the file; false at the end of the file.
   bool read_step(Step& step) {
     if (have_pending) {
       have_pending = false;
@@ -688,11 +687,9 @@ struct ObsLines {
 
       const ObsTime& t = f->t;
       if (++data_lines == 1) first_stamp = t.stamp;
-      if (t.stamp < g.ibegdat) continue;
-      if (t.stamp > g.ienddat) {
-        sync_members();
-        return false;
-      }
+      // Lines outside the period are read and checked, then skipped: a file
+      // need not be in time order (one written station after station).
+      if (t.stamp < g.ibegdat || t.stamp > g.ienddat) continue;
       ++lines_in_period;
       const bool new_hour = !started || t.stamp != prev_stamp;
       started = true;

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -101,4 +104,76 @@ TEST(Demo, BothFormatsRunToCompletion) {
   // The two formats carry the same observations, rounded differently: the
   // reports agree in shape but not in every digit.
   EXPECT_NE(slurp("out/tarne_daily.csv").substr(100), slurp("out/ds472_daily.csv").substr(100));
+}
+
+namespace {
+
+// The demo's TARNE file rewritten station after station, as a per-station
+// converter writes it: for each station (in order of first appearance), every
+// section that holds lines of it, its header and then those lines.
+std::string station_after_station(const std::string& text) {
+  struct Section {
+    std::string header;
+    std::vector<std::string> data;
+  };
+  std::vector<Section> sections;
+  std::vector<std::string> stations;
+  const std::vector<std::string> all = lines_of(text);
+  for (std::size_t k = 0; k < all.size();) {
+    if (all[k].rfind("999999", 0) == 0) {
+      Section s;
+      const int nval = std::stoi(all[k + 1]);
+      for (int n = 0; n < 2 + nval; ++n) s.header += all[k++] + "\n";
+      sections.push_back(s);
+      continue;
+    }
+    std::istringstream fields(all[k]);
+    std::string year, month, day, hhmm, station;
+    fields >> year >> month >> day >> hhmm >> station;
+    if (std::find(stations.begin(), stations.end(), station) == stations.end())
+      stations.push_back(station);
+    sections.back().data.push_back(all[k++]);
+  }
+  std::string out;
+  for (const std::string& station : stations)
+    for (const Section& s : sections) {
+      std::string lines;
+      for (const std::string& l : s.data)
+        if (l.find(" " + station + " ") != std::string::npos) lines += l + "\n";
+      if (!lines.empty()) out += s.header + lines;
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(Demo, TarneFileStationAfterStationGivesTheReportsOfItsTimeOrderedTwin) {
+  vztest::ScratchDir d("e2e_by_station");
+  ASSERT_EQ(run_exe(VZ_DEMO, ".").status, 0);
+  const std::string ordered = slurp("obs_tarne.txt");
+  const std::string by_station = station_after_station(ordered);
+  ASSERT_GT(lines_of(by_station).size(), lines_of(ordered).size());  // headers repeat
+  d.write("obs_by_station.txt", by_station);
+  std::string control = slurp("demo_tarne.inp");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"obs_tarne.txt", "obs_by_station.txt"},
+                                 {"out/tarne_", "out/by_station_"}})
+    for (std::size_t at; (at = control.find(from)) != std::string::npos;)
+      control.replace(at, from.size(), to);
+  d.write("by_station.inp", control);
+
+  vztest::ExeResult ordered_run = vztest::run_vuzaduda("demo_tarne.inp");
+  vztest::ExeResult station_run = vztest::run_vuzaduda("by_station.inp");
+  ASSERT_EQ(ordered_run.status, 0) << ordered_run.err;
+  ASSERT_EQ(station_run.status, 0) << station_run.err;
+  EXPECT_EQ(station_run.err, kFinished);
+  for (const char* r : {"hourly", "daily", "station", "pairs"}) {
+    const std::string want = slurp(std::string("out/tarne_") + r + ".csv");
+    EXPECT_GT(want.size(), 1000u) << r;
+    EXPECT_EQ(slurp(std::string("out/by_station_") + r + ".csv"), want) << r;
+  }
+  // Every station was found (only the first one was, when a line after the
+  // period's end ended the reading).
+  EXPECT_NE(station_run.out.find(" Station Scan found " + std::string(11, ' ') + "12" +
+                                 "  stations \n"),
+            std::string::npos);
 }

@@ -113,8 +113,8 @@ void write_model(const std::string& path, bool newer = false,
 //   temperature = model - 1 K on day 1, model - 2 K on day 2 (16.85 C + 273.15 = 290 K exactly)
 //   RH: ORGN 60, 65, 70; NRTH 90 (missing at 07/01 11); SOTH 55
 // Lines that must not count: ORGN at local 09 (before the period), FARX
-// (outside the grid), and an ORGN line dated inside the period that follows
-// the first line after the period (reading stops there).
+// (outside the grid), and two ORGN lines after the period (local 13 and 14),
+// which are read to the end of the file and skipped.
 //
 // Pairs file: one line per station and model hour with all four
 // observations: 07/01 10 (3), 11 (2: NRTH has no humidity), 12 (3), 07/02 10

@@ -82,7 +82,8 @@ TEST_F(AsciiReader, TwoPassesConsoleAndStore) {
       "2008,7,2,1400,'ORD',41.98,-87.9,200.,4.0,0,180.0,0,50.0,0,0.80,0\n"
       "2008 7 2 1500 BOS 40.0 -97.0 10.0 -999 0 270.0 0 -999 0 -999 9\n"
       "2008 7 3 0600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n"  // 7/3 01h: after
-      "2008 7 2 1600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n";
+      "2008 7 2 1600 BOS 40.0 -97.0 10.0 10.0 0 270.0 0 50.0 0 0.55 0\n"
+      "2008 7 3 0700 XXX 40.0 -97.0 10.0 10.0 0 270.0 0 68.0 0 0.55 0\n";  // after: unused
   Input in("obs.txt", section(kFourVars) + data);
   t.readasc(in.tf);
 
@@ -92,12 +93,14 @@ TEST_F(AsciiReader, TwoPassesConsoleAndStore) {
              {"****PREFOUND:", 1, " ", name15("BOS")},
              {"****PREFOUND:", 2, " ", name15("ORD")},
              {"Prefound OBS day/hour:", 184, 10, 2, 11},
+             {"Prefound OBS day/hour:", 184, 11, 2, 12},
              {"Station Scan found ", 2, " stations "}}) +
       kFourVarLines +
       lines({{"Found OBS day/hour:", 184, 9, 2, 10},
              {"****FOUND:", 1, " ", name15("BOS")},
              {"****FOUND:", 2, " ", name15("ORD")},
-             {"Found OBS day/hour:", 184, 10, 2, 11}});
+             {"Found OBS day/hour:", 184, 10, 2, 11},
+             {"Found OBS day/hour:", 184, 11, 2, 12}});
   EXPECT_EQ(t.console(), expected);
 
   const vz::SiteFields& s = t.sites;
@@ -126,8 +129,8 @@ TEST_F(AsciiReader, TwoPassesConsoleAndStore) {
   EXPECT_FLOAT_EQ(st.qobs(2, 10, 2), 80.0f);
   // BOS 15 UTC: every value missing.
   for (const auto* a : {&st.uobs, &st.vobs, &st.tobs, &st.qobs}) EXPECT_EQ((*a)(1, 11, 2), -999.0f);
-  // The line after the period's end stopped the reading.
-  EXPECT_EQ(st.tobs(1, 12, 2), -999.0f);
+  // A line after the period's end is skipped; the reading goes on to the end.
+  EXPECT_FLOAT_EQ(st.tobs(1, 12, 2), 283.15f);
   // Nothing before the period.
   EXPECT_EQ(st.tobs(1, 23, 1), -999.0f);
   EXPECT_EQ(t.warned(), "");
@@ -521,6 +524,18 @@ TEST_F(AsciiReader, LineBeforeThePeriodMustStillParse) {
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 6 1 1400 BOS 40.0 -97.0 1.0 warm 0\n" +
                           "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n");
   EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitReadError);
+}
+
+TEST_F(AsciiReader, LineAfterThePeriodMustStillParse) {
+  // The file is read to its end: a bad line after the period fails the run
+  // and names its line, even after lines inside the period.
+  Records t;
+  Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 20.0 0\n" +
+                          "2008 8 1 1400 BOS 40.0 -97.0 1.0 21.0 0\n" +
+                          "2008 8 1 1500 BOS 40.0 -97.0 1.0 warm 0\n");
+  const vztest::Stopped s = capture_failure([&] { t.readasc(in.tf); });
+  EXPECT_EQ(s.status, vz::kExitReadError);
+  EXPECT_NE(s.message.find("line 6"), std::string::npos) << s.message;
 }
 
 TEST_F(AsciiReader, ReadFailures) {
