@@ -51,12 +51,13 @@ inline Stopped capture_failure(const std::function<void()>& f) {
 
 // ---- core: a piece of a run under a resource limit ---------------------------
 
-// Under AddressSanitizer an allocation that fails ends the process instead of
-// throwing std::bad_alloc: what the run does then cannot be tested.
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer an allocation that fails ends the
+// process instead of throwing std::bad_alloc: what the run does then cannot be
+// tested.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kFailedAllocationEndsTheProcess = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 inline constexpr bool kFailedAllocationEndsTheProcess = true;
 #else
 inline constexpr bool kFailedAllocationEndsTheProcess = false;
