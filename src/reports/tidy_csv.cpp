@@ -122,11 +122,11 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
     for (int h = 1; h <= g.mxhr; ++h) {
       std::string time;  // made once per hour, when a station has an observation
       for (int n = 1; n <= g.nsite; ++n) {
+        const PairedSet<float> p = paired_at(st, n, h, d);
         float obs_speed, obs_dir, prd_speed, prd_dir;
-        uv2spdr(st.uobs(n, h, d), st.vobs(n, h, d), obs_speed, obs_dir);
-        const float obs_t = st.tobs(n, h, d), obs_q = st.qobs(n, h, d);
-        if (obs_speed == kMissing && obs_t == kMissing && obs_q == kMissing) continue;
-        uv2spdr(st.uprd(n, h, d), st.vprd(n, h, d), prd_speed, prd_dir);
+        uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
+        if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
+        uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
         if (time.empty()) time = day_hour_time(g, d, h - 1);
         std::string& row = out.buf();
         row.append(time);
@@ -136,8 +136,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
           row.push_back(',');
           put_shortest(row, v);
         }
-        for (float v : {obs_speed, prd_speed, obs_dir, prd_dir, obs_t, st.tprd(n, h, d), obs_q,
-                        st.qprd(n, h, d)})
+        for (float v :
+             {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
           put_value(row, v);
         out.end_line();
       }

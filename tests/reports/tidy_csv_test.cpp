@@ -85,16 +85,8 @@ struct CsvCase {
     const PairSites sites{run.sites.namsit, run.sites.ri, run.sites.rj};
     stats(g, st, sites, false, nullptr, "note", 1.1f, 20100226, &period);
   }
-  void set(int n, int h, int d, std::array<float, 4> obs, std::array<float, 4> prd) {
-    StatFields& st = run.stat;
-    st.uobs(n, h, d) = obs[0];
-    st.vobs(n, h, d) = obs[1];
-    st.tobs(n, h, d) = obs[2];
-    st.qobs(n, h, d) = obs[3];
-    st.uprd(n, h, d) = prd[0];
-    st.vprd(n, h, d) = prd[1];
-    st.tprd(n, h, d) = prd[2];
-    st.qprd(n, h, d) = prd[3];
+  void set(int n, int h, int d, const SideValues& obs, const SideValues& prd) {
+    vztest::set_slot(run.stat, n, h, d, obs, prd);
   }
   std::vector<std::vector<std::string>> stats_rows() const {
     StringSink out;
