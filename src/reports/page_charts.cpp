@@ -196,8 +196,8 @@ void legend(std::string& out, float x, float y,
 }
 
 // "1.23 m/s (n=12)"
-std::string counted(float v, const char* unit, int n, bool is_ioa = false) {
-  std::string s = stat_text(v, is_ioa);
+std::string counted(float v, const char* unit, int n) {
+  std::string s = stat_text(v);
   if (has_value(v) && unit[0] != '\0') {
     s.push_back(' ');
     s.append(unit);
@@ -249,10 +249,10 @@ void put_html(std::string& out, std::string_view s) {
   }
 }
 
-std::string stat_text(float v, bool is_ioa) {
+std::string stat_text(float v, int decimals) {
   if (!has_value(v)) return "n/a";
   std::string s;
-  put_decimals(s, v, is_ioa ? 3 : 2);
+  put_decimals(s, v, decimals);
   return s;
 }
 
@@ -366,7 +366,7 @@ void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal) {
       const QuantityStats& q = diurnal(h).*v.quantity;
       x.push_back(float(h - 1));
       bias.push_back(q.bias);
-      spread.push_back(v.has_rmse ? q.rmse : q.err);
+      spread.push_back(v.direction ? q.err : q.rmse);
       has_bias.push_back(q.n_pairs > 0 && has_value(q.bias));
       has_spread.push_back(q.n_pairs > 0 && has_value(spread.back()));
     }
@@ -383,7 +383,7 @@ void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal) {
     x_ticks(out, f, t);
     text(out, f.left + f.width / 2, f.bottom() + 27, "local hour", "middle", "axis");
     if (f.ymin < 0 && f.ymax > 0) line(out, f.left, f.y(0), f.right(), f.y(0), "#777777");
-    const char* spread_name = v.has_rmse ? "RMSE" : "gross error";
+    const char* spread_name = v.direction ? "gross error" : "RMSE";
     series_path(out, f, x, bias, has_bias, kBiasColour);
     series_path(out, f, x, spread, has_spread, kRmseColour);
     legend(out, f.left + 2, f.top - 6, {{kBiasColour, "bias"}, {kRmseColour, spread_name}});

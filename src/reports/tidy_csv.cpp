@@ -28,9 +28,8 @@ std::string_view trimmed_name(const std::string& name) {
   return std::string_view(name).substr(0, end == std::string::npos ? 0 : end + 1);
 }
 
-constexpr std::string_view kStatsHeader =
-    "scope,station,start,end,variable,unit,n_obs,n_pairs,mean_obs,mean_prd,bias,gross_error,"
-    "rmse,rmse_systematic,rmse_unsystematic,ioa";
+// The group and its counts; a column per metric follows (kTidyMetrics).
+constexpr std::string_view kGroupHeader = "scope,station,start,end,variable,unit,n_obs,n_pairs";
 
 // The four rows of one group.
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
@@ -53,11 +52,8 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
     row.append(int_text(q.n_obs));
     row.push_back(',');
     row.append(int_text(q.n_pairs));
-    put_value(row, q.mobs);
-    put_value(row, q.mprd);
-    put_value(row, q.bias);
-    put_value(row, q.err);
-    for (float x : {q.rmse, q.rmses, q.rmseu, q.ioa}) put_value(row, v.has_rmse ? x : kMissing);
+    for (const TidyMetric& m : kTidyMetrics)
+      put_value(row, applies(m, v) ? q.*m.metric : kMissing);
     out.end_line();
   }
 }
@@ -78,7 +74,12 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   if (period.station.size() != g.nsite)
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  out.buf().append(kStatsHeader);
+  std::string& header = out.buf();
+  header.append(kGroupHeader);
+  for (const TidyMetric& m : kTidyMetrics) {
+    header.push_back(',');
+    header.append(m.name);
+  }
   out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {

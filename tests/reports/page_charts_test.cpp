@@ -185,7 +185,7 @@ TEST(PageText, EscapedAndRounded) {
   EXPECT_EQ(s, "a&lt;b &amp; &quot;c&quot; &#39;d&#39;&gt;");
   EXPECT_EQ(stat_text(M), "n/a");
   EXPECT_EQ(stat_text(0.125f), "0.13");
-  EXPECT_EQ(stat_text(0.9634f, true), "0.963");
+  EXPECT_EQ(stat_text(0.9634f, decimals_of(&QuantityStats::ioa)), "0.963");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/calendar.h"
 #include "core/output_file.h"
+#include "reports/tidy_groups.h"
 #include "stats/stats_pass.h"
 #include "test_support.h"
 
@@ -167,8 +169,13 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
       const std::string where = row[0] + " " + row[4];
       EXPECT_EQ(row[6], std::to_string(q.n_obs)) << where;
       EXPECT_EQ(row[7], std::to_string(q.n_pairs)) << where;
-      const float values[8] = {q.mobs, q.mprd, q.bias, q.err, q.rmse, q.rmses, q.rmseu, q.ioa};
-      for (int k = 0; k < 8; ++k) expect_field(row[8 + std::size_t(k)], values[k], where);
+      // A column per metric of the table, empty where it has no value for the variable.
+      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics)) << where;
+      for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
+        const TidyMetric& m = kTidyMetrics[k];
+        expect_field(row[8 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
+                     where + " " + m.name);
+      }
     }
   }
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
