@@ -12,6 +12,7 @@
 #include "core/tidy_text.h"
 #include "reports/benchmarks.h"
 #include "reports/page_charts.h"
+#include "reports/svg.h"
 #include "reports/tidy_groups.h"
 
 namespace vz {
