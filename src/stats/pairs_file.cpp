@@ -59,8 +59,8 @@ void write_pairs(const General& general, const StatFields& st, const PairSites& 
         for (int n = 1; n <= nsite; ++n) {
           const PairedSet<float> v = paired_at(st, n, h, d);
           // Only the observations decide; a missing prediction is listed as such.
-          if (std::any_of(v.begin(), v.begin() + kSideArrays, [](float x) { return x == kMissing; }))
-            continue;
+          const auto missing = [](float x) { return x == kMissing; };
+          if (std::any_of(v.begin(), v.begin() + kSideArrays, missing)) continue;
           text.push_back(' ');
           put_month_day(text, month_day / 100, month_day % 100);
           text.push_back(',');
