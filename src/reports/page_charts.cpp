@@ -6,8 +6,11 @@
 
 #include "core/format.h"
 #include "core/tidy_text.h"
+#include "reports/svg.h"
 
 namespace vz {
+
+using namespace svg;
 
 namespace {
 
@@ -22,70 +25,6 @@ constexpr const char* kComplexColour = "#4575b4";
 constexpr const char* kDiverging[] = {"#2166ac", "#4393c3", "#92c5de", "#d1e5f0", "#f7f7f7",
                                       "#fddbc7", "#f4a582", "#d6604d", "#b2182b"};
 constexpr int kDivergingCount = 9;
-
-// A coordinate or a tick value.
-void put_num(std::string& out, float v, int decimals = 1) { put_decimals(out, v, decimals); }
-
-std::string num(float v, int decimals = 1) {
-  std::string s;
-  put_num(s, v, decimals);
-  return s;
-}
-
-// " name=\"value\"" with a number.
-void attr(std::string& out, const char* name, float v, int decimals = 1) {
-  out.push_back(' ');
-  out.append(name);
-  out.append("=\"");
-  put_num(out, v, decimals);
-  out.push_back('"');
-}
-
-void open_svg(std::string& out, float width, float height, std::string_view label) {
-  out.append("<svg role=\"img\"");
-  out.append(" viewBox=\"0 0 ");
-  put_num(out, width, 0);
-  out.push_back(' ');
-  put_num(out, height, 0);
-  out.push_back('"');
-  attr(out, "width", width, 0);
-  attr(out, "height", height, 0);
-  out.append(" aria-label=\"");
-  put_html(out, label);
-  out.append("\">\n");
-}
-
-void text(std::string& out, float x, float y, std::string_view s, const char* anchor = "start",
-          const char* css_class = nullptr) {
-  out.append("<text");
-  attr(out, "x", x);
-  attr(out, "y", y);
-  out.append(" text-anchor=\"");
-  out.append(anchor);
-  out.push_back('"');
-  if (css_class) {
-    out.append(" class=\"");
-    out.append(css_class);
-    out.push_back('"');
-  }
-  out.push_back('>');
-  put_html(out, s);
-  out.append("</text>\n");
-}
-
-void line(std::string& out, float x1, float y1, float x2, float y2, const char* colour,
-          const char* extra = "") {
-  out.append("<line");
-  attr(out, "x1", x1);
-  attr(out, "y1", y1);
-  attr(out, "x2", x2);
-  attr(out, "y2", y2);
-  out.append(" stroke=\"");
-  out.append(colour);
-  out.push_back('"');
-  out.append(extra);
-  out.append("/>\n");
-}
 
 // A plotting area and the ranges it shows.
 struct Frame {
@@ -120,27 +59,13 @@ Ticks nice_ticks(float lo, float hi, int target) {
   return t;
 }
 
-// Grid lines and labels of the y axis, and the frame's outline.
-void y_axis(std::string& out, const Frame& f, const std::string& label) {
-  const Ticks t = nice_ticks(f.ymin, f.ymax, 4);
+// The labels of the y axis's ticks, with grid lines across the frame when `grid`.
+void y_ticks(std::string& out, const Frame& f, const Ticks& t, bool grid) {
   for (float v : t.at) {
     const float y = f.y(v);
-    line(out, f.left, y, f.right(), y, "#dddddd");
+    if (grid) line(out, f.left, y, f.right(), y, "#dddddd");
     text(out, f.left - 4, y + 3, num(v, t.decimals), "end", "tick");
   }
-  out.append("<rect");
-  attr(out, "x", f.left);
-  attr(out, "y", f.top);
-  attr(out, "width", f.width);
-  attr(out, "height", f.height);
-  out.append(" fill=\"none\" stroke=\"#999999\"/>\n");
-  out.append("<text class=\"axis\" transform=\"translate(");
-  put_num(out, f.left - 42);
-  out.push_back(',');
-  put_num(out, f.top + f.height / 2);
-  out.append(") rotate(-90)\" text-anchor=\"middle\">");
-  put_html(out, label);
-  out.append("</text>\n");
 }
 
 void x_ticks(std::string& out, const Frame& f, const Ticks& t) {
@@ -149,6 +74,33 @@ void x_ticks(std::string& out, const Frame& f, const Ticks& t) {
     line(out, x, f.top, x, f.bottom(), "#dddddd");
     text(out, x, f.bottom() + 13, num(v, t.decimals), "middle", "tick");
   }
+}
+
+// The frame's outline. The soccer plot has always written its style first:
+// the page's bytes stay as they were.
+constexpr std::string_view kOutline = " fill=\"none\" stroke=\"#999999\"";
+enum class StyleAt { end, start };
+void outline(std::string& out, const Frame& f, StyleAt style) {
+  rect(out, f.left, f.top, f.width, f.height, style == StyleAt::start ? kOutline : "",
+       style == StyleAt::end ? kOutline : "");
+}
+
+// The y axis's title, turned upright at x (with its decimals), centred on the frame.
+void y_title(std::string& out, const Frame& f, float x, int decimals, const std::string& label) {
+  out.append("<text class=\"axis\" transform=\"translate(");
+  put_num(out, x, decimals);
+  out.push_back(',');
+  put_num(out, f.top + f.height / 2);
+  out.append(") rotate(-90)\" text-anchor=\"middle\">");
+  put_html(out, label);
+  out.append("</text>\n");
+}
+
+// Grid lines and labels of the y axis, the frame's outline and the axis title.
+void y_axis(std::string& out, const Frame& f, const std::string& label) {
+  y_ticks(out, f, nice_ticks(f.ymin, f.ymax, 4), true);
+  outline(out, f, StyleAt::end);
+  y_title(out, f, f.left - 42, 1, label);
 }
 
 // A series as one path: "M" starts a run of present values, a missing one
@@ -196,8 +148,8 @@ void legend(std::string& out, float x, float y,
 }
 
 // "1.23 m/s (n=12)"
-std::string counted(float v, const char* unit, int n, bool is_ioa = false) {
-  std::string s = stat_text(v, is_ioa);
+std::string counted(float v, const char* unit, int n) {
+  std::string s = stat_text(v);
   if (has_value(v) && unit[0] != '\0') {
     s.push_back(' ');
     s.append(unit);
@@ -236,23 +188,10 @@ void padded(float& lo, float& hi) {
 
 }  // namespace
 
-void put_html(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&': out.append("&amp;"); break;
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '"': out.append("&quot;"); break;
-      case '\'': out.append("&#39;"); break;
-      default: out.push_back(c);
-    }
-  }
-}
-
-std::string stat_text(float v, bool is_ioa) {
+std::string stat_text(float v, int decimals) {
   if (!has_value(v)) return "n/a";
   std::string s;
-  put_decimals(s, v, is_ioa ? 3 : 2);
+  put_decimals(s, v, decimals);
   return s;
 }
 
@@ -366,7 +305,7 @@ void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal) {
       const QuantityStats& q = diurnal(h).*v.quantity;
       x.push_back(float(h - 1));
       bias.push_back(q.bias);
-      spread.push_back(v.has_rmse ? q.rmse : q.err);
+      spread.push_back(v.direction ? q.err : q.rmse);
       has_bias.push_back(q.n_pairs > 0 && has_value(q.bias));
       has_spread.push_back(q.n_pairs > 0 && has_value(spread.back()));
     }
@@ -383,7 +322,7 @@ void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal) {
     x_ticks(out, f, t);
     text(out, f.left + f.width / 2, f.bottom() + 27, "local hour", "middle", "axis");
     if (f.ymin < 0 && f.ymax > 0) line(out, f.left, f.y(0), f.right(), f.y(0), "#777777");
-    const char* spread_name = v.has_rmse ? "RMSE" : "gross error";
+    const char* spread_name = v.direction ? "gross error" : "RMSE";
     series_path(out, f, x, bias, has_bias, kBiasColour);
     series_path(out, f, x, spread, has_spread, kRmseColour);
     legend(out, f.left + 2, f.top - 6, {{kBiasColour, "bias"}, {kRmseColour, spread_name}});
@@ -443,37 +382,25 @@ void soccer_svg(std::string& out, const char* title, const char* unit,
                {bias_benchmark.simple, error_benchmark.simple, kSimpleColour, nullptr}};
   for (const Box& b : boxes) {
     if (!b.bias || !b.error) continue;
-    out.append("<rect fill=\"none\" stroke-width=\"1.5\" stroke=\"");
-    out.append(b.colour);
-    out.push_back('"');
+    std::string style = " fill=\"none\" stroke-width=\"1.5\" stroke=\"";
+    style.append(b.colour);
+    style.push_back('"');
     if (b.dash) {
-      out.append(" stroke-dasharray=\"");
-      out.append(b.dash);
-      out.push_back('"');
+      style.append(" stroke-dasharray=\"");
+      style.append(b.dash);
+      style.push_back('"');
     }
-    attr(out, "x", f.x(-b.bias->limit));
-    attr(out, "y", f.y(b.error->limit));
-    attr(out, "width", f.x(b.bias->limit) - f.x(-b.bias->limit));
-    attr(out, "height", f.y(0) - f.y(b.error->limit));
-    out.append("/>\n");
+    rect(out, f.x(-b.bias->limit), f.y(b.error->limit),
+         f.x(b.bias->limit) - f.x(-b.bias->limit), f.y(0) - f.y(b.error->limit), style);
   }
-  Ticks yt = nice_ticks(f.ymin, f.ymax, 4);
-  for (float v : yt.at) text(out, f.left - 4, f.y(v) + 3, num(v, yt.decimals), "end", "tick");
+  // The error axis has tick labels only; the bias axis has grid lines too.
+  y_ticks(out, f, nice_ticks(f.ymin, f.ymax, 4), false);
   x_ticks(out, f, nice_ticks(f.xmin, f.xmax, 4));
-  out.append("<rect fill=\"none\" stroke=\"#999999\"");
-  attr(out, "x", f.left);
-  attr(out, "y", f.top);
-  attr(out, "width", f.width);
-  attr(out, "height", f.height);
-  out.append("/>\n");
+  outline(out, f, StyleAt::start);
   line(out, f.x(0), f.top, f.x(0), f.bottom(), "#777777");
   text(out, f.left + f.width / 2, f.bottom() + 28, std::string("bias (") + unit + ")", "middle",
        "axis");
-  out.append("<text class=\"axis\" transform=\"translate(14,");
-  put_num(out, f.top + f.height / 2);
-  out.append(") rotate(-90)\" text-anchor=\"middle\">gross error (");
-  put_html(out, unit);
-  out.append(")</text>\n");
+  y_title(out, f, 14, 0, std::string("gross error (") + unit + ")");
 
   auto point = [&](const QuantityStats& q, const std::string& label, bool whole) {
     if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return;
@@ -532,12 +459,7 @@ void station_map_svg(std::string& out, const char* title, const char* unit,
   open_svg(out, kWidth, kHeight, std::string(title) + " bias by station");
   text(out, 8, 14, std::string(title) + ": period bias by station (" + unit + ")", "start",
        "title");
-  out.append("<rect fill=\"#fcfcfc\" stroke=\"#999999\"");
-  attr(out, "x", f.left);
-  attr(out, "y", f.top);
-  attr(out, "width", f.width);
-  attr(out, "height", f.height);
-  out.append("/>\n");
+  rect(out, f.left, f.top, f.width, f.height, " fill=\"#fcfcfc\" stroke=\"#999999\"");
   text(out, f.left, f.bottom() + 13, num(lon_lo, 2) + "\xC2\xB0", "start", "tick");
   text(out, f.right(), f.bottom() + 13, num(lon_hi, 2) + "\xC2\xB0", "end", "tick");
   text(out, f.left - 4, f.bottom(), num(lat_lo, 2) + "\xC2\xB0", "end", "tick");

@@ -54,11 +54,8 @@ struct MapStation {
 void station_map_svg(std::string& out, const char* title, const char* unit,
                      const std::vector<MapStation>& stations);
 
-// Text as HTML character data or attribute value: & < > " ' escaped.
-void put_html(std::string& out, std::string_view text);
-
-// A statistic as the page shows it: 3 decimals for an index of agreement, 2
-// otherwise; "n/a" without a value.
-std::string stat_text(float v, bool is_ioa = false);
+// A statistic as the page shows it, with the decimals of its metric
+// (decimals_of, tidy_groups.h); "n/a" without a value.
+std::string stat_text(float v, int decimals = 2);
 
 }  // namespace vz

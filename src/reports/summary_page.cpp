@@ -1,6 +1,7 @@
 #include "reports/summary_page.h"
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/tidy_text.h"
 #include "reports/benchmarks.h"
 #include "reports/page_charts.h"
+#include "reports/svg.h"
 #include "reports/tidy_groups.h"
 
 namespace vz {
@@ -54,7 +56,7 @@ svg .axis, svg .legend { font-size: 11px; }
 )";
 
 // The page is built in one string and written at the end.
-void put_counted_cell(std::string& out, const QuantityStats& q, float v, bool is_ioa,
+void put_counted_cell(std::string& out, const QuantityStats& q, float v, int decimals,
                       const char* css_class = nullptr) {
   out.append("<td");
   if (css_class) {
@@ -63,10 +65,23 @@ void put_counted_cell(std::string& out, const QuantityStats& q, float v, bool is
     out.push_back('"');
   }
   out.push_back('>');
-  out.append(stat_text(v, is_ioa));
+  out.append(stat_text(v, decimals));
   out.append("<span class=\"n\">n=");
   out.append(int_text(q.n_pairs));
   out.append("</span></td>");
+}
+
+// A metric's cell with the count it is over.
+void put_metric_cell(std::string& out, const QuantityStats& q, const TidyMetric& m) {
+  if (m.counted == Counted::pairs) {
+    put_counted_cell(out, q, q.*m.metric, m.decimals);
+    return;
+  }
+  out.append("<td>");
+  out.append(stat_text(q.*m.metric, m.decimals));
+  out.append("<span class=\"n\">n=");
+  out.append(int_text(q.n_obs));
+  out.append(" obs</span></td>");
 }
 
 const char* verdict_text(Verdict v) {
@@ -101,8 +116,6 @@ const char* verdict_class(const BenchmarkRow& row, float v) {
   if (judged == 0) return "none";
   return within == judged ? "in" : within == 0 ? "out" : "part";
 }
-
-bool is_ioa(const BenchmarkRow& row) { return row.stat.metric == &QuantityStats::ioa; }
 
 void facts(std::string& out, const General& g, const StatFields& st, const PeriodStats& period,
            std::string_view note, float progver, int32_t proglev, int hours) {
@@ -175,7 +188,7 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.push_back(')');
     }
     out.append("</td>");
-    put_counted_cell(out, q, v, is_ioa(row), verdict_class(row, v));
+    put_counted_cell(out, q, v, decimals_of(row.stat.metric), verdict_class(row, v));
     for (const std::optional<Criterion>& c : {row.simple, row.complex}) {
       if (!c) {
         out.append("<td class=\"l none\">none published</td><td class=\"l none\">&ndash;</td>");
@@ -196,7 +209,7 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
   }
   const QuantityStats& q = period.period.q;
   out.append("<tr><td class=\"l\">Relative humidity</td><td class=\"l\">Bias (%)</td>");
-  put_counted_cell(out, q, q.bias, false, "none");
+  put_counted_cell(out, q, q.bias, decimals_of(&QuantityStats::bias), "none");
   out.append("<td class=\"l none\" colspan=\"4\">no benchmark applied: the published humidity "
              "benchmarks are for the mixing ratio, not for relative humidity</td></tr>\n");
   out.append("</table>\n");
@@ -212,9 +225,14 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
 
 void period_table(std::string& out, const PeriodStats& period) {
   out.append("<h2 id=\"period\">Statistics over the whole period, all stations</h2>\n"
-             "<table>\n<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>"
-             "<th>Mean observed</th><th>Mean predicted</th><th>Bias</th><th>Gross error</th>"
-             "<th>RMSE</th><th>Systematic RMSE</th><th>Unsystematic RMSE</th><th>IOA</th></tr>\n");
+             "<table>\n<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>");
+  for (const TidyMetric& m : kTidyMetrics) {
+    out.append("<th>");
+    out.append(m.title);
+    out.append("</th>");
+  }
+  out.append("</tr>\n");
+  constexpr std::size_t kMetrics = std::size(kTidyMetrics);
   for (const TidyVariable& v : kTidyVariables) {
     const QuantityStats& q = period.period.*v.quantity;
     out.append("<tr><td class=\"l\">");
@@ -226,18 +244,17 @@ void period_table(std::string& out, const PeriodStats& period) {
     out.append("</td><td>");
     out.append(int_text(q.n_pairs));
     out.append("</td>");
-    // The observed mean is over every observation, the others over the pairs.
-    out.append("<td>");
-    out.append(stat_text(q.mobs));
-    out.append("<span class=\"n\">n=");
-    out.append(int_text(q.n_obs));
-    out.append(" obs</span></td>");
-    for (float x : {q.mprd, q.bias, q.err}) put_counted_cell(out, q, x, false);
-    if (v.has_rmse) {
-      for (float x : {q.rmse, q.rmses, q.rmseu}) put_counted_cell(out, q, x, false);
-      put_counted_cell(out, q, q.ioa, true);
-    } else {
-      out.append("<td class=\"none\" colspan=\"4\">not defined for direction</td>");
+    for (std::size_t k = 0; k < kMetrics;) {
+      if (applies(kTidyMetrics[k], v)) {
+        put_metric_cell(out, q, kTidyMetrics[k++]);
+        continue;
+      }
+      // A run of metrics without values for the variable is one cell.
+      std::size_t run = 0;
+      while (k < kMetrics && !applies(kTidyMetrics[k], v)) ++k, ++run;
+      out.append("<td class=\"none\" colspan=\"");
+      out.append(int_text(int(run)));
+      out.append("\">not defined for direction</td>");
     }
     out.append("</tr>\n");
   }
@@ -272,7 +289,7 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
       out.append("<td class=\"");
       out.append(verdict_class(row, v));
       out.append("\">");
-      out.append(stat_text(v, is_ioa(row)));
+      out.append(stat_text(v, decimals_of(row.stat.metric)));
       out.append("<span class=\"n\">n=");
       out.append(int_text(q.n_pairs));
       out.append("</span><span class=\"mk\">S ");
@@ -310,13 +327,29 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
                      const PeriodStats& period) {
   out.append("<h2 id=\"stations\">Each station over the period</h2>\n"
              "<div class=\"scroll\"><table class=\"wide\">\n<tr><th class=\"l\" rowspan=\"2\">Station</th>"
-             "<th rowspan=\"2\">Latitude</th><th rowspan=\"2\">Longitude</th>"
-             "<th colspan=\"5\">Wind speed (m/s)</th><th colspan=\"3\">Wind direction (deg)</th>"
-             "<th colspan=\"5\">Temperature (K)</th><th colspan=\"5\">Relative humidity (%)</th>"
-             "</tr>\n<tr>");
+             "<th rowspan=\"2\">Latitude</th><th rowspan=\"2\">Longitude</th>");
+  // Each variable's pairs, then its station metrics.
   for (const TidyVariable& v : kTidyVariables) {
-    out.append("<th>Pairs</th><th>Bias</th><th>Gross error</th>");
-    if (v.has_rmse) out.append("<th>RMSE</th><th>IOA</th>");
+    int columns = 1;
+    for (const TidyMetric& m : kTidyMetrics)
+      if (m.per_station && applies(m, v)) ++columns;
+    out.append("<th colspan=\"");
+    out.append(int_text(columns));
+    out.append("\">");
+    out.append(v.title);
+    out.append(" (");
+    out.append(v.unit);
+    out.append(")</th>");
+  }
+  out.append("</tr>\n<tr>");
+  for (const TidyVariable& v : kTidyVariables) {
+    out.append("<th>Pairs</th>");
+    for (const TidyMetric& m : kTidyMetrics) {
+      if (!m.per_station || !applies(m, v)) continue;
+      out.append("<th>");
+      out.append(m.title);
+      out.append("</th>");
+    }
   }
   out.append("</tr>\n");
   std::vector<MapStation> stations;
@@ -343,16 +376,10 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
       out.append(int_text(q.n_pairs));
       out.append("</td>");
       // The pairs column just before them is these values' count.
-      for (float x : {q.bias, q.err}) {
+      for (const TidyMetric& m : kTidyMetrics) {
+        if (!m.per_station || !applies(m, v)) continue;
         out.append("<td>");
-        out.append(stat_text(x));
-        out.append("</td>");
-      }
-      if (v.has_rmse) {
-        out.append("<td>");
-        out.append(stat_text(q.rmse));
-        out.append("</td><td>");
-        out.append(stat_text(q.ioa, true));
+        out.append(stat_text(q.*m.metric, m.decimals));
         out.append("</td>");
       }
     }

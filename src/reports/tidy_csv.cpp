@@ -28,9 +28,8 @@ std::string_view trimmed_name(const std::string& name) {
   return std::string_view(name).substr(0, end == std::string::npos ? 0 : end + 1);
 }
 
-constexpr std::string_view kStatsHeader =
-    "scope,station,start,end,variable,unit,n_obs,n_pairs,mean_obs,mean_prd,bias,gross_error,"
-    "rmse,rmse_systematic,rmse_unsystematic,ioa";
+// The group and its counts; a column per metric follows (kTidyMetrics).
+constexpr std::string_view kGroupHeader = "scope,station,start,end,variable,unit,n_obs,n_pairs";
 
 // The four rows of one group.
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
@@ -53,11 +52,8 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
     row.append(int_text(q.n_obs));
     row.push_back(',');
     row.append(int_text(q.n_pairs));
-    put_value(row, q.mobs);
-    put_value(row, q.mprd);
-    put_value(row, q.bias);
-    put_value(row, q.err);
-    for (float x : {q.rmse, q.rmses, q.rmseu, q.ioa}) put_value(row, v.has_rmse ? x : kMissing);
+    for (const TidyMetric& m : kTidyMetrics)
+      put_value(row, applies(m, v) ? q.*m.metric : kMissing);
     out.end_line();
   }
 }
@@ -78,7 +74,12 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   if (period.station.size() != g.nsite)
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  out.buf().append(kStatsHeader);
+  std::string& header = out.buf();
+  header.append(kGroupHeader);
+  for (const TidyMetric& m : kTidyMetrics) {
+    header.push_back(',');
+    header.append(m.name);
+  }
   out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {
@@ -122,11 +123,11 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
     for (int h = 1; h <= g.mxhr; ++h) {
       std::string time;  // made once per hour, when a station has an observation
       for (int n = 1; n <= g.nsite; ++n) {
+        const PairedSet<float> p = paired_at(st, n, h, d);
         float obs_speed, obs_dir, prd_speed, prd_dir;
-        uv2spdr(st.uobs(n, h, d), st.vobs(n, h, d), obs_speed, obs_dir);
-        const float obs_t = st.tobs(n, h, d), obs_q = st.qobs(n, h, d);
-        if (obs_speed == kMissing && obs_t == kMissing && obs_q == kMissing) continue;
-        uv2spdr(st.uprd(n, h, d), st.vprd(n, h, d), prd_speed, prd_dir);
+        uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
+        if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
+        uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
         if (time.empty()) time = day_hour_time(g, d, h - 1);
         std::string& row = out.buf();
         row.append(time);
@@ -136,8 +137,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
           row.push_back(',');
           put_shortest(row, v);
         }
-        for (float v : {obs_speed, prd_speed, obs_dir, prd_dir, obs_t, st.tprd(n, h, d), obs_q,
-                        st.qprd(n, h, d)})
+        for (float v :
+             {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
           put_value(row, v);
         out.end_line();
       }

@@ -12,6 +12,12 @@ bool has_observation(const PoolStats& r) {
   return r.s.n_obs > 0 || r.t.n_obs > 0 || r.q.n_obs > 0;
 }
 
+int decimals_of(Metric m) {
+  for (const TidyMetric& row : kTidyMetrics)
+    if (row.metric == m) return row.decimals;
+  return 2;
+}
+
 bool has_value(float v) { return v != kMissing && std::isfinite(v); }
 
 std::string stamp_time(const General& g, int32_t stamp) {

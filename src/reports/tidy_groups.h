@@ -15,15 +15,53 @@ struct TidyVariable {
   const char* name;   // CSV name: wind_speed, ...
   const char* unit;   // m/s, deg, K, %
   const char* title;  // as the page names it
-  bool has_rmse;      // direction has no RMSE and no index of agreement
+  bool direction;     // the wind direction: only the metrics marked for it apply
 };
 
 inline constexpr TidyVariable kTidyVariables[] = {
-    {&PoolStats::s, "wind_speed", "m/s", "Wind speed", true},
-    {&PoolStats::d, "wind_direction", "deg", "Wind direction", false},
-    {&PoolStats::t, "temperature", "K", "Temperature", true},
-    {&PoolStats::q, "relative_humidity", "%", "Relative humidity", true},
+    {&PoolStats::s, "wind_speed", "m/s", "Wind speed", false},
+    {&PoolStats::d, "wind_direction", "deg", "Wind direction", true},
+    {&PoolStats::t, "temperature", "K", "Temperature", false},
+    {&PoolStats::q, "relative_humidity", "%", "Relative humidity", false},
 };
+
+// The count a metric is over: every observation, or the pairs.
+enum class Counted { observations, pairs };
+
+// The metrics of the tidy outputs, in their order: the statistics CSV's
+// columns and the page's period table follow it, and the page's station table
+// takes the rows marked for it. A metric is one row here plus its computation
+// (a field of QuantityStats set by evaluate_pool); the three fixed reports
+// keep their own tables (reports/reports.cpp).
+struct TidyMetric {
+  Metric metric;       // its value in a QuantityStats
+  const char* name;    // CSV column
+  const char* title;   // as the page heads its column
+  int decimals;        // digits on the page (the CSV gives every value in full)
+  bool for_direction;  // it applies to the wind direction too
+  Counted counted;     // the count the page shows beside it
+  bool per_station;    // a column of the page's station table too
+};
+
+inline constexpr TidyMetric kTidyMetrics[] = {
+    {&QuantityStats::mobs, "mean_obs", "Mean observed", 2, true, Counted::observations, false},
+    {&QuantityStats::mprd, "mean_prd", "Mean predicted", 2, true, Counted::pairs, false},
+    {&QuantityStats::bias, "bias", "Bias", 2, true, Counted::pairs, true},
+    {&QuantityStats::err, "gross_error", "Gross error", 2, true, Counted::pairs, true},
+    {&QuantityStats::rmse, "rmse", "RMSE", 2, false, Counted::pairs, true},
+    {&QuantityStats::rmses, "rmse_systematic", "Systematic RMSE", 2, false, Counted::pairs, false},
+    {&QuantityStats::rmseu, "rmse_unsystematic", "Unsystematic RMSE", 2, false, Counted::pairs,
+     false},
+    {&QuantityStats::ioa, "ioa", "IOA", 3, false, Counted::pairs, true},
+};
+
+// Whether metric m has values for variable v.
+constexpr bool applies(const TidyMetric& m, const TidyVariable& v) {
+  return m.for_direction || !v.direction;
+}
+
+// The page's digits of a metric: those of its row, 2 for one not in the table.
+int decimals_of(Metric m);
 
 // A pool with at least one observed speed, temperature or humidity.
 bool has_observation(const PoolStats& r);

@@ -21,6 +21,10 @@ constexpr std::string_view kTitles =
 
 constexpr std::size_t kNameWidth = 15;
 
+// The value columns: the winds of both sides, then temperature and humidity
+// each observed and predicted.
+constexpr PairedIndex kColumns[] = {kUobs, kVobs, kUprd, kVprd, kTobs, kTprd, kQobs, kQprd};
+
 void put_value(std::string& record, float v) {
   put_fixed(record, v, 10, 2);
   record.push_back(',');
@@ -53,11 +57,10 @@ void write_pairs(const General& general, const StatFields& st, const PairSites& 
         const int32_t hour = stamp_hour(stamp);
         const int32_t month_day = caldate(year, stamp_day(stamp));
         for (int n = 1; n <= nsite; ++n) {
-          const float u_obs = st.uobs(n, h, d), v_obs = st.vobs(n, h, d);
-          const float t_obs = st.tobs(n, h, d), q_obs = st.qobs(n, h, d);
+          const PairedSet<float> v = paired_at(st, n, h, d);
           // Only the observations decide; a missing prediction is listed as such.
-          if (u_obs == kMissing || v_obs == kMissing || t_obs == kMissing || q_obs == kMissing)
-            continue;
+          const auto missing = [](float x) { return x == kMissing; };
+          if (std::any_of(v.begin(), v.begin() + kSideArrays, missing)) continue;
           text.push_back(' ');
           put_month_day(text, month_day / 100, month_day % 100);
           text.push_back(',');
@@ -67,14 +70,7 @@ void write_pairs(const General& general, const StatFields& st, const PairSites& 
           text.push_back(',');
           put_value(text, sites.ri(n));
           put_value(text, sites.rj(n));
-          put_value(text, u_obs);
-          put_value(text, v_obs);
-          put_value(text, st.uprd(n, h, d));
-          put_value(text, st.vprd(n, h, d));
-          put_value(text, t_obs);
-          put_value(text, st.tprd(n, h, d));
-          put_value(text, q_obs);
-          put_value(text, st.qprd(n, h, d));
+          for (PairedIndex k : kColumns) put_value(text, v[k]);
           text.push_back('\n');
         }
       },

@@ -24,18 +24,17 @@ class PoolCopy {
     for (std::vector<float>& v : series_) v.clear();
   }
   void add(const StatFields& st, int n, int h, int d) {
-    const Array3<float>* from[8] = {&st.uobs, &st.vobs, &st.tobs, &st.qobs,
-                                    &st.uprd, &st.vprd, &st.tprd, &st.qprd};
-    for (int k = 0; k < 8; ++k) series_[k].push_back((*from[k])(n, h, d));
+    const PairedSet<float> values = paired_at(st, n, h, d);
+    for (std::size_t k = 0; k < kPairedArrays; ++k) series_[k].push_back(values[k]);
   }
   Pool pool() const {
-    return {series_[0].data(), series_[1].data(), series_[2].data(), series_[3].data(),
-            series_[4].data(), series_[5].data(), series_[6].data(), series_[7].data(),
-            static_cast<int>(series_[0].size())};
+    PairedSet<const float*> series;
+    for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = series_[k].data();
+    return Pool::from(series, static_cast<int>(series_[0].size()));
   }
 
  private:
-  std::vector<float> series_[8];  // uobs, vobs, tobs, qobs, uprd, vprd, tprd, qprd
+  PairedSet<std::vector<float>> series_;  // in the store's order of paired arrays
 };
 
 }  // namespace
@@ -53,9 +52,7 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
 
   // The store runs site fastest, then hour, then day: the whole of it is the
   // period pool in its order.
-  out.period = evaluate_pool({st.uobs.data(), st.vobs.data(), st.tobs.data(), st.qobs.data(),
-                              st.uprd.data(), st.vprd.data(), st.tprd.data(), st.qprd.data(),
-                              static_cast<int>(samples)},
+  out.period = evaluate_pool(Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)),
                              work);
 
   PoolCopy copy(std::size_t(std::max(mxhr, nsite)) * std::size_t(nday));

@@ -1,6 +1,7 @@
 #pragma once
 // The one evaluation shared by the hourly, daily and daily-per-station
 // families: a pool of samples in, the statistics of its four quantities out.
+#include <array>
 #include <vector>
 
 #include "stats/kernels.h"
@@ -14,6 +15,13 @@ struct Pool {
   const float *uobs, *vobs, *tobs, *qobs;  // observed u, v, temperature, humidity
   const float *uprd, *vprd, *tprd, *qprd;  // predicted
   int count;                               // samples in each series
+
+  // The pool of eight series given in the store's order of paired arrays
+  // (observed u, v, temperature, humidity, then predicted; stats/store.h).
+  static Pool from(const std::array<const float*, 8>& series, int count) {
+    return {series[0], series[1], series[2], series[3],
+            series[4], series[5], series[6], series[7], count};
+  }
 };
 
 // The derived series of a pool and the kernels' scratch, created once for the

@@ -18,9 +18,7 @@ namespace {
 // one hour when count is nsite, every hour of the day (hour-major, sites
 // fastest) from hour 1 when count is nsite * mxhr.
 Pool columns_of(const StatFields& st, int h, int d, int count) {
-  return {st.uobs.column(h, d), st.vobs.column(h, d), st.tobs.column(h, d),
-          st.qobs.column(h, d), st.uprd.column(h, d), st.vprd.column(h, d),
-          st.tprd.column(h, d), st.qprd.column(h, d), count};
+  return Pool::from(paired_columns(st, h, d), count);
 }
 
 // Speed and direction of every observed and predicted wind of one day's
@@ -52,36 +50,31 @@ class DayWinds {
 class SiteHours {
  public:
   explicit SiteHours(int mxhr)
-      : hours_(mxhr < 0 ? 0 : mxhr), uobs_(size()), vobs_(size()), tobs_(size()),
-        qobs_(size()), uprd_(size()), vprd_(size()), tprd_(size()), qprd_(size()), os_(size()),
-        od_(size()), ps_(size()), pd_(size()) {}
+      : hours_(mxhr < 0 ? 0 : mxhr), os_(size()), od_(size()), ps_(size()), pd_(size()) {
+    for (std::vector<float>& v : series_) v.resize(size());
+  }
 
   Pool gather(const StatFields& st, const DayWinds& winds, int nsite, int n, int d) {
     for (int h = 1; h <= hours_; ++h) {
       const std::size_t k = std::size_t(h - 1);
       const std::size_t at = k * std::size_t(nsite) + std::size_t(n - 1);
-      uobs_[k] = st.uobs(n, h, d);
-      vobs_[k] = st.vobs(n, h, d);
-      tobs_[k] = st.tobs(n, h, d);
-      qobs_[k] = st.qobs(n, h, d);
-      uprd_[k] = st.uprd(n, h, d);
-      vprd_[k] = st.vprd(n, h, d);
-      tprd_[k] = st.tprd(n, h, d);
-      qprd_[k] = st.qprd(n, h, d);
+      const PairedSet<float> values = paired_at(st, n, h, d);
+      for (std::size_t s = 0; s < kPairedArrays; ++s) series_[s][k] = values[s];
       os_[k] = winds.observed_speed(at);
       od_[k] = winds.observed_direction(at);
       ps_[k] = winds.predicted_speed(at);
       pd_[k] = winds.predicted_direction(at);
     }
-    return {uobs_.data(), vobs_.data(), tobs_.data(), qobs_.data(),
-            uprd_.data(), vprd_.data(), tprd_.data(), qprd_.data(), hours_};
+    PairedSet<const float*> series;
+    for (std::size_t s = 0; s < kPairedArrays; ++s) series[s] = series_[s].data();
+    return Pool::from(series, hours_);
   }
   PoolWinds winds() const { return {os_.data(), od_.data(), ps_.data(), pd_.data()}; }
 
  private:
   std::size_t size() const { return std::size_t(hours_); }
   int hours_;
-  std::vector<float> uobs_, vobs_, tobs_, qobs_, uprd_, vprd_, tprd_, qprd_;
+  PairedSet<std::vector<float>> series_;  // the site's hours of each paired array
   std::vector<float> os_, od_, ps_, pd_;
 };
 

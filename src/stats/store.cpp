@@ -19,9 +19,46 @@ PoolStats hourly_start(float missing) {
 
 }  // namespace
 
+PairedSet<Array3<float>*> paired_arrays(StatFields& st) {
+  return {&st.uobs, &st.vobs, &st.tobs, &st.qobs, &st.uprd, &st.vprd, &st.tprd, &st.qprd};
+}
+
+PairedSet<const Array3<float>*> paired_arrays(const StatFields& st) {
+  return {&st.uobs, &st.vobs, &st.tobs, &st.qobs, &st.uprd, &st.vprd, &st.tprd, &st.qprd};
+}
+
+PairedSet<const float*> paired_columns(const StatFields& st, int h, int d) {
+  PairedSet<const float*> out;
+  const PairedSet<const Array3<float>*> arrays = paired_arrays(st);
+  for (std::size_t k = 0; k < kPairedArrays; ++k) out[k] = arrays[k]->column(h, d);
+  return out;
+}
+
+PairedSet<float> paired_at(const StatFields& st, int n, int h, int d) {
+  PairedSet<float> out;
+  const PairedSet<const Array3<float>*> arrays = paired_arrays(st);
+  for (std::size_t k = 0; k < kPairedArrays; ++k) out[k] = (*arrays[k])(n, h, d);
+  return out;
+}
+
+void set_paired(StatFields& st, int n, int h, int d, const PairedSet<float>& values) {
+  const PairedSet<Array3<float>*> arrays = paired_arrays(st);
+  for (std::size_t k = 0; k < kPairedArrays; ++k) (*arrays[k])(n, h, d) = values[k];
+}
+
+void set_observed(StatFields& st, int n, int h, int d, const SideValues& values) {
+  const PairedSet<Array3<float>*> arrays = paired_arrays(st);
+  for (std::size_t k = 0; k < kSideArrays; ++k) (*arrays[k])(n, h, d) = values[k];
+}
+
+void set_predicted(StatFields& st, int n, int h, int d, const SideValues& values) {
+  const PairedSet<Array3<float>*> arrays = paired_arrays(st);
+  for (std::size_t k = 0; k < kSideArrays; ++k) (*arrays[kSideArrays + k])(n, h, d) = values[k];
+}
+
 int64_t paired_bytes(int nsite, int mxhr, int nday) {
   const auto count = [](int n) { return n < 0 ? int64_t(0) : int64_t(n); };
-  return 8 * count(nsite) * count(mxhr) * count(nday) * int64_t(sizeof(float));
+  return int64_t(kPairedArrays) * count(nsite) * count(mxhr) * count(nday) * int64_t(sizeof(float));
 }
 
 void weigh_paired_values(int nsite, int mxhr, int nday, const MemoryLimits& limits) {
@@ -55,9 +92,8 @@ void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) 
   // Filled side by side: a year of a few thousand sites is hundreds of MB to
   // touch. A failure is that of the first array in this order, as one after
   // the other would meet it.
-  Array3<float>* const paired[] = {&st.uprd, &st.vprd, &st.tprd, &st.qprd,
-                                   &st.uobs, &st.vobs, &st.tobs, &st.qobs};
-  constexpr std::size_t kPaired = sizeof paired / sizeof paired[0];
+  const PairedSet<Array3<float>*> paired = paired_arrays(st);
+  constexpr std::size_t kPaired = kPairedArrays;
   parallel_for(kPaired + 3, 1, [&](std::size_t b, std::size_t e) {
     for (std::size_t i = b; i < e; ++i) {
       if (i < kPaired)
@@ -70,15 +106,13 @@ void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) 
         st.station.resize(mxsite, mxday, PoolStats{}, "station statistics");
     }
   });
-  st.allocated = true;
 }
 
 void dealloc_stat(StatFields& st) { st = StatFields{}; }
 
 bool store_matches(const StatFields& st, int nsite, int mxhr, int nday) {
   bool ok = st.idatime.size1() == mxhr && st.idatime.size2() == nday;
-  for (const Array3<float>* a : {&st.uobs, &st.vobs, &st.tobs, &st.qobs, &st.uprd, &st.vprd,
-                                 &st.tprd, &st.qprd})
+  for (const Array3<float>* a : paired_arrays(st))
     ok = ok && a->size1() == nsite && a->size2() == mxhr && a->size3() == nday;
   return ok && st.hourly.size1() == mxhr && st.hourly.size2() == nday &&
          st.daily.size() == nday && st.station.size1() == nsite && st.station.size2() == nday;

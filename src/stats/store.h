@@ -1,6 +1,8 @@
 #pragma once
 // The store of paired observed/predicted values, model hour stamps and every
 // statistic of the statistics pass.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/array.h"
@@ -18,7 +20,8 @@ struct StatFields {
   Array2<int32_t> idatime;
 
   // Paired values, (site, hour, day), `missing` where absent. Wind components
-  // are along the grid's x and y axes.
+  // are along the grid's x and y axes. Code that handles all eight takes them
+  // as one set through paired_arrays below rather than naming each.
   Array3<float> uobs;  // observed u wind, m/s; set by the observation readers (readasc, readtdl)
   Array3<float> vobs;  // observed v wind, m/s; set by the observation readers
   Array3<float> tobs;  // observed temperature, K; set by the observation readers
@@ -32,9 +35,37 @@ struct StatFields {
   Array2<PoolStats> hourly;   // (hour, day): all sites of one hour
   Array1<PoolStats> daily;    // (day): all sites and hours of one day
   Array2<PoolStats> station;  // (site, day): the hours of one day at one site
-
-  bool allocated = false;  // set by alloc_stat, cleared by dealloc_stat
 };
+
+// ---- the paired arrays as one set ----
+// Every list of the paired arrays follows one order: observed u, v,
+// temperature, humidity, then predicted u, v, temperature, humidity. The
+// series of a Pool (stats/pool.h, Pool::from) follow it too.
+inline constexpr std::size_t kPairedArrays = 8;
+template <class T>
+using PairedSet = std::array<T, kPairedArrays>;
+// The place of each array in a set.
+enum PairedIndex : std::size_t { kUobs, kVobs, kTobs, kQobs, kUprd, kVprd, kTprd, kQprd };
+// The observed side is the first half of the set, the predicted side the
+// second; each side of a slot is u, v, temperature, humidity.
+inline constexpr std::size_t kSideArrays = kPairedArrays / 2;
+using SideValues = std::array<float, kSideArrays>;
+
+// The eight arrays of the store, in that order.
+PairedSet<Array3<float>*> paired_arrays(StatFields& st);
+PairedSet<const Array3<float>*> paired_arrays(const StatFields& st);
+// Where each array's values of (hour h, day d) begin: site 1 of that hour,
+// with the later hours and days after it in the store's order.
+PairedSet<const float*> paired_columns(const StatFields& st, int h, int d);
+// The eight values of site n at (hour h, day d).
+PairedSet<float> paired_at(const StatFields& st, int n, int h, int d);
+// Stores the eight values of site n at (hour h, day d).
+void set_paired(StatFields& st, int n, int h, int d, const PairedSet<float>& values);
+// Stores one side's four values of site n at (hour h, day d): the
+// observation readers give the observed side, the model sampling the
+// predicted one.
+void set_observed(StatFields& st, int n, int h, int d, const SideValues& values);
+void set_predicted(StatFields& st, int n, int h, int d, const SideValues& values);
 
 // Creates every array: idatime -999, the paired values and the hourly means
 // (mobs, mprd) `missing`, every other statistic 0 until the pass sets it.
@@ -43,8 +74,8 @@ struct StatFields {
 // before any of it is created.
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing);
 
-// Bytes of the paired values of nsite sites, mxhr hours and nday days: eight
-// arrays (four observed, four predicted) of 4-byte floats.
+// Bytes of the paired values of nsite sites, mxhr hours and nday days: the
+// eight arrays (four observed, four predicted) of 4-byte floats.
 int64_t paired_bytes(int nsite, int mxhr, int nday);
 // Refuses the run when the paired values need more than the physical memory
 // or the address-space limit in limits (a limit of 0 is none), naming the

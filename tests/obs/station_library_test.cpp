@@ -193,7 +193,7 @@ TEST_F(StationLibrary, EmptyFileGivesEmptyTablesAndStore) {
   EXPECT_EQ(t.console(), vz::free_form({"Station Scan found ", 0, " stations "}));
   EXPECT_EQ(t.general.nsite, 0);
   EXPECT_EQ(t.sites.namsit.size(), 0);
-  EXPECT_TRUE(t.stat.allocated);
+  EXPECT_TRUE(vz::store_matches(t.stat, 0, 24, 2));
   EXPECT_EQ(t.stat.tobs.size1(), 0);
   EXPECT_EQ(t.stat.idatime.size2(), 2);
 }

@@ -179,13 +179,10 @@ TEST(StationMap, ColouredByBiasWithTheStationsCounts) {
   EXPECT_NE(svg.find(">-2.00<"), std::string::npos);
 }
 
-TEST(PageText, EscapedAndRounded) {
-  std::string s;
-  put_html(s, "a<b & \"c\" 'd'>");
-  EXPECT_EQ(s, "a&lt;b &amp; &quot;c&quot; &#39;d&#39;&gt;");
+TEST(PageText, Rounded) {
   EXPECT_EQ(stat_text(M), "n/a");
   EXPECT_EQ(stat_text(0.125f), "0.13");
-  EXPECT_EQ(stat_text(0.9634f, true), "0.963");
+  EXPECT_EQ(stat_text(0.9634f, decimals_of(&QuantityStats::ioa)), "0.963");
 }
 
 }  // namespace

@@ -237,6 +237,49 @@ TEST(SummaryPage, StationsTableAndMapsWithCounts) {
   EXPECT_EQ(count(section, "<circle"), 4);  // two stations on two maps
 }
 
+// The period and station tables follow the metric table: a column per metric
+// with its decimals and count, the metrics without values for direction one
+// cell, the station table only the metrics marked for it.
+TEST(SummaryPage, TablesFollowTheMetricTable) {
+  PageCase c(1, 1, 0.25f, 7);
+  c.period.period.t.n_obs = 9;
+  const std::string page = c.page();
+  const std::size_t at = page.find("id=\"period\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string period = page.substr(at, page.find("</table>", at) - at);
+  EXPECT_NE(period.find("<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>"
+                        "<th>Mean observed</th><th>Mean predicted</th><th>Bias</th>"
+                        "<th>Gross error</th><th>RMSE</th><th>Systematic RMSE</th>"
+                        "<th>Unsystematic RMSE</th><th>IOA</th></tr>"),
+            std::string::npos);
+  const std::string pairs = "<span class=\"n\">n=7</span></td>";
+  EXPECT_NE(period.find("<tr><td class=\"l\">Wind direction (deg)</td><td>7</td><td>7</td>"
+                        "<td>0.25<span class=\"n\">n=7 obs</span></td><td>0.25" + pairs +
+                        "<td>0.25" + pairs + "<td>0.25" + pairs +
+                        "<td class=\"none\" colspan=\"4\">not defined for direction</td></tr>"),
+            std::string::npos);
+  std::string temperature = "<tr><td class=\"l\">Temperature (K)</td><td>9</td><td>7</td>"
+                            "<td>0.25<span class=\"n\">n=9 obs</span></td>";
+  for (int k = 0; k < 6; ++k) temperature += "<td>0.25" + pairs;
+  temperature += "<td>0.250" + pairs + "</tr>";
+  EXPECT_NE(period.find(temperature), std::string::npos);
+  EXPECT_EQ(count(period, "<tr>"), 1 + 4);
+
+  const std::size_t s = page.find("id=\"stations\"");
+  ASSERT_NE(s, std::string::npos);
+  const std::string stations = page.substr(s, page.find("</table>", s) - s);
+  const std::string four =
+      "<th>Pairs</th><th>Bias</th><th>Gross error</th><th>RMSE</th><th>IOA</th>";
+  EXPECT_NE(stations.find("<th colspan=\"5\">Wind speed (m/s)</th><th colspan=\"3\">Wind "
+                          "direction (deg)</th><th colspan=\"5\">Temperature (K)</th><th "
+                          "colspan=\"5\">Relative humidity (%)</th></tr>\n<tr>" + four +
+                          "<th>Pairs</th><th>Bias</th><th>Gross error</th>" + four + four +
+                          "</tr>"),
+            std::string::npos);
+  EXPECT_NE(stations.find("<td>0.25</td><td>0.25</td><td>0.25</td><td>0.250</td>"),
+            std::string::npos);
+}
+
 TEST(SummaryPage, StatisticsOfOtherSizesAreRefused) {
   PageCase c(2, 1);
   c.period.station.resize(1, PoolStats{});

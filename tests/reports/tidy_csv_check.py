@@ -29,16 +29,14 @@ import tempfile
 from collections import defaultdict
 from decimal import Decimal, ROUND_HALF_UP
 
-STATS_HEADER = ['scope', 'station', 'start', 'end', 'variable', 'unit', 'n_obs', 'n_pairs',
-                'mean_obs', 'mean_prd', 'bias', 'gross_error', 'rmse', 'rmse_systematic',
-                'rmse_unsystematic', 'ioa']
+# The statistics CSV's first columns: the group and its counts. Its header
+# names the metrics after them; every metric the reports carry must be there.
+STATS_GROUP = ['scope', 'station', 'start', 'end', 'variable', 'unit', 'n_obs', 'n_pairs']
 PAIRS_HEADER = ['time', 'station', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
                 'prd_relative_humidity']
 VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity']
-METRICS = ['mean_obs', 'mean_prd', 'bias', 'gross_error', 'rmse', 'rmse_systematic',
-           'rmse_unsystematic', 'ioa']
 # The hourly report's 24 columns after the date and hour.
 HOURLY_COLUMNS = ([('wind_speed', m) for m in ('mean_obs', 'mean_prd', 'bias', 'rmse',
                                                'rmse_systematic', 'rmse_unsystematic', 'ioa')] +
@@ -52,6 +50,9 @@ REPORT_VARIABLES = {'Wind Spd': 'wind_speed', 'Wind Dir': 'wind_direction',
 REPORT_METRICS = {'Mean OBS': 'mean_obs', 'Mean PRD': 'mean_prd', 'Bias': 'bias',
                   'Gross Error': 'gross_error', 'RMSE': 'rmse', 'Sys RMSE': 'rmse_systematic',
                   'Unsys RMSE': 'rmse_unsystematic', 'IOA': 'ioa'}
+# The metrics the reports carry, by their CSV names; the statistics CSV may
+# carry more.
+REPORTED_METRICS = list(REPORT_METRICS.values())
 
 problems = []
 
@@ -76,19 +77,39 @@ def as_report(text, decimals):
     return format(d, 'f')
 
 
-def read_csv(path, header):
+def read_csv(path, header=None):
+    """The records of a CSV file as dicts; the header must be `header`, or
+    when that is None is taken from the file."""
     with open(path, newline='') as f:
         data = f.read()
     if not data.endswith('\r\n') or '\n' in data.replace('\r\n', ''):
         problem(f'{path}: records must end with CR LF')
     with open(path, newline='') as f:
         rows = list(csv.reader(f, strict=True))
-    if rows[0] != header:
+    if header is None:
+        header = rows[0]
+    elif rows[0] != header:
         problem(f'{path}: header {rows[0]}')
     for k, row in enumerate(rows[1:], start=2):
         if len(row) != len(header):
             problem(f'{path}: record {k} has {len(row)} fields')
     return [dict(zip(header, r)) for r in rows[1:]]
+
+
+def read_stats_csv(path):
+    """The statistics CSV's records and its metric columns, in the header's order."""
+    rows = read_csv(path)
+    with open(path, newline='') as f:
+        header = next(csv.reader(f, strict=True))
+    metrics = header[len(STATS_GROUP):]
+    if header[:len(STATS_GROUP)] != STATS_GROUP:
+        problem(f'{path}: header begins {header[:len(STATS_GROUP)]}')
+    if len(set(metrics)) != len(metrics):
+        problem(f'{path}: a metric named twice in {metrics}')
+    for m in REPORTED_METRICS:
+        if m not in metrics:
+            problem(f'{path}: no column {m}')
+    return rows, metrics
 
 
 def month_day(iso_time):
@@ -104,7 +125,7 @@ def check_run(folder, fmt):
     if result.returncode != 0:
         problem(f'{fmt}: run failed: {result.stderr}')
         return
-    stats = read_csv(out + '_tidy.csv', STATS_HEADER)
+    stats, _ = read_stats_csv(out + '_tidy.csv')
     pairs = read_csv(out + '_matched.csv', PAIRS_HEADER)
     by_scope = defaultdict(list)
     for row in stats:
@@ -182,7 +203,7 @@ def check_run(folder, fmt):
         problem(f'{fmt}: {len(station_days)} station-day rows for {len(reported_groups)} '
                 'station-days of the report')
     for row in station_days:
-        for metric in METRICS:
+        for metric in REPORTED_METRICS:
             key = (month_day(row['start']), row['station'], row['variable'], metric)
             if row[metric] == '':
                 if key in reported:

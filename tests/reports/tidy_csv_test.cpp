@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/calendar.h"
 #include "core/output_file.h"
+#include "reports/tidy_groups.h"
 #include "stats/stats_pass.h"
 #include "test_support.h"
 
@@ -85,16 +87,8 @@ struct CsvCase {
     const PairSites sites{run.sites.namsit, run.sites.ri, run.sites.rj};
     stats(g, st, sites, false, nullptr, "note", 1.1f, 20100226, &period);
   }
-  void set(int n, int h, int d, std::array<float, 4> obs, std::array<float, 4> prd) {
-    StatFields& st = run.stat;
-    st.uobs(n, h, d) = obs[0];
-    st.vobs(n, h, d) = obs[1];
-    st.tobs(n, h, d) = obs[2];
-    st.qobs(n, h, d) = obs[3];
-    st.uprd(n, h, d) = prd[0];
-    st.vprd(n, h, d) = prd[1];
-    st.tprd(n, h, d) = prd[2];
-    st.qprd(n, h, d) = prd[3];
+  void set(int n, int h, int d, const SideValues& obs, const SideValues& prd) {
+    vztest::set_slot(run.stat, n, h, d, obs, prd);
   }
   std::vector<std::vector<std::string>> stats_rows() const {
     StringSink out;
@@ -175,8 +169,13 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
       const std::string where = row[0] + " " + row[4];
       EXPECT_EQ(row[6], std::to_string(q.n_obs)) << where;
       EXPECT_EQ(row[7], std::to_string(q.n_pairs)) << where;
-      const float values[8] = {q.mobs, q.mprd, q.bias, q.err, q.rmse, q.rmses, q.rmseu, q.ioa};
-      for (int k = 0; k < 8; ++k) expect_field(row[8 + std::size_t(k)], values[k], where);
+      // A column per metric of the table, empty where it has no value for the variable.
+      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics)) << where;
+      for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
+        const TidyMetric& m = kTidyMetrics[k];
+        expect_field(row[8 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
+                     where + " " + m.name);
+      }
     }
   }
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for

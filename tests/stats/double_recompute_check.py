@@ -84,7 +84,7 @@ def statistics(samples):
 
 
 def check_temperatures(folder):
-    stats = tidy.read_csv(os.path.join(folder, 'out', 'tarne_tidy.csv'), tidy.STATS_HEADER)
+    stats, _ = tidy.read_stats_csv(os.path.join(folder, 'out', 'tarne_tidy.csv'))
     pairs = tidy.read_csv(os.path.join(folder, 'out', 'tarne_matched.csv'), tidy.PAIRS_HEADER)
     groups = defaultdict(list)
     for row in pairs:

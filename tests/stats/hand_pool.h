@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "stats/pool_stats.h"
+#include "stats/store.h"
 
 namespace vztest {
 
@@ -14,6 +15,7 @@ constexpr float M = -999.0f;
 // The values of one site and hour, in the store's order of paired arrays.
 struct Sample {
   float uo, vo, to, qo, up, vp, tp, qp;
+  vz::PairedSet<float> values() const { return {uo, vo, to, qo, up, vp, tp, qp}; }
 };
 
 // Station 4 is calm; station 3 has no observed humidity. Speeds observed

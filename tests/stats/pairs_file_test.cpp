@@ -27,16 +27,8 @@ class PairsFile : public ::testing::Test {
                 note, 1.1f, 20100226);
   }
 
-  void slot(int n, int h, int d, std::vector<float> v) {  // uo vo up vp to tp qo qp
-    StatFields& s = run.stat;
-    s.uobs(n, h, d) = v[0];
-    s.vobs(n, h, d) = v[1];
-    s.uprd(n, h, d) = v[2];
-    s.vprd(n, h, d) = v[3];
-    s.tobs(n, h, d) = v[4];
-    s.tprd(n, h, d) = v[5];
-    s.qobs(n, h, d) = v[6];
-    s.qprd(n, h, d) = v[7];
+  void slot(int n, int h, int d, const SideValues& obs, const SideValues& prd) {
+    vztest::set_slot(run.stat, n, h, d, obs, prd);
   }
   std::vector<std::string> lines() const {
     EXPECT_TRUE(!sink.text.empty() && sink.text.back() == '\n') << "no line feed at the end";
@@ -51,7 +43,7 @@ TEST_F(PairsFile, ExampleRecordByteForByte) {
   run.sites.rj(1) = 40.25f;
   // 4 July 2008 is day 186; hour 13 of local time in slot 14 of day index 3.
   run.stat.idatime(14, 3) = 200818613;
-  slot(1, 14, 3, {-1.5f, 2.0f, -0.75f, 1.25f, 295.15f, 294.6f, 65.0f, M});
+  slot(1, 14, 3, {-1.5f, 2.0f, 295.15f, 65.0f}, {-0.75f, 1.25f, 294.6f, M});
   std::string note = "July 2008 test";
   note.resize(60, ' ');
   write(note);
@@ -71,20 +63,20 @@ TEST_F(PairsFile, FilterAndOrder) {
   run.sites.namsit(1) = "A";  // shorter than 15: padded to position 25
   run.sites.namsit(2) = "BBBBBBBBBBBBBBBBBBBB";  // longer: first 15 kept
   run.sites.namsit(3) = "C              ";
-  const std::vector<float> full = {1, 1, 2, 2, 280, 281, 50, 51};
+  const SideValues full_obs = {1, 1, 280, 50}, full_prd = {2, 2, 281, 51};
   // Day 1 (2008 day 1), hour slot 1 stamped; slot 2 has observations only.
   run.stat.idatime(1, 1) = 200800100;
   run.stat.idatime(24, 1) = 200800123;
   run.stat.idatime(1, 2) = 200800200;
-  slot(1, 1, 1, full);
-  slot(2, 1, 1, {1, 1, M, M, 280, M, 50, M});                  // predictions missing: listed
-  slot(3, 1, 1, {1, 1, 2, 2, 280, 281, M, 51});                // no observed humidity
-  slot(1, 2, 1, full);                                         // no model record
-  slot(2, 24, 1, {0, 0, 2, 2, 280, 281, 50, 51});              // calm
-  slot(3, 24, 1, {M, 1, 2, 2, 280, 281, 50, 51});              // no observed u
-  slot(1, 24, 1, {1, M, 2, 2, 280, 281, 50, 51});              // no observed v
-  slot(2, 1, 2, {1, 1, 2, 2, M, 281, 50, 51});                 // no observed temperature
-  slot(3, 1, 2, {-0.004f, 12345678.0f, 2, 2, 280, 281, 50, 51});  // too wide: asterisks
+  slot(1, 1, 1, full_obs, full_prd);
+  slot(2, 1, 1, {1, 1, 280, 50}, {M, M, M, M});                     // predictions missing: listed
+  slot(3, 1, 1, {1, 1, 280, M}, {2, 2, 281, 51});                   // no observed humidity
+  slot(1, 2, 1, full_obs, full_prd);                                // no model record
+  slot(2, 24, 1, {0, 0, 280, 50}, {2, 2, 281, 51});                 // calm
+  slot(3, 24, 1, {M, 1, 280, 50}, {2, 2, 281, 51});                 // no observed u
+  slot(1, 24, 1, {1, M, 280, 50}, {2, 2, 281, 51});                 // no observed v
+  slot(2, 1, 2, {1, 1, M, 50}, {2, 2, 281, 51});                    // no observed temperature
+  slot(3, 1, 2, {-0.004f, 12345678.0f, 280, 50}, {2, 2, 281, 51});  // too wide: asterisks
   write("");
   const auto l = lines();
   ASSERT_EQ(l.size(), 6u);
@@ -101,7 +93,7 @@ TEST_F(PairsFile, FilterAndOrder) {
 
 TEST_F(PairsFile, NothingPassesGivesTwoLines) {
   make(2, 1);
-  slot(1, 1, 1, {1, 1, 2, 2, 280, 281, 50, 51});  // no model record anywhere
+  slot(1, 1, 1, {1, 1, 280, 50}, {2, 2, 281, 51});  // no model record anywhere
   write("n");
   EXPECT_EQ(sink.text, std::string("n 1.1 20100226\n") + kTitles + "\n");
 }
@@ -112,8 +104,8 @@ TEST_F(PairsFile, DateFromTheStampAcrossMonths) {
   // 2007 (not a leap year) day 59 is 28 February, day 60 is 1 March.
   run.stat.idatime(24, 1) = 200705923;
   run.stat.idatime(1, 2) = 200706000;
-  slot(1, 24, 1, {1, 1, 1, 1, 280, 280, 50, 50});
-  slot(1, 1, 2, {1, 1, 1, 1, 280, 280, 50, 50});
+  slot(1, 24, 1, {1, 1, 280, 50}, {1, 1, 280, 50});
+  slot(1, 1, 2, {1, 1, 280, 50}, {1, 1, 280, 50});
   write("");
   const auto l = lines();
   ASSERT_EQ(l.size(), 4u);

@@ -19,14 +19,7 @@ using vztest::M;
 using vztest::Sample;
 
 void put(StatFields& st, int n, int h, int d, const Sample& s) {
-  st.uobs(n, h, d) = s.uo;
-  st.vobs(n, h, d) = s.vo;
-  st.tobs(n, h, d) = s.to;
-  st.qobs(n, h, d) = s.qo;
-  st.uprd(n, h, d) = s.up;
-  st.vprd(n, h, d) = s.vp;
-  st.tprd(n, h, d) = s.tp;
-  st.qprd(n, h, d) = s.qp;
+  set_paired(st, n, h, d, s.values());
 }
 
 PeriodStats periods_of(const vztest::SmallRun& run) {
@@ -145,15 +138,15 @@ vztest::SmallRun scrambled_run() {
 
 // The pool of the given slots, in the order given.
 PoolStats pool_of(const StatFields& st, const std::vector<std::array<int, 3>>& slots) {
-  std::vector<float> v[8];
-  const Array3<float>* from[8] = {&st.uobs, &st.vobs, &st.tobs, &st.qobs,
-                                  &st.uprd, &st.vprd, &st.tprd, &st.qprd};
-  for (const auto& [n, h, d] : slots)
-    for (int k = 0; k < 8; ++k) v[k].push_back((*from[k])(n, h, d));
+  PairedSet<std::vector<float>> v;
+  for (const auto& [n, h, d] : slots) {
+    const PairedSet<float> values = paired_at(st, n, h, d);
+    for (std::size_t k = 0; k < kPairedArrays; ++k) v[k].push_back(values[k]);
+  }
+  PairedSet<const float*> series;
+  for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = v[k].data();
   PoolWork work;
-  return evaluate_pool({v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(),
-                        v[5].data(), v[6].data(), v[7].data(), int(slots.size())},
-                       work);
+  return evaluate_pool(Pool::from(series, int(slots.size())), work);
 }
 
 TEST(PeriodStats, PoolsRunInTheirStatedOrder) {

@@ -24,20 +24,11 @@ class StatsRun : public ::testing::Test {
   void make(int nsite, int nday) { run = vztest::small_run(nsite, nday); }
   // Observations only (no model record at the slot).
   void observe(int n, int h, int d, float uo, float vo, float to, float qo) {
-    StatFields& st = run.stat;
-    st.uobs(n, h, d) = uo;
-    st.vobs(n, h, d) = vo;
-    st.tobs(n, h, d) = to;
-    st.qobs(n, h, d) = qo;
+    set_observed(run.stat, n, h, d, {uo, vo, to, qo});
   }
   void put(int n, int h, int d, const Sample& s) {
-    observe(n, h, d, s.uo, s.vo, s.to, s.qo);
-    StatFields& st = run.stat;
-    st.idatime(h, d) = 200818600 + h - 1;
-    st.uprd(n, h, d) = s.up;
-    st.vprd(n, h, d) = s.vp;
-    st.tprd(n, h, d) = s.tp;
-    st.qprd(n, h, d) = s.qp;
+    set_paired(run.stat, n, h, d, s.values());
+    run.stat.idatime(h, d) = 200818600 + h - 1;
   }
   PairSites sites() const { return {run.sites.namsit, run.sites.ri, run.sites.rj}; }
   void pass(bool outvector = false, TextSink* pairs = nullptr) {

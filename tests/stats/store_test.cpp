@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@
 
 namespace vz {
 namespace {
+
+constexpr float M = -999.0f;
 
 template <class A, class T>
 bool all_equal(const A& a, const T& v, std::size_t n) {
@@ -30,8 +33,7 @@ TEST(Store, CreatedMissing) {
   ASSERT_EQ(st.idatime.size2(), 2);
   for (int d = 1; d <= 2; ++d)
     for (int h = 1; h <= 24; ++h) EXPECT_EQ(st.idatime(h, d), -999);
-  for (const Array3<float>* a : {&st.uprd, &st.vprd, &st.tprd, &st.qprd, &st.uobs, &st.vobs,
-                                 &st.tobs, &st.qobs}) {
+  for (const Array3<float>* a : paired_arrays(st)) {
     EXPECT_EQ(a->size1(), 3);
     EXPECT_EQ(a->size2(), 24);
     EXPECT_EQ(a->size3(), 2);
@@ -103,11 +105,51 @@ TEST(Store, ReleaseEmptiesEverything) {
   StatFields st;
   alloc_stat(st, 2, 24, 3, -999.0f);
   dealloc_stat(st);
-  EXPECT_FALSE(st.allocated);
+  EXPECT_FALSE(store_matches(st, 2, 24, 3));
+  EXPECT_TRUE(store_matches(st, 0, 0, 0));
   EXPECT_EQ(st.uobs.size1(), 0);
   EXPECT_EQ(st.station.size2(), 0);
   EXPECT_EQ(st.daily.size(), 0);
   EXPECT_EQ(st.idatime.size2(), 0);
+}
+
+// The set names each array once, in the one order: observed u, v, T, RH,
+// then predicted; each setter writes its slot of the arrays it names only.
+TEST(Store, PairedSetHasTheOneOrder) {
+  StatFields st;
+  alloc_stat(st, 3, 24, 2, -999.0f);
+  const PairedSet<const Array3<float>*> expected = {&st.uobs, &st.vobs, &st.tobs, &st.qobs,
+                                                    &st.uprd, &st.vprd, &st.tprd, &st.qprd};
+  EXPECT_EQ(paired_arrays(static_cast<const StatFields&>(st)), expected);
+  const PairedSet<Array3<float>*> arrays = paired_arrays(st);
+  for (std::size_t k = 0; k < kPairedArrays; ++k) EXPECT_EQ(arrays[k], expected[k]) << k;
+  EXPECT_EQ(expected[kUobs], &st.uobs);
+  EXPECT_EQ(expected[kQobs], &st.qobs);
+  EXPECT_EQ(expected[kUprd], &st.uprd);
+  EXPECT_EQ(expected[kQprd], &st.qprd);
+
+  set_paired(st, 2, 5, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(paired_at(st, 2, 5, 2), (PairedSet<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(st.uobs(2, 5, 2), 1.0f);
+  EXPECT_EQ(st.qobs(2, 5, 2), 4.0f);
+  EXPECT_EQ(st.uprd(2, 5, 2), 5.0f);
+  EXPECT_EQ(st.qprd(2, 5, 2), 8.0f);
+  // Neighbouring slots untouched.
+  for (const auto& [n, h, d] : {std::array{1, 5, 2}, std::array{3, 5, 2}, std::array{2, 4, 2},
+                                std::array{2, 6, 2}, std::array{2, 5, 1}})
+    EXPECT_EQ(paired_at(st, n, h, d), (PairedSet<float>{M, M, M, M, M, M, M, M}));
+
+  set_observed(st, 3, 1, 1, {10, 11, 12, 13});
+  set_predicted(st, 1, 1, 1, {20, 21, 22, 23});
+  EXPECT_EQ(paired_at(st, 3, 1, 1), (PairedSet<float>{10, 11, 12, 13, M, M, M, M}));
+  EXPECT_EQ(paired_at(st, 1, 1, 1), (PairedSet<float>{M, M, M, M, 20, 21, 22, 23}));
+
+  // Each column starts at site 1 of its hour and day.
+  const PairedSet<const float*> columns = paired_columns(st, 5, 2);
+  for (std::size_t k = 0; k < kPairedArrays; ++k) {
+    EXPECT_EQ(columns[k], expected[k]->column(5, 2)) << k;
+    EXPECT_EQ(columns[k][1], float(k + 1)) << k;  // site 2
+  }
 }
 
 // Every array of the store takes part in the extent check.

@@ -424,6 +424,14 @@ inline SmallRun small_run(int nsite, int nday, int ibegday = 183) {
   return run;
 }
 
+// Stores the observed and predicted values (u, v, temperature, humidity each)
+// of site n at (hour h, day d).
+inline void set_slot(vz::StatFields& st, int n, int h, int d, const vz::SideValues& observed,
+                     const vz::SideValues& predicted) {
+  vz::set_observed(st, n, h, d, observed);
+  vz::set_predicted(st, n, h, d, predicted);
+}
+
 // A record with every metric of every quantity v.
 inline vz::PoolStats every_statistic(float v) {
   const vz::QuantityStats q{v, v, v, v, v, v, v, v};
