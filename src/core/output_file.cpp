@@ -291,7 +291,8 @@ void commit_all(std::initializer_list<OutputFile*> outputs) {
     for (Replacement& r : replacements) {
       struct stat st;
       r.existed = ::lstat(r.target->c_str(), &st) == 0;
-      if (r.existed) prepare_backup(r);
+      // A folder in the target's place is not put aside: its rename fails.
+      if (r.existed && !S_ISDIR(st.st_mode)) prepare_backup(r);
     }
     for (; done < replacements.size(); ++done) {
       if (done > 0 && commit_hooks().between_renames) commit_hooks().between_renames();
