@@ -47,7 +47,8 @@ const char* ending_signal_name(int signal_number);
 // of its starter, which holds them back around the start. Every thread the
 // program starts is started this way, so that only the main thread takes
 // them, and a commit that holds them back on the main thread holds them for
-// the process.
+// the process. Such a thread writes to no pipe: a write to a closed one would
+// fail there with EPIPE, its SIGPIPE held back for good.
 template <class Function, class... Args>
 std::thread start_helper_thread(Function&& function, Args&&... args) {
   EndingSignalsHeld held;
