@@ -36,7 +36,9 @@ std::string reason(int error_number) { return std::strerror(error_number); }
 // The commit's test hooks for one scope.
 class CommitHooks {
  public:
-  explicit CommitHooks(vz::CommitHooksForTest hooks) { vz::set_commit_hooks_for_test(std::move(hooks)); }
+  explicit CommitHooks(vz::CommitHooksForTest hooks) {
+    vz::set_commit_hooks_for_test(std::move(hooks));
+  }
   ~CommitHooks() { vz::set_commit_hooks_for_test({}); }
   CommitHooks(const CommitHooks&) = delete;
   CommitHooks& operator=(const CommitHooks&) = delete;
@@ -387,7 +389,8 @@ TEST(OutputFile, ASignalDuringTheRenamesWaitsForTheLast) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* const kFolderVariable = "VZ_COMMIT_SIGNAL_FOLDER";
   if (!std::getenv(kFolderVariable)) {
-    const fs::path made = fs::path(testing::TempDir()) / ("vz_of_sig_" + std::to_string(::getpid()));
+    const fs::path made =
+        fs::path(testing::TempDir()) / ("vz_of_sig_" + std::to_string(::getpid()));
     fs::remove_all(made);
     fs::create_directories(made);
     ::setenv(kFolderVariable, made.c_str(), 1);
