@@ -5,7 +5,7 @@
 #include "app/driver.h"
 #include "core/console.h"
 #include "core/failure.h"
-#include "core/output_file.h"
+#include "core/signal_cleanup.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -1,23 +1,22 @@
 #include "core/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <csignal>
+#include <climits>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <iostream>
 #include <random>
 #include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/early_writeback.h"
 #include "core/failure.h"
+#include "core/signal_cleanup.h"
 
 namespace vz {
 
@@ -27,54 +26,23 @@ OutputFile::~OutputFile() { discard(); }
 
 namespace {
 
-// The temporary files not yet renamed or removed, for a signal handler to
-// remove: process-wide by nature, fixed in size, written before a slot is
-// marked in use and unmarked only once the file is gone or renamed.
-constexpr int kPendingSlots = 16;
-constexpr std::size_t kPendingPath = 4096;
-char g_pending_path[kPendingSlots][kPendingPath];
-volatile std::sig_atomic_t g_pending_used[kPendingSlots];
-
-// The slot now holding name, or -1 when none is free (or the name is too
-// long): that file is then not removed on a signal.
-int add_pending(const std::string& name) {
-  if (name.size() >= kPendingPath) return -1;
-  for (int k = 0; k < kPendingSlots; ++k) {
-    if (g_pending_used[k]) continue;
-    std::memcpy(g_pending_path[k], name.c_str(), name.size() + 1);
-    g_pending_used[k] = 1;
-    return k;
-  }
-  return -1;
+CommitHooksForTest& commit_hooks() {
+  static CommitHooksForTest hooks;
+  return hooks;
 }
 
-void drop_pending(int& slot) {
-  if (slot >= 0) g_pending_used[slot] = 0;
-  slot = -1;
+// The longest name a file may have in target's folder.
+std::size_t name_limit(const std::string& target) {
+  fs::path folder = fs::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? std::size_t(limit) : std::size_t{NAME_MAX};
 }
 
-extern "C" void remove_pending_and_reraise(int signal_number) {
-  for (int k = 0; k < kPendingSlots; ++k)
-    if (g_pending_used[k]) ::unlink(g_pending_path[k]);
-  // Blocked while its handler runs: it ends the run as soon as this returns.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-// The signals whose default action ends the run and that a run catches to
-// remove its temporary files. SIGXFSZ is not among them: it is ignored.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
-
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
-  return set;
-}
-
-// The name beside target with the given tag and a random suffix, for a file
-// that must not exist yet.
+// A name beside target with the given tag and eight random hex digits, for a
+// file that must not exist yet: target's own name with them after it, or,
+// when that would pass the folder's limit on a name, a short hidden name
+// (".VUZAduda", the tag, the digits).
 std::string random_name(const std::string& target, const char* tag) {
   static std::mt19937_64 random = [] {
     std::random_device seed;
@@ -83,7 +51,9 @@ std::string random_name(const std::string& target, const char* tag) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, "%s%08llx", tag,
                 static_cast<unsigned long long>(random() & 0xffffffffULL));
-  return target + suffix;
+  const std::size_t own = fs::path(target).filename().native().size();
+  if (own + std::strlen(suffix) <= name_limit(target)) return target + suffix;
+  return target.substr(0, target.size() - own) + ".VUZAduda" + suffix;
 }
 
 // The operation of a failed write, for fail_io.
@@ -97,65 +67,6 @@ std::string write_failure(int error_number) {
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kWritebackStep = std::size_t{8} << 20;  // bytes between writeback starts
 constexpr std::size_t kDirectWrite = std::size_t{256} << 10;  // pieces this large skip the buffer
-
-// Starts writing a temporary file's text out to the disk while the run goes
-// on, on a thread of its own: renaming a file over another makes some file
-// systems write it out first, and the rename then finds little left to do.
-// Nothing waits for the disk; where the system has no such call it does nothing.
-class EarlyWriteback {
- public:
-  static EarlyWriteback& get() {
-    static EarlyWriteback w;
-    return w;
-  }
-  // Starts the writeback of what the file descriptor's file holds so far.
-  void request(int fd) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
-      if (std::find(pending_.begin(), pending_.end(), fd) == pending_.end()) pending_.push_back(fd);
-    }
-    changed_.notify_all();
-  }
-  // Before the descriptor is closed: none of its writeback is asked for or under way.
-  void forget(int fd) {
-    std::unique_lock<std::mutex> lock(m_);
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), fd), pending_.end());
-    changed_.wait(lock, [&] { return busy_ != fd; });
-  }
-  ~EarlyWriteback() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void serve() {
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      changed_.wait(lock, [&] { return stop_ || !pending_.empty(); });
-      if (stop_) return;
-      busy_ = pending_.front();
-      pending_.erase(pending_.begin());
-      lock.unlock();
-#ifdef SYNC_FILE_RANGE_WRITE
-      ::sync_file_range(busy_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
-#endif
-      lock.lock();
-      busy_ = -1;
-      changed_.notify_all();
-    }
-  }
-  std::mutex m_;
-  std::condition_variable changed_;
-  std::vector<int> pending_;  // descriptors whose writeback is asked for
-  int busy_ = -1;             // the descriptor whose writeback is being started
-  bool stop_ = false;
-  std::thread thread_;
-};
 
 // Descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N): paths that lead
 // into /proc through their folders or links. /dev/stdout names a regular
@@ -176,21 +87,69 @@ bool descriptor_path(const std::string& path) {
   return false;
 }
 
+// An old report kept until every rename of a commit has gone through.
+struct Replacement {
+  const std::string* temporary = nullptr;  // the new report
+  const std::string* target = nullptr;     // what it replaces
+  bool existed = false;          // the target was there before
+  std::string backup;            // the old report's backup name; empty: none could be made
+  bool aside = false;            // the backup is made by renaming the target aside at its turn;
+                                 // until then an empty file holds the name
+  bool kept = false;             // the old report is under the backup name now
+};
+
+// Makes r's backup: a second link to the old report, or where no link can
+// be made, a name held for renaming it aside. Neither may reuse a file.
+void prepare_backup(Replacement& r) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::string name = random_name(*r.target, ".old");
+    if (!commit_hooks().refuse_links && ::link(r.target->c_str(), name.c_str()) == 0) {
+      r.backup = std::move(name);
+      r.kept = true;
+      return;
+    }
+    if (!commit_hooks().refuse_links && errno == EEXIST) continue;
+    const int held = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (held >= 0) {
+      ::close(held);
+      r.backup = std::move(name);
+      r.aside = true;
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+// Puts r's temporary file in place of its target: 0, or the errno of the
+// rename that failed, with the target then as it was.
+int replace(Replacement& r) {
+  if (r.aside) {
+    if (std::rename(r.target->c_str(), r.backup.c_str()) != 0) return errno;
+    r.kept = true;
+  }
+  if (std::rename(r.temporary->c_str(), r.target->c_str()) == 0) return 0;
+  const int reason = errno;
+  if (r.aside) {
+    std::rename(r.backup.c_str(), r.target->c_str());
+    r.backup.clear();
+    r.kept = false;
+  }
+  return reason;
+}
+
+// Puts back the old report of a replacement done before one that failed.
+void undo(Replacement& r) {
+  if (r.kept) {
+    std::rename(r.backup.c_str(), r.target->c_str());
+    r.backup.clear();
+  } else if (!r.existed) {
+    ::unlink(r.target->c_str());
+  }
+}
+
 }  // namespace
 
-void remove_temporaries_on_signals() {
-  struct sigaction handler {};
-  handler.sa_handler = remove_pending_and_reraise;
-  handler.sa_mask = ending_signals();  // one handler at a time
-  for (int signal_number : kEndingSignals) {
-    struct sigaction was {};
-    if (::sigaction(signal_number, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal_number, &handler, nullptr);
-  }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
-}
+void set_commit_hooks_for_test(CommitHooksForTest hooks) { commit_hooks() = std::move(hooks); }
 
 void OutputFile::create(const std::string& path) {
   discard();
@@ -231,7 +190,7 @@ void OutputFile::create(const std::string& path) {
     temporary_.clear();
     fail_io(path, "cannot create output file", reason);
   }
-  pending_ = add_pending(temporary_);
+  pending_ = remember_temporary(temporary_);
   if (existing) {
     // The replacement keeps the permissions of the file it replaces.
     std::error_code permissions_error;
@@ -269,12 +228,12 @@ void OutputFile::write(std::string_view text) {
   if (!temporary_.empty() && (unsent_ += text.size()) >= kWritebackStep) {
     unsent_ = 0;
     writeback_asked_ = true;
-    EarlyWriteback::get().request(::fileno(file_));
+    request_early_writeback(::fileno(file_));
   }
 }
 
 void OutputFile::end_writeback() {
-  if (writeback_asked_) EarlyWriteback::get().forget(::fileno(file_));
+  if (writeback_asked_) forget_early_writeback(::fileno(file_));
   writeback_asked_ = false;
   unsent_ = 0;
 }
@@ -311,60 +270,54 @@ void commit_all(std::initializer_list<OutputFile*> outputs) {
     fail_io(path, write_failure(error_number), error_number);
   }
 
-  // The old reports stay reachable through a second link until every rename
-  // has gone through, so that a failed rename can put them back.
-  struct Replacement {
-    OutputFile* out;
-    bool existed;        // the target was there before
-    std::string backup;  // the second link to it; empty: none (no link possible)
-  };
+  std::vector<OutputFile*> renamed;  // the outputs with a temporary file, in the given order
   std::vector<Replacement> replacements;
+  renamed.reserve(outputs.size());
   replacements.reserve(outputs.size());
-  for (OutputFile* o : outputs)
-    if (!o->temporary_.empty()) replacements.push_back({o, false, {}});
-
-  const sigset_t ending = ending_signals();
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &ending, &before);
-  for (Replacement& r : replacements) {
-    struct stat st;
-    r.existed = ::lstat(r.out->target_.c_str(), &st) == 0;
-    for (int attempt = 0; r.existed && attempt < 50; ++attempt) {
-      std::string name = random_name(r.out->target_, ".old");
-      if (::link(r.out->target_.c_str(), name.c_str()) == 0) {
-        r.backup = name;
-        break;
-      }
-      if (errno != EEXIST) break;
-    }
+  for (OutputFile* o : outputs) {
+    if (o->temporary_.empty()) continue;
+    renamed.push_back(o);
+    Replacement r;
+    r.temporary = &o->temporary_;
+    r.target = &o->target_;
+    replacements.push_back(std::move(r));
   }
+
+  int held = 0;  // an ending signal that came during the renames
   std::size_t done = 0;
   int reason = 0;  // why the rename that failed did
-  while (done < replacements.size()) {
-    if (std::rename(replacements[done].out->temporary_.c_str(),
-                    replacements[done].out->target_.c_str()) != 0) {
-      reason = errno;
-      break;
+  {
+    EndingSignalsHeld holding;
+    for (Replacement& r : replacements) {
+      struct stat st;
+      r.existed = ::lstat(r.target->c_str(), &st) == 0;
+      // A folder in the target's place is not put aside: its rename fails.
+      if (r.existed && !S_ISDIR(st.st_mode)) prepare_backup(r);
     }
-    ++done;
-  }
-  const bool complete = done == replacements.size();
-  if (!complete) {
-    for (std::size_t k = 0; k < done; ++k) {
-      const Replacement& r = replacements[k];
-      if (!r.backup.empty()) std::rename(r.backup.c_str(), r.out->target_.c_str());
-      else if (!r.existed) ::unlink(r.out->target_.c_str());
+    for (; done < replacements.size(); ++done) {
+      if (done > 0 && commit_hooks().between_renames) commit_hooks().between_renames();
+      if ((reason = replace(replacements[done])) != 0) break;
     }
-    for (std::size_t k = done; k < replacements.size(); ++k)
-      ::unlink(replacements[k].out->temporary_.c_str());
+    if (done < replacements.size()) {
+      for (std::size_t k = 0; k < done; ++k) undo(replacements[k]);
+      for (std::size_t k = done; k < replacements.size(); ++k)
+        ::unlink(replacements[k].temporary->c_str());
+    }
+    for (Replacement& r : replacements)
+      if (!r.backup.empty()) ::unlink(r.backup.c_str());
+    for (OutputFile* o : renamed) {
+      forget_temporary(o->pending_);
+      o->temporary_.clear();
+    }
+    // A failed commit lets the signal end the run: every report is as it was.
+    if (done == replacements.size()) held = holding.take_held();
   }
-  for (Replacement& r : replacements) {
-    if (!r.backup.empty()) ::unlink(r.backup.c_str());
-    drop_pending(r.out->pending_);
-    r.out->temporary_.clear();
-  }
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (!complete) fail_io(replacements[done].out->path_, "cannot replace output file", reason);
+  if (done < replacements.size())
+    fail_io(renamed[done]->path_, "cannot replace output file", reason);
+  if (held != 0)
+    std::cerr << "VUZAduda: signal " << ending_signal_name(held)
+              << " came after the outputs were complete; they are all replaced and the run "
+                 "ends as a finished run\n";
 }
 
 void OutputFile::discard() {
@@ -379,7 +332,7 @@ void OutputFile::discard() {
 
 void OutputFile::remove_temporary() {
   std::remove(temporary_.c_str());
-  drop_pending(pending_);
+  forget_temporary(pending_);
   temporary_.clear();
 }
 

@@ -1,66 +1,18 @@
 #pragma once
-// Where reports go. A report file is written beside its target and renamed
-// over it only when the run completes, so a failed run never destroys an
-// earlier report; the reports of a run are replaced together or not at all.
+// Report files replaced only when a run completes. A report file is written
+// beside its target and renamed over it at the commit, so a failed run never
+// destroys an earlier report; the reports of a run are replaced together or
+// not at all.
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/text_sink.h"
+
 namespace vz {
-
-// Where a report's text goes: a file, or memory in tests.
-class TextSink {
- public:
-  virtual ~TextSink() = default;
-  virtual void write(std::string_view text) = 0;
-};
-
-// Lines built in one reused buffer and handed to a sink in large pieces: a
-// year's reports are millions of lines. Each line ends with line_end ("\n",
-// or "\r\n" for RFC 4180 records).
-class ChunkedLines {
- public:
-  explicit ChunkedLines(TextSink& sink, std::string_view line_end = "\n")
-      : sink_(sink), line_end_(line_end) {
-    buf_.reserve(kChunk + 4096);
-  }
-  // The line being built; end_line() closes it.
-  std::string& buf() { return buf_; }
-  void end_line() {
-    buf_.append(line_end_);
-    if (buf_.size() >= kChunk) flush();
-  }
-  void line(std::string_view text) {
-    buf_.append(text);
-    end_line();
-  }
-  void flush() {
-    if (!buf_.empty()) sink_.write(buf_);
-    buf_.clear();
-  }
-
- private:
-  static constexpr std::size_t kChunk = 1 << 16;  // bytes handed over at a time
-  TextSink& sink_;
-  std::string_view line_end_;
-  std::string buf_;
-};
-
-// Collects the text in memory (tests, small outputs).
-class StringSink : public TextSink {
- public:
-  void write(std::string_view t) override { text.append(t); }
-  std::string text;  // everything written so far
-};
-
-// Makes an interrupted run (Ctrl-C, a hang-up, a closed pipe on the console,
-// a kill, a timer or CPU limit) remove its temporary report files before it
-// ends as the signal ends it. A signal the caller ignored (nohup, a
-// background job) stays ignored. SIGXFSZ is ignored, so that a write beyond
-// the file size limit fails as a write instead of killing the run silently.
-void remove_temporaries_on_signals();
 
 // A report file: written to a temporary file beside it, renamed over it at the commit.
 class OutputFile : public TextSink {
@@ -72,7 +24,9 @@ class OutputFile : public TextSink {
 
   // Creates the temporary file beside `path` (or opens a pipe or device
   // directly); ends the run with an open failure when that is not possible,
-  // including an existing file that could not be written in place.
+  // including an existing file that could not be written in place. A path
+  // that is a link to a file replaces the file it names; a link that names
+  // nothing is itself replaced.
   void create(const std::string& path);
   void write(std::string_view text) override;
   // Flushes, closes and renames the temporary file over the target: a set of
@@ -101,9 +55,21 @@ class OutputFile : public TextSink {
 // written out, flushed and closed first, each step checked (an output written
 // in place, such as /dev/stdout, is complete then); only when all of them
 // succeeded are the temporary files renamed, with the signals that end a run
-// held back until the last rename. A rename that fails puts back the reports
-// already replaced. Any failure ends the run with the temporary files
-// removed; outputs not open are passed over.
+// held back until the last rename. Each old report is kept under a backup
+// name beside it until then (a second link, or where the file system has no
+// hard links, the report itself renamed aside at its turn), so that a rename
+// that fails puts back the reports already replaced. Any failure ends the
+// run with the temporary files removed; outputs not open are passed over. A
+// signal held back during a commit that completes is taken, not delivered:
+// the run goes on to its end as a finished run, and a line on standard
+// error says the signal came after the outputs were complete.
 void commit_all(std::initializer_list<OutputFile*> outputs);
+
+// For the tests of the commit only; nothing else sets them.
+struct CommitHooksForTest {
+  std::function<void()> between_renames;  // called after each replacement but the last
+  bool refuse_links = false;              // every backup link fails, as without hard links
+};
+void set_commit_hooks_for_test(CommitHooksForTest hooks);
 
 }  // namespace vz

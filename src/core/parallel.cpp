@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/signal_cleanup.h"
+
 namespace vz {
 
 namespace {
@@ -34,7 +36,7 @@ class Helpers {
     std::unique_lock<std::mutex> lock(m_);
     while (threads_.size() < helpers) {
       const std::size_t index = threads_.size();
-      threads_.emplace_back([this, index] { serve(index); });
+      threads_.push_back(start_helper_thread([this, index] { serve(index); }));
     }
     piece_ = &piece;
     pieces_ = pieces;

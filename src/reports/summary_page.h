@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/output_file.h"
+#include "core/text_sink.h"
 #include "core/settings.h"
 #include "obs/sites.h"
 #include "stats/period_stats.h"

@@ -4,7 +4,7 @@
 // matched pairs they come from. RFC 4180, one header row, an empty field for
 // a missing value, floats in the shortest digits that read back to the same
 // 32-bit value.
-#include "core/output_file.h"
+#include "core/text_sink.h"
 #include "core/settings.h"
 #include "obs/sites.h"
 #include "stats/period_stats.h"

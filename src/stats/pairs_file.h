@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/array.h"
-#include "core/output_file.h"
+#include "core/text_sink.h"
 #include "core/settings.h"
 #include "stats/store.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/output_file.h"
+#include "core/text_sink.h"
 #include "core/settings.h"
 #include "stats/pairs_file.h"
 #include "stats/period_stats.h"

@@ -383,3 +383,66 @@ TEST(ControlFile, ObservationFilesThatCannotBeReadTwiceAreRefused) {
     EXPECT_NE(o.message.find("obs.in"), std::string::npos) << kind << ": " << o.message;
   }
 }
+
+TEST(ControlFile, ReportLinksAreCheckedWhereTheyLead) {
+  // A report named as a link is the file the link names: refused when that
+  // is an input or another report, however many links lead there. A link
+  // that names nothing is replaced by the report itself, so it clashes with
+  // nothing.
+  struct Row {
+    const char* label;
+    std::string daily;     // the daily summary's name in the control file
+    std::string csv;       // --csv, when given
+    std::string message;   // empty: taken
+  } rows[] = {
+      {"a link to the observation file", "to_obs.csv", "",
+       "The ASCII observation file obs.txt is the same file as the daily summary stats file; "
+       "refusing to overwrite it"},
+      {"links leading to another report", "to_hourly.csv", "",
+       "The daily summary stats file to_hourly.csv is the same file as the hourly stats file; "
+       "refusing to overwrite it"},
+      {"a link to the control file", "to_control.csv", "",
+       "The daily summary stats file to_control.csv is the same file as the control file; "
+       "refusing to overwrite it"},
+      {"an option's link to a report", "daily.csv", "to_station.csv",
+       "The statistics CSV file (--csv) to_station.csv is the same file as the daily station "
+       "stats file; refusing to overwrite it"},
+      {"a link that names nothing", "dangling.csv", "", ""},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("cf_links");
+    d.write("hourly.csv", "earlier report\n");
+    d.write("station.csv", "earlier report\n");
+    namespace fs = std::filesystem;
+    fs::create_symlink("obs.txt", "to_obs.csv");
+    fs::create_symlink("via.csv", "to_hourly.csv");
+    fs::create_symlink("hourly.csv", "via.csv");
+    fs::create_symlink("VUZAduda.inp", "to_control.csv");
+    fs::create_symlink("station.csv", "to_station.csv");
+    fs::create_symlink("nowhere/daily.csv", "dangling.csv");
+    std::string ctl = tarne_control();
+    ctl.replace(ctl.find("daily.csv"), 9, r.daily);
+    d.write("VUZAduda.inp", ctl);
+    d.write("obs.txt", "");
+    const std::vector<std::string> before = d.files();
+    std::vector<std::string> args;
+    if (!r.csv.empty()) args = {"VUZAduda.inp", "--csv", r.csv};
+    Outcome o = vztest::capture(args, [](std::ostream& con, std::ostream& err, int argc,
+                                         const char* const* argv) {
+      vz::Run run(con, err);
+      vz::ControlSetup setup;
+      const vz::CommandLine cl = vz::parse_command_line(argc, argv);
+      vz::read_control(run, setup, cl);
+      vz::open_option_outputs(setup, cl);
+      return false;
+    });
+    EXPECT_EQ(o.status, r.message.empty() ? 0 : 1) << r.label;
+    EXPECT_EQ(o.message, r.message) << r.label;
+    EXPECT_EQ(d.read("hourly.csv"), "earlier report\n") << r.label;
+    EXPECT_EQ(d.read("station.csv"), "earlier report\n") << r.label;
+    EXPECT_EQ(d.read("VUZAduda.inp"), ctl) << r.label;
+    if (!r.message.empty()) {
+      EXPECT_EQ(d.files(), before) << r.label;
+    }
+  }
+}

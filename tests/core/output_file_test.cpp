@@ -4,15 +4,25 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/failure.h"
+#include "core/parallel.h"
+#include "core/signal_cleanup.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +32,17 @@ using vztest::ScratchDir;
 namespace {
 // The system's text for an error number, as a failure names it after the file.
 std::string reason(int error_number) { return std::strerror(error_number); }
+
+// The commit's test hooks for one scope.
+class CommitHooks {
+ public:
+  explicit CommitHooks(vz::CommitHooksForTest hooks) {
+    vz::set_commit_hooks_for_test(std::move(hooks));
+  }
+  ~CommitHooks() { vz::set_commit_hooks_for_test({}); }
+  CommitHooks(const CommitHooks&) = delete;
+  CommitHooks& operator=(const CommitHooks&) = delete;
+};
 }  // namespace
 
 TEST(OutputFile, TargetReplacedOnlyOnCommit) {
@@ -51,7 +72,9 @@ TEST(OutputFile, ReplacementKeepsPermissionsAndLinks) {
   fs::permissions("private.csv", fs::perms::owner_read | fs::perms::owner_write);
   d.write("real.csv", "old\n");
   fs::create_symlink("real.csv", "link.csv");
-  for (const char* name : {"private.csv", "link.csv"}) {
+  // A link that names nothing is replaced by the report itself.
+  fs::create_symlink("gone/r.csv", "dangling.csv");
+  for (const char* name : {"private.csv", "link.csv", "dangling.csv"}) {
     vz::OutputFile f;
     f.create(name);
     f.write("new\n");
@@ -61,7 +84,10 @@ TEST(OutputFile, ReplacementKeepsPermissionsAndLinks) {
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link.csv")));
   EXPECT_EQ(d.read("real.csv"), "new\n");
-  EXPECT_EQ(d.files(), (std::vector<std::string>{"link.csv", "private.csv", "real.csv"}));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("dangling.csv")));
+  EXPECT_EQ(d.read("dangling.csv"), "new\n");
+  EXPECT_EQ(d.files(),
+            (std::vector<std::string>{"dangling.csv", "link.csv", "private.csv", "real.csv"}));
 }
 
 TEST(OutputFile, ReadOnlyTargetFailsAtOnce) {
@@ -262,6 +288,8 @@ TEST(OutputFile, LargeReportsWrittenOutEarlyStayWhole) {
 }
 
 TEST(OutputFile, CommitAllReplacesEveryTargetOrNone) {
+  // Each way of keeping the old reports: a second link, and (where the file
+  // system makes no hard links) the report renamed aside at its turn.
   struct Row {
     const char* label;
     bool in_place_fails;  // a third output, written in place, on a full device
@@ -272,42 +300,170 @@ TEST(OutputFile, CommitAllReplacesEveryTargetOrNone) {
       {"an output written in place fails at its flush", true, false, "/dev/full"},
       {"a later rename fails", false, true, "b.csv"},
   };
-  for (const Row& r : rows) {
-    ScratchDir d("of_all");
-    d.write("a.csv", "old a\n");
-    d.write("b.csv", "old b\n");
-    vz::OutputFile a, b, c, dev;  // c.csv does not exist before
+  for (const bool refuse_links : {false, true})
+    for (const Row& row : rows) {
+      const std::string label = std::string(row.label) + (refuse_links ? ", no links" : "");
+      CommitHooks hooks({nullptr, refuse_links});
+      ScratchDir d("of_all");
+      d.write("a.csv", "old a\n");
+      d.write("b.csv", "old b\n");
+      vz::OutputFile a, b, c, dev;  // c.csv does not exist before
+      a.create("a.csv");
+      c.create("c.csv");
+      b.create("b.csv");
+      if (row.in_place_fails) dev.create("/dev/full");
+      for (vz::OutputFile* o : {&a, &b, &c, &dev}) o->write("new\n");
+      if (row.rename_fails) {
+        fs::remove("b.csv");
+        fs::create_directory("b.csv");
+      }
+      auto s = capture_failure([&] { vz::commit_all({&a, &c, &b, &dev}); });
+      if (*row.failing == '\0') {
+        EXPECT_FALSE(s.stopped) << label << ": " << s.message;
+        EXPECT_EQ(d.read("a.csv"), "new\n") << label;
+        EXPECT_EQ(d.read("b.csv"), "new\n") << label;
+        EXPECT_EQ(d.read("c.csv"), "new\n") << label;
+        EXPECT_EQ(d.files(), (std::vector<std::string>{"a.csv", "b.csv", "c.csv"})) << label;
+        continue;
+      }
+      EXPECT_TRUE(s.stopped) << label;
+      EXPECT_EQ(s.status, vz::kExitReadError) << label;
+      EXPECT_NE(s.message.find(row.failing), std::string::npos) << label << ": " << s.message;
+      EXPECT_EQ(d.read("a.csv"), "old a\n") << label;
+      EXPECT_FALSE(fs::exists("c.csv")) << label;
+      if (row.rename_fails) {
+        EXPECT_TRUE(fs::is_directory("b.csv")) << label;
+      } else {
+        EXPECT_EQ(d.read("b.csv"), "old b\n") << label;
+      }
+      EXPECT_EQ(d.files(), (std::vector<std::string>{"a.csv", "b.csv"})) << label;
+      // Nothing is left to replace later: the failed set is spent.
+      vz::commit_all({&a, &c, &b, &dev});
+      EXPECT_EQ(d.read("a.csv"), "old a\n") << label;
+    }
+}
+
+TEST(OutputFile, LongestNamesAreReplacedAndPutBack) {
+  // A name of 255 bytes, the most a folder takes: its temporary and backup
+  // files take short hidden names, and a failed commit still puts it back.
+  const std::string longest = std::string(251, 'r') + ".csv";
+  for (const bool refuse_links : {false, true})
+    for (const bool rename_fails : {false, true}) {
+      const std::string label = std::string(rename_fails ? "a later rename fails" : "all written") +
+                                (refuse_links ? ", no links" : "");
+      CommitHooks hooks({nullptr, refuse_links});
+      ScratchDir d("of_long");
+      d.write(longest, "old\n");
+      vz::OutputFile f, b;
+      f.create(longest);
+      b.create("b.csv");
+      f.write("new\n");
+      b.write("new\n");
+      const std::vector<std::string> writing = d.files();
+      ASSERT_EQ(writing.size(), 3u) << label;
+      EXPECT_EQ(writing[0].rfind(".VUZAduda.tmp", 0), 0u) << label << ": " << writing[0];
+      EXPECT_EQ(writing[0].size(), 21u) << label;
+      EXPECT_EQ(writing[1].rfind("b.csv.tmp", 0), 0u) << label << ": " << writing[1];
+      if (rename_fails) fs::create_directory("b.csv");
+      auto s = capture_failure([&] { vz::commit_all({&f, &b}); });
+      EXPECT_EQ(s.stopped, rename_fails) << label << ": " << s.message;
+      if (rename_fails) {
+        EXPECT_EQ(s.message, "VUZAduda: cannot replace output file: b.csv: " + reason(EISDIR))
+            << label;
+        EXPECT_EQ(d.read(longest), "old\n") << label;
+      } else {
+        EXPECT_EQ(d.read(longest), "new\n") << label;
+      }
+      EXPECT_EQ(d.files(), (std::vector<std::string>{"b.csv", longest})) << label;
+    }
+}
+
+TEST(OutputFile, ASignalDuringTheRenamesWaitsForTheLast) {
+  // A kill -TERM to the process between two renames, with the helper threads
+  // of parallel_for and the writeback thread alive: none of them takes it,
+  // so it waits for the main thread. A commit that completes takes it and
+  // the run goes on (the outputs all new, no backup left); one that fails
+  // puts every report back and then ends by it. Each case runs in a child
+  // started afresh (its own threads, the handlers of a run), in a folder
+  // named to it through the environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* const kFolderVariable = "VZ_COMMIT_SIGNAL_FOLDER";
+  if (!std::getenv(kFolderVariable)) {
+    const fs::path made =
+        fs::path(testing::TempDir()) / ("vz_of_sig_" + std::to_string(::getpid()));
+    fs::remove_all(made);
+    fs::create_directories(made);
+    ::setenv(kFolderVariable, made.c_str(), 1);
+  }
+  const fs::path folder = std::getenv(kFolderVariable);
+  struct Row {
+    const char* label;
+    bool refuse_links;
+    bool rename_fails;  // b.csv has become a folder when its turn comes
+  } rows[] = {{"all renamed", false, false},
+              {"all renamed, no links", true, false},
+              {"a later rename fails", false, true},
+              {"a later rename fails, no links", true, true}};
+  const auto run_child = [&](const Row& row, const fs::path& here) {
+    fs::create_directories(here);
+    fs::current_path(here);
+    {
+      std::ofstream("a.csv") << "old a\n";
+      std::ofstream("b.csv") << "old b\n";
+    }
+    vz::remove_temporaries_on_signals();
+    vz::set_worker_threads_for_test(4);
+    vz::parallel_for(4, 1, [](std::size_t, std::size_t) {});  // three helpers, kept
+    {
+      vz::OutputFile large;  // starts the writeback thread
+      large.create("large.csv");
+      large.write(std::string(std::size_t{9} << 20, 'x'));
+    }
+    bool sent = false;
+    CommitHooks hooks({[&sent] {
+                         if (std::exchange(sent, true)) return;
+                         ::kill(::getpid(), SIGTERM);
+                         // Time enough for any thread that leaves it open to take it.
+                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                       },
+                       row.refuse_links});
+    vz::OutputFile a, b, c;  // c.csv does not exist before
     a.create("a.csv");
-    c.create("c.csv");
     b.create("b.csv");
-    if (r.in_place_fails) dev.create("/dev/full");
-    for (vz::OutputFile* o : {&a, &b, &c, &dev}) o->write("new\n");
-    if (r.rename_fails) {
+    c.create("c.csv");
+    for (vz::OutputFile* o : {&a, &b, &c}) o->write("new\n");
+    if (row.rename_fails) {
       fs::remove("b.csv");
       fs::create_directory("b.csv");
     }
-    auto s = capture_failure([&] { vz::commit_all({&a, &c, &b, &dev}); });
-    if (*r.failing == '\0') {
-      EXPECT_FALSE(s.stopped) << r.label << ": " << s.message;
-      EXPECT_EQ(d.read("a.csv"), "new\n") << r.label;
-      EXPECT_EQ(d.read("b.csv"), "new\n") << r.label;
-      EXPECT_EQ(d.read("c.csv"), "new\n") << r.label;
-      EXPECT_EQ(d.files(), (std::vector<std::string>{"a.csv", "b.csv", "c.csv"})) << r.label;
-      continue;
-    }
-    EXPECT_TRUE(s.stopped) << r.label;
-    EXPECT_EQ(s.status, vz::kExitReadError) << r.label;
-    EXPECT_NE(s.message.find(r.failing), std::string::npos) << r.label << ": " << s.message;
-    EXPECT_EQ(d.read("a.csv"), "old a\n") << r.label;
-    EXPECT_FALSE(fs::exists("c.csv")) << r.label;
-    if (r.rename_fails) {
-      EXPECT_TRUE(fs::is_directory("b.csv")) << r.label;
+    auto s = capture_failure([&] { vz::commit_all({&a, &b, &c}); });
+    std::cerr << (s.stopped ? s.message : "the commit completed") << "\n";
+    std::fflush(nullptr);
+    std::_Exit(0);
+  };
+  for (const Row& row : rows) {
+    const fs::path here = folder / row.label;
+    if (row.rename_fails) {
+      EXPECT_EXIT(run_child(row, here), testing::KilledBySignal(SIGTERM), "^$") << row.label;
+      EXPECT_EQ(vztest::slurp(here / "a.csv"), "old a\n") << row.label;
+      EXPECT_TRUE(fs::is_directory(here / "b.csv")) << row.label;
+      EXPECT_FALSE(fs::exists(here / "c.csv")) << row.label;
     } else {
-      EXPECT_EQ(d.read("b.csv"), "old b\n") << r.label;
+      EXPECT_EXIT(run_child(row, here), testing::ExitedWithCode(0),
+                  "^VUZAduda: signal TERM came after the outputs were complete; they are all "
+                  "replaced and the run ends as a finished run\nthe commit completed\n$")
+          << row.label;
+      for (const char* name : {"a.csv", "b.csv", "c.csv"})
+        EXPECT_EQ(vztest::slurp(here / name), "new\n") << row.label << ": " << name;
     }
-    EXPECT_EQ(d.files(), (std::vector<std::string>{"a.csv", "b.csv"})) << r.label;
-    // Nothing is left to replace later: the failed set is spent.
-    vz::commit_all({&a, &c, &b, &dev});
-    EXPECT_EQ(d.read("a.csv"), "old a\n") << r.label;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(here)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected =
+        row.rename_fails ? std::vector<std::string>{"a.csv", "b.csv"}
+                         : std::vector<std::string>{"a.csv", "b.csv", "c.csv"};
+    EXPECT_EQ(left, expected) << row.label;
   }
+  fs::remove_all(folder);
+  ::unsetenv(kFolderVariable);
 }
