@@ -105,6 +105,9 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
                     const char* const* argv) {
   const CommandLine cl = parse_command_line(argc, argv);
   Run run(console, errors);
+  // The period pools cost as much memory as the store: only when asked for,
+  // and weighed with the store.
+  run.stat.period_pools = !cl.csv.empty() || !cl.html.empty();
   FinishWarnings finish_warnings{run.warnings};
   if (cl.version) {
     run.con.line(version_line());
@@ -156,8 +159,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).
   run.con.flush();
-  // The period pools cost as much memory as the store: only when asked for.
-  const bool want_period = !cl.csv.empty() || !cl.html.empty();
+  const bool want_period = run.stat.period_pools;
   PeriodStats period;
   stats(run.general, run.stat, {run.sites.namsit, run.sites.ri, run.sites.rj}, setup.outvector,
         setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev,

@@ -3,15 +3,36 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace vz {
+
+int64_t cgroup_memory_max(const char* proc_self_cgroup, const char* cgroup_root) {
+  std::ifstream groups(proc_self_cgroup);
+  std::string line, path;
+  while (std::getline(groups, line))
+    if (line.rfind("0::", 0) == 0) path = line.substr(3);  // the unified (v2) hierarchy
+  if (path.empty()) return 0;
+  std::ifstream max(std::string(cgroup_root) + (path == "/" ? "" : path) + "/memory.max");
+  std::string text;
+  if (!(max >> text) || text == "max") return 0;
+  int64_t bytes = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || bytes > (INT64_MAX - 9) / 10) return 0;
+    bytes = bytes * 10 + (c - '0');
+  }
+  return bytes;
+}
 
 MemoryLimits memory_limits() {
   MemoryLimits m;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages > 0 && page_size > 0) m.physical = int64_t(pages) * int64_t(page_size);
+  m.cgroup = cgroup_memory_max("/proc/self/cgroup", "/sys/fs/cgroup");
   struct rlimit as {};
   if (::getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return m;
   int64_t mapped = 0;  // the process's address space in use

@@ -11,7 +11,14 @@ struct MemoryLimits {
   // Address space left under the limit in force (ulimit -v), bytes: the limit
   // less what the process has mapped already; 0 for no limit.
   int64_t address_space = 0;
+  // The memory limit of this process's control group (memory.max of cgroup
+  // v2, as a batch scheduler sets it), bytes; 0 for none.
+  int64_t cgroup = 0;
 };
+
+// The memory.max of the cgroup named by a line "0::/path" of /proc/self/cgroup,
+// read below cgroup_root; 0 when there is none ("max") or it cannot be read.
+int64_t cgroup_memory_max(const char* proc_self_cgroup, const char* cgroup_root);
 
 // The limits of this process now.
 MemoryLimits memory_limits();

@@ -1,5 +1,6 @@
 #include "stats/store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/failure.h"
@@ -61,33 +62,70 @@ int64_t paired_bytes(int nsite, int mxhr, int nday) {
   return int64_t(kPairedArrays) * count(nsite) * count(mxhr) * count(nday) * int64_t(sizeof(float));
 }
 
-void weigh_paired_values(int nsite, int mxhr, int nday, const MemoryLimits& limits) {
-  const int64_t bytes = paired_bytes(nsite, mxhr, nday);
-  // The tighter of the two limits is the one named.
-  const bool address_first = limits.address_space > 0 &&
-                             (limits.physical <= 0 || limits.address_space < limits.physical);
+StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools) {
+  const auto count = [](int n) { return n < 0 ? int64_t(0) : int64_t(n); };
+  const int64_t sites = count(nsite), hours = count(mxhr), days = count(nday);
+  const int64_t samples = sites * hours * days;
+  const int64_t pool_stats = int64_t(sizeof(PoolStats));
+  StoreNeed need;
+  need.paired = paired_bytes(nsite, mxhr, nday);
+  // Hour stamps, the hourly, daily and station statistics, and on every
+  // thread of the pass one day's winds (4 floats a sample) with the work of
+  // its largest pool (derived series, pair copies, fitted line: 32 bytes).
+  need.statistics = hours * days * int64_t(sizeof(int32_t)) +
+                    (hours * days + days + sites * days) * pool_stats +
+                    int64_t(worker_threads()) * sites * hours * (16 + 32);
+  if (period_pools) {
+    // The period pool's work over every sample, one station's or hour's copy
+    // of the paired values, and the station and hour-of-day statistics.
+    need.period = samples * 32 + int64_t(kPairedArrays) * int64_t(sizeof(float)) *
+                                     std::max(sites, hours) * days +
+                  (sites + hours) * pool_stats;
+  }
+  return need;
+}
+
+namespace {
+
+// Whole MB (10^6 bytes): a need rounded up, a limit down.
+std::string mb_up(int64_t bytes) { return int_text((bytes + 999999) / 1000000); }
+std::string mb_down(int64_t bytes) { return int_text(bytes / 1000000); }
+
+}  // namespace
+
+void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits) {
+  const StoreNeed need = store_need(nsite, mxhr, nday, period_pools);
+  const int64_t bytes = need.total();
+  // The tightest limit that the need passes is the one named.
+  const struct {
+    int64_t limit;
+    const char* what;
+  } candidates[] = {
+      {limits.address_space, "the address space left under the limit in force (ulimit -v)"},
+      {limits.cgroup, "the memory limit of this process's cgroup (memory.max)"},
+      {limits.physical, "the physical memory of this machine"},
+  };
   const char* what = nullptr;
   int64_t limit = 0;
-  for (int pass = 0; pass < 2 && what == nullptr; ++pass) {
-    const bool address = (pass == 0) == address_first;
-    const int64_t l = address ? limits.address_space : limits.physical;
-    if (l > 0 && bytes > l) {
-      what = address ? "the address space left under the limit in force (ulimit -v)"
-                     : "the physical memory of this machine";
-      limit = l;
+  for (const auto& c : candidates) {
+    if (c.limit > 0 && bytes > c.limit && (what == nullptr || c.limit < limit)) {
+      what = c.what;
+      limit = c.limit;
     }
   }
   if (what == nullptr) return;
-  refuse("The paired values need " + int_text(bytes) + " bytes (8 values x " +
-         int_text(nsite) + " stations x " + int_text(mxhr) + " hours x " +
-         int_text(nday) + " days x 4 bytes), more than " + what + ": " +
-         int_text(limit) + " bytes");
+  std::string parts = "the paired values " + mb_up(need.paired) + " MB, the statistics " +
+                      mb_up(need.statistics) + " MB";
+  if (period_pools) parts += ", the period pools of --csv and --html " + mb_up(need.period) + " MB";
+  refuse("This run needs " + mb_up(bytes) + " MB of memory for " + int_text(nsite) +
+         " stations x " + int_text(mxhr) + " hours x " + int_text(nday) + " days (" + parts +
+         "), more than " + what + ": " + mb_down(limit) + " MB");
 }
 
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
   // The paired arrays are the largest: refuse before anything is created.
   checked_extent({mxsite, mxhr, mxday}, "paired values");
-  weigh_paired_values(mxsite, mxhr, mxday, memory_limits());
+  weigh_store(mxsite, mxhr, mxday, st.period_pools, memory_limits());
   st.idatime.resize(mxhr, mxday, kMissingStamp, "hour stamps");
   // Filled side by side: a year of a few thousand sites is hundreds of MB to
   // touch. A failure is that of the first array in this order, as one after

@@ -35,6 +35,10 @@ struct StatFields {
   Array2<PoolStats> hourly;   // (hour, day): all sites of one hour
   Array1<PoolStats> daily;    // (day): all sites and hours of one day
   Array2<PoolStats> station;  // (site, day): the hours of one day at one site
+
+  // Set before the store is created when --csv or --html asks for the period
+  // pools: they are weighed with the store.
+  bool period_pools = false;
 };
 
 // ---- the paired arrays as one set ----
@@ -69,18 +73,27 @@ void set_predicted(StatFields& st, int n, int h, int d, const SideValues& values
 
 // Creates every array: idatime -999, the paired values and the hourly means
 // (mobs, mprd) `missing`, every other statistic 0 until the pass sets it.
-// The paired values are weighed first (weigh_paired_values, against this
-// process's memory_limits): a store the machine cannot hold is refused
-// before any of it is created.
+// What the run will need is weighed first (weigh_store, against this
+// process's memory_limits): a run the machine cannot hold is refused before
+// any of the store is created.
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing);
 
 // Bytes of the paired values of nsite sites, mxhr hours and nday days: the
 // eight arrays (four observed, four predicted) of 4-byte floats.
 int64_t paired_bytes(int nsite, int mxhr, int nday);
-// Refuses the run when the paired values need more than the physical memory
-// or the address-space limit in limits (a limit of 0 is none), naming the
-// size and the counts behind it.
-void weigh_paired_values(int nsite, int mxhr, int nday, const MemoryLimits& limits);
+
+// The memory that grows with stations, hours and days, bytes.
+struct StoreNeed {
+  int64_t paired = 0;      // the eight paired arrays
+  int64_t statistics = 0;  // hour stamps, the statistics of every pool, the pass's working series
+  int64_t period = 0;      // the period, station-period and hour-of-day pools (--csv, --html)
+  int64_t total() const { return paired + statistics + period; }
+};
+StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools);
+// Refuses the run when its store_need is more than the physical memory, the
+// address-space limit or the cgroup's memory limit in limits (a limit of 0 is
+// none), naming the need, its parts and the tightest limit in MB.
+void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits);
 // Empties every array.
 void dealloc_stat(StatFields& st);
 

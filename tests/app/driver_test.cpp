@@ -805,3 +805,48 @@ TEST(Driver, GridTheHoursDoNotHoldIsRefusedBeforeTheModelFields) {
             "NY values");
   expect_untouched(d, c, before, "grid not held");
 }
+
+TEST(Driver, ARunTooLargeWithItsPeriodPoolsIsRefusedRightAfterTheStationCount) {
+  // A small file of 1000 stations, one line each, over a year: with --csv the
+  // store, its statistics and the period pools need about 0.64 GB. Under an
+  // address-space limit of 450 MB more than the test uses, the run is refused
+  // as soon as the counting pass has the station count, before any station is
+  // entered or any observation stored.
+  ScratchDir d("drv_weigh");
+  Case c;
+  c.begin = "2008 1 1 0";
+  c.end = "2008 12 31 23";
+  c.write(d);
+  std::string obs = "999999\n1\nTEMPERATURE C\n";
+  for (int n = 1; n <= 1000; ++n)
+    obs += "2008 7 1 0000 S" + std::to_string(n) + " 40.0 -97.0 10.0 15.0 0\n";
+  d.write("obs.txt", obs);
+  const std::vector<std::string> before = d.files();
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const rlim_t in_use = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+  auto s = vztest::capture_failure_with_limit(RLIMIT_AS, in_use + (rlim_t(450) << 20), [] {
+    std::ofstream console("console.txt");
+    std::ostringstream errors;
+    const char* argv[] = {"VUZAduda", "run.inp", "--csv", "stats.csv"};
+    vz::run_vuzaduda(console, errors, 4, argv);
+  });
+  EXPECT_TRUE(s.stopped);
+  EXPECT_EQ(s.status, 1);
+  const std::string need = "This run needs ";
+  EXPECT_EQ(s.message.substr(0, need.size()), need) << s.message;
+  EXPECT_NE(s.message.find(" MB of memory for 1000 stations x 24 hours x 366 days (the paired "
+                           "values 282 MB, the statistics "),
+            std::string::npos)
+      << s.message;
+  EXPECT_NE(s.message.find(", the period pools of --csv and --html 293 MB), more than the address "
+                           "space left under the limit in force (ulimit -v): "),
+            std::string::npos)
+      << s.message;
+  const std::string console = d.read("console.txt");
+  EXPECT_NE(console.find("Station Scan found "), std::string::npos) << console;
+  EXPECT_EQ(console.find("****FOUND:"), std::string::npos) << console;
+  std::filesystem::remove(d.path() / "console.txt");
+  expect_untouched(d, c, before, "too large");
+}

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/failure.h"
+#include "core/parallel.h"
 #include "test_support.h"
 
 namespace vz {
@@ -181,65 +182,94 @@ TEST(Store, MatchesOnlyItsOwnExtents) {
 namespace vz {
 namespace {
 
-TEST(Store, PairedValuesAreWeighedBeforeTheyAreCreated) {
+// One thread for the pass while a test weighs a store: its working series
+// count once a thread.
+struct OneThread {
+  OneThread() { set_worker_threads_for_test(1); }
+  ~OneThread() { set_worker_threads_for_test(0); }
+};
+
+TEST(Store, WhatARunNeedsIsWeighedBeforeTheStoreIsCreated) {
+  // Worked by hand, one thread, 160-byte pool statistics. A year of 2000
+  // stations: paired 8 x 2000 x 24 x 366 x 4 = 562,176,000; statistics
+  // 24 x 366 x 4 + (8784 + 366 + 732,000) x 160 + 2000 x 24 x 48 =
+  // 120,923,136; period pools 17,568,000 x 32 + 32 x 2000 x 366 + 2024 x 160
+  // = 585,923,840.
+  ASSERT_EQ(sizeof(PoolStats), 160u);
+  const OneThread one;
   constexpr int64_t GiB = int64_t(1) << 30;
   struct Case {
     const char* what;
     int nsite, nday;
-    MemoryLimits limits;
+    bool period;
+    MemoryLimits limits;  // physical, address space, cgroup
     std::string message;  // empty: taken
   } cases[] = {
-      {"a year of 50,000 stations on 8 GiB", 50000, 366, {8 * GiB, 0},
-       "The paired values need 14054400000 bytes (8 values x 50000 stations x 24 hours x 366 "
-       "days x 4 bytes), more than the physical memory of this machine: 8589934592 bytes"},
-      {"the same on 64 GiB", 50000, 366, {64 * GiB, 0}, ""},
-      {"under an address-space limit", 5000, 366, {64 * GiB, GiB},
-       "The paired values need 1405440000 bytes (8 values x 5000 stations x 24 hours x 366 days "
-       "x 4 bytes), more than the address space left under the limit in force (ulimit -v): "
-       "1073741824 bytes"},
-      {"within the address-space limit", 2000, 366, {64 * GiB, GiB}, ""},
-      {"an address-space limit above the machine", 50000, 366, {8 * GiB, 64 * GiB},
-       "The paired values need 14054400000 bytes (8 values x 50000 stations x 24 hours x 366 "
-       "days x 4 bytes), more than the physical memory of this machine: 8589934592 bytes"},
-      {"limits unknown", 50000, 366, {0, 0}, ""},
-      {"exactly the limit", 1, 1, {8 * 24 * 4, 0}, ""},
-      {"one byte over", 1, 1, {8 * 24 * 4 - 1, 0},
-       "The paired values need 768 bytes (8 values x 1 stations x 24 hours x 1 days x 4 bytes), "
-       "more than the physical memory of this machine: 767 bytes"},
+      {"a year of 50,000 stations on 8 GiB", 50000, 366, false, {8 * GiB, 0, 0},
+       "This run needs 17042 MB of memory for 50000 stations x 24 hours x 366 days (the paired "
+       "values 14055 MB, the statistics 2988 MB), more than the physical memory of this "
+       "machine: 8589 MB"},
+      {"the same on 64 GiB", 50000, 366, true, {64 * GiB, 0, 0}, ""},
+      {"under an address-space limit", 5000, 366, false, {64 * GiB, GiB, 0},
+       "This run needs 1706 MB of memory for 5000 stations x 24 hours x 366 days (the paired "
+       "values 1406 MB, the statistics 301 MB), more than the address space left under the "
+       "limit in force (ulimit -v): 1073 MB"},
+      {"the period pools pass a cgroup limit", 2000, 366, true, {64 * GiB, 0, GiB},
+       "This run needs 1270 MB of memory for 2000 stations x 24 hours x 366 days (the paired "
+       "values 563 MB, the statistics 121 MB, the period pools of --csv and --html 586 MB), "
+       "more than the memory limit of this process's cgroup (memory.max): 1073 MB"},
+      {"without them the store fits", 2000, 366, false, {64 * GiB, 0, GiB}, ""},
+      {"the tightest limit is named", 2000, 366, true, {GiB, 2 * GiB, GiB / 2},
+       "This run needs 1270 MB of memory for 2000 stations x 24 hours x 366 days (the paired "
+       "values 563 MB, the statistics 121 MB, the period pools of --csv and --html 586 MB), "
+       "more than the memory limit of this process's cgroup (memory.max): 536 MB"},
+      {"limits unknown", 50000, 366, true, {0, 0, 0}, ""},
+      {"exactly the limit", 1, 1, false, {6176, 0, 0}, ""},
+      {"one byte over", 1, 1, false, {6175, 0, 0},
+       "This run needs 1 MB of memory for 1 stations x 24 hours x 1 days (the paired values 1 "
+       "MB, the statistics 1 MB), more than the physical memory of this machine: 0 MB"},
   };
   for (const Case& c : cases) {
-    auto s = vztest::capture_failure([&] { weigh_paired_values(c.nsite, 24, c.nday, c.limits); });
+    auto s = vztest::capture_failure([&] { weigh_store(c.nsite, 24, c.nday, c.period, c.limits); });
     EXPECT_EQ(s.stopped, !c.message.empty()) << c.what;
     EXPECT_EQ(s.message, c.message) << c.what;
     if (s.stopped) {
       EXPECT_EQ(s.status, kExitFailure) << c.what;
     }
   }
+  const StoreNeed year = store_need(2000, 24, 366, true);
+  EXPECT_EQ(year.paired, 562176000);
+  EXPECT_EQ(year.statistics, 120923136);
+  EXPECT_EQ(year.period, 585923840);
+  EXPECT_EQ(store_need(2000, 24, 366, false).period, 0);
   EXPECT_EQ(paired_bytes(50000, 24, 366), 14054400000);
   EXPECT_EQ(paired_bytes(-3, 24, 366), 0);
 }
 
 TEST(Store, AStoreBeyondTheAddressSpaceLimitIsRefusedBeforeAnyOfItIsCreated) {
-  // 562 MB of paired values with 256 MB to spare: refused with the size and
-  // the counts, not after the first arrays have taken what there was.
+  // 684 MB for the store and its statistics with 256 MB to spare: refused
+  // with the need and its parts, not after the first arrays have taken what
+  // there was.
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   ASSERT_GT(pages, 0);
   const rlim_t in_use = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
   auto s = vztest::capture_failure_with_limit(RLIMIT_AS, in_use + (rlim_t(256) << 20), [] {
+    const OneThread one;
     StatFields st;
     alloc_stat(st, 2000, 24, 366, -999.0f);
   });
   EXPECT_TRUE(s.stopped);
   EXPECT_EQ(s.status, kExitFailure);
   const std::string refused =
-      "The paired values need 562176000 bytes (8 values x 2000 stations x 24 hours x 366 days x "
-      "4 bytes), more than the address space left under the limit in force (ulimit -v): ";
+      "This run needs 684 MB of memory for 2000 stations x 24 hours x 366 days (the paired "
+      "values 563 MB, the statistics 121 MB), more than the address space left under the limit "
+      "in force (ulimit -v): ";
   EXPECT_EQ(s.message.substr(0, refused.size()), refused);
   // What was left: about the 256 MB given, less what the child mapped since.
   const long long left = std::atoll(s.message.substr(refused.size()).c_str());
-  EXPECT_GT(left, 128 << 20) << s.message;
-  EXPECT_LE(left, 256 << 20) << s.message;
+  EXPECT_GT(left, 128) << s.message;
+  EXPECT_LE(left, 268) << s.message;
 }
 
 }  // namespace
