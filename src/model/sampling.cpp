@@ -10,12 +10,12 @@
 #include "core/format.h"
 #include "core/missing.h"
 #include "core/settings.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour.h"
 #include "model/domain.h"
-#include "model/hour_scan.h"
+#include "model/calmet/hour_scan.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 #include "stats/store.h"
 
 namespace vz {

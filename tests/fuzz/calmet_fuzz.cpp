@@ -7,10 +7,10 @@
 #include "core/failure.h"
 #include "core/settings.h"
 #include "fuzz_support.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string path = vzfuzz::input_file(data, size, "calmet.dat");

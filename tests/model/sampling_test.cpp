@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "calmet_files.h"
+#include "calmet/calmet_files.h"
 #include "core/array.h"
 #include "core/console.h"
 #include "core/missing.h"
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "core/warnings.h"
-#include "model/calmet_header.h"
-#include "model/records.h"
+#include "model/calmet/header.h"
+#include "model/calmet/records.h"
 #include "model/sampling.h"
 #include "stats/store.h"
 #include "test_support.h"

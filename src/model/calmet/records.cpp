@@ -1,4 +1,4 @@
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "core/failure.h"
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
 
 namespace vz {
 

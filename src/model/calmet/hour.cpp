@@ -1,4 +1,4 @@
-#include "model/calmet_hour.h"
+#include "model/calmet/hour.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
-#include "model/calmet_header.h"
-#include "model/calmet_layout.h"
+#include "model/calmet/header.h"
+#include "model/calmet/layout.h"
 #include "model/domain.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 namespace vz {
 

@@ -12,8 +12,8 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/warnings.h"
-#include "model/calmet_header.h"
-#include "model/records.h"
+#include "model/calmet/header.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/calmet_header.h"
+#include "model/calmet/header.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/warnings.h"
 #include "model/projection.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 #include "model/transverse_mercator.h"
 
 namespace vz {

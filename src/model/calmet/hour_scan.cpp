@@ -1,4 +1,4 @@
-#include "model/hour_scan.h"
+#include "model/calmet/hour_scan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "core/missing.h"
 #include "core/parallel.h"
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
 #include "model/sampling.h"
 
 namespace vz {

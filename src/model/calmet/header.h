@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
 #include "model/domain.h"
 
 namespace vz {

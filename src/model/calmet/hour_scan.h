@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 namespace vz {
 
