@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/missing.h"
 #include "core/parallel.h"
@@ -28,7 +29,9 @@ struct Aligned {
   unsigned char* p = nullptr;
   explicit Aligned(std::size_t n)
       : p(static_cast<unsigned char*>(
-            std::aligned_alloc(kPageBytes, (n + kPageBytes - 1) / kPageBytes * kPageBytes))) {}
+            std::aligned_alloc(kPageBytes, (n + kPageBytes - 1) / kPageBytes * kPageBytes))) {
+    if (p == nullptr) throw std::bad_alloc();
+  }
   ~Aligned() { std::free(p); }
   Aligned(const Aligned&) = delete;
   Aligned& operator=(const Aligned&) = delete;
@@ -89,49 +92,23 @@ std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
   }
   if (s->hour_bytes_ <= 0) return nullptr;
   s->sites_ = std::move(sites);
-  const std::size_t nslots = std::size_t(threads) * 4;
-  s->slots_ = std::vector<Slot>(nslots);
-  for (int t = 0; t < threads; ++t) s->threads_.emplace_back([p = s.get(), t, threads] { p->work(t, threads); });
+  s->buffers_.resize(std::size_t(threads));
+  s->ahead_ = std::make_unique<HoursAhead<SampledHour>>(
+      threads, 4, [p = s.get()](int64_t n, SampledHour& out, int thread) {
+        return p->make_hour(n, out, thread);
+      });
   return s;
 }
 
-HourScan::~HourScan() {
-  stop_.store(true);
-  released_.store(INT64_MAX);
-  released_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
+HourScan::HourScan(const CalmetFile& f) : f_(f) {}
 
-const SampledHour& HourScan::hour(int64_t n) {
-  Slot& s = slots_[std::size_t(n) % slots_.size()];
-  for (int64_t r = s.ready.load(std::memory_order_acquire); r != n;
-       r = s.ready.load(std::memory_order_acquire))
-    s.ready.wait(r);
-  return s.data;
-}
+HourScan::~HourScan() { ahead_.reset(); }
 
-void HourScan::done(int64_t n) {
-  released_.store(n + 1, std::memory_order_release);
-  released_.notify_all();
-}
-
-void HourScan::work(int first, int step) {
-  const std::size_t cells = std::size_t(nx_) * std::size_t(ny_);
-  Buffers b(head_bytes_ + 8 + 4 * cells);
-  const int64_t nslots = int64_t(slots_.size());
-  for (int64_t n = first; !stop_.load(); n += step) {
-    for (int64_t r = released_.load(std::memory_order_acquire); n - nslots >= r;
-         r = released_.load(std::memory_order_acquire)) {
-      if (stop_.load()) return;
-      released_.wait(r);
-    }
-    if (stop_.load()) return;
-    Slot& s = slots_[std::size_t(n % nslots)];
-    read_hour(n, b, s.data);
-    s.ready.store(n, std::memory_order_release);
-    s.ready.notify_all();
-    if (s.data.kind != SampledHour::Kind::values) return;  // nothing lies beyond it
-  }
+bool HourScan::make_hour(int64_t n, SampledHour& out, int thread) {
+  std::unique_ptr<Buffers>& b = buffers_[std::size_t(thread)];
+  if (!b) b = std::make_unique<Buffers>(head_bytes_ + 8 + 4 * std::size_t(nx_) * std::size_t(ny_));
+  read_hour(n, *b, out);
+  return out.kind == SampledHour::Kind::values;
 }
 
 void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {

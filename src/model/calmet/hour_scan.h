@@ -7,13 +7,12 @@
 // and left to the hourly reader, which then meets the difference and reports
 // it as it always did. Only level 1 is sampled here, and only files of the
 // older layout are read so (the caller sees to it).
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "model/calmet/records.h"
+#include "model/hours_ahead.h"
 
 namespace vz {
 
@@ -50,9 +49,11 @@ class HourScan {
   HourScan(const HourScan&) = delete;
   HourScan& operator=(const HourScan&) = delete;
 
-  // Hour n after the first (0-based), once read; valid until done(n).
-  const SampledHour& hour(int64_t n);
-  void done(int64_t n);
+  // Hour n after the first (0-based), once read; valid until done(n). A
+  // failure on the thread that read it (memory that could not be had) is
+  // raised here, at its turn.
+  const SampledHour& hour(int64_t n) { return ahead_->item(n); }
+  void done(int64_t n) { ahead_->done(n); }
   // Where hour n starts, for the hourly reader to take over there.
   int64_t offset_of(int64_t n) const { return next_offset_ + n * hour_bytes_; }
 
@@ -65,14 +66,12 @@ class HourScan {
     uint32_t word;  // the leading word every hour must have
     unsigned char label[8];
   };
-  struct Slot {
-    std::atomic<int64_t> ready{-1};
-    SampledHour data;
-  };
   struct Buffers;
 
-  HourScan(const CalmetFile& f) : f_(f) {}
-  void work(int first, int step);
+  explicit HourScan(const CalmetFile& f);
+  // Reads hour n on thread `thread` of the scan; false when no hour of the
+  // scan follows it.
+  bool make_hour(int64_t n, SampledHour& out, int thread);
   void read_hour(int64_t n, Buffers& b, SampledHour& out) const;
 
   const CalmetFile& f_;
@@ -82,10 +81,8 @@ class HourScan {
   std::size_t head_bytes_ = 0;
   bool lcalgrd_ = false;
   std::vector<SampleSite> sites_;
-  std::vector<Slot> slots_;
-  std::atomic<int64_t> released_{0};  // hours before this one are done with
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Buffers>> buffers_;  // each thread's, made on it
+  std::unique_ptr<HoursAhead<SampledHour>> ahead_;  // last: its threads use the members above
 };
 
 }  // namespace vz
