@@ -7,17 +7,14 @@
 
 #include "core/missing.h"
 #include "core/parallel.h"
+#include "model/calmet/hour_group.h"
 #include "model/calmet/layout.h"
-#include "model/sampling.h"
+#include "model/grid.h"
 
 namespace vz {
 
 namespace {
 constexpr std::size_t kPageBytes = 4096;
-// The two-dimensional records after the winds and temperatures; the
-// humidity record is the tenth.
-constexpr int kTwoDRecords = 11;
-constexpr int kIrhIndex = 9;
 
 uint32_t le_u32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
@@ -52,12 +49,10 @@ struct HourScan::Buffers {
 std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
                                           const std::vector<CalmetFile::Mark>& marks,
                                           int64_t next_offset, int nx, int ny,
-                                          int nz, bool lcalgrd, std::vector<SampleSite> sites,
+                                          int nz, bool lcalgrd, std::vector<SamplePoint> points,
                                           int threads) {
-  const int per_level = lcalgrd ? 3 : 2;
-  const std::size_t expected = std::size_t(nz) * std::size_t(per_level) +
-                               (lcalgrd ? std::size_t(nz) : 0) + std::size_t(kTwoDRecords);
-  if (threads < 2 || nx <= 0 || ny <= 0 || nz <= 0 || marks.size() != expected) return nullptr;
+  const std::vector<GroupRecord> group = hour_group(nz, lcalgrd);
+  if (threads < 2 || nx <= 0 || ny <= 0 || nz <= 0 || marks.size() != group.size()) return nullptr;
   std::unique_ptr<HourScan> s(new HourScan(f));
   s->nx_ = nx;
   s->ny_ = ny;
@@ -70,16 +65,17 @@ std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const CalmetFile::Mark& m = marks[i];
     if ((m.word & 0x80000000u) != 0) return nullptr;  // continued records
+    const GroupRecord& g = group[i];
     Record r{};
-    if (i < std::size_t(nz * per_level)) {
-      r.level = int(i) / per_level + 1;
-      const int j = int(i) % per_level;
-      r.role = j == 0 ? Role::u : j == 1 ? Role::v : Role::face;
-    } else if (lcalgrd && i < std::size_t(nz * (per_level + 1))) {
-      r.role = Role::t;
-      r.level = int(i) - nz * per_level + 1;
-    } else {
-      r.role = int(i - (expected - kTwoDRecords)) == kIrhIndex ? Role::irh : Role::plain2d;
+    r.level = g.level;
+    switch (g.role) {
+      case GroupRole::u: r.role = Role::u; break;
+      case GroupRole::v: r.role = Role::v; break;
+      case GroupRole::face: r.role = Role::face; break;
+      case GroupRole::t: r.role = Role::t; break;
+      case GroupRole::surface:
+        r.role = kSurfaceRecords[g.surface].humidity ? Role::irh : Role::plain2d;
+        break;
     }
     r.at = m.offset - first;
     r.word = m.word;
@@ -91,7 +87,7 @@ std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
     s->roles_.push_back(r);
   }
   if (s->hour_bytes_ <= 0) return nullptr;
-  s->sites_ = std::move(sites);
+  s->points_ = std::move(points);
   s->buffers_.resize(std::size_t(threads));
   s->ahead_ = std::make_unique<HoursAhead<SampledHour>>(
       threads, 4, [p = s.get()](int64_t n, SampledHour& out, int thread) {
@@ -164,26 +160,27 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
     std::fill(t, t + cells, kMissing);
     fields[2] = t;
   }
-  const std::size_t nsite = sites_.size();
-  out.u.resize(nsite);
-  out.v.resize(nsite);
-  out.t.resize(nsite);
-  out.q.resize(nsite);
-  for (std::size_t i = 0; i < nsite; ++i) {
-    const SampleSite& s = sites_[i];
+  const std::size_t npoint = points_.size();
+  ModelHour& h = out.hour;
+  h.u.resize(npoint);
+  h.v.resize(npoint);
+  h.t.resize(npoint);
+  h.q.resize(npoint);
+  for (std::size_t i = 0; i < npoint; ++i) {
+    const SamplePoint& s = points_[i];
     float u = kMissing, v = kMissing, t = kMissing, q = kMissing;
-    if (s.level1) {
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[0], u);
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[1], v);
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[2], t);
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[3], q);
+    if (s.level == 1) {
+      u = interp(s.ric, s.rjc, nx_, ny_, fields[0]);
+      v = interp(s.ric, s.rjc, nx_, ny_, fields[1]);
+      t = interp(s.ric, s.rjc, nx_, ny_, fields[2]);
+      q = interp(s.ric, s.rjc, nx_, ny_, fields[3]);
     }
-    out.u[i] = u;
-    out.v[i] = v;
-    out.t[i] = t;
-    out.q[i] = q;
+    h.u[i] = u;
+    h.v[i] = v;
+    h.t[i] = t;
+    h.q[i] = q;
   }
-  out.stamp = level_time.stamp;
+  h.stamp = level_time.stamp;
   out.kind = SampledHour::Kind::values;
 }
 

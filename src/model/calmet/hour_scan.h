@@ -13,22 +13,17 @@
 
 #include "model/calmet/records.h"
 #include "model/hours_ahead.h"
+#include "model/model_source.h"
 
 namespace vz {
 
-// The model values of one hour at the sites.
+// One hour as the scan read it.
 struct SampledHour {
   enum class Kind { values, end_of_file, irregular };
   Kind kind = Kind::irregular;
-  int32_t stamp = 0;  // the hour's YYYYJJJHH: the stamp of its last level's U record
-  std::vector<float> u, v, t, q;  // sites 1..n at [0..n-1]
-};
-
-// Where a site is sampled: cell-centre column and row, and whether it lies
-// at level 1 (otherwise its values are missing).
-struct SampleSite {
-  float ric, rjc;
-  bool level1;
+  // values: the model values at the points, stamped with the stamp of the
+  // hour's last level's U record.
+  ModelHour hour;
 };
 
 // Threads for reading model hours: worker_threads() of core/parallel.h.
@@ -43,7 +38,7 @@ class HourScan {
   static std::unique_ptr<HourScan> start(const CalmetFile& f,
                                          const std::vector<CalmetFile::Mark>& first_marks,
                                          int64_t next_offset, int nx, int ny,
-                                         int nz, bool lcalgrd, std::vector<SampleSite> sites,
+                                         int nz, bool lcalgrd, std::vector<SamplePoint> points,
                                          int threads);
   ~HourScan();
   HourScan(const HourScan&) = delete;
@@ -80,7 +75,7 @@ class HourScan {
   int nx_ = 0, ny_ = 0;
   std::size_t head_bytes_ = 0;
   bool lcalgrd_ = false;
-  std::vector<SampleSite> sites_;
+  std::vector<SamplePoint> points_;  // sampled when at level 1
   std::vector<std::unique_ptr<Buffers>> buffers_;  // each thread's, made on it
   std::unique_ptr<HoursAhead<SampledHour>> ahead_;  // last: its threads use the members above
 };
