@@ -4,12 +4,8 @@
 
 namespace vz {
 
-float GridNorth::at(float lat, float lon) const {
-  if (utm_) return float(utm_forward(lat, lon, zone_, south_).gamma);
-  float dlon = lon - clon_;
-  if (dlon > 180.0f) dlon = dlon - 360.0f;
-  if (dlon < -180.0f) dlon = dlon + 360.0f;
-  return dlon * cone_ * hemisphere_;
+float GridNorth::utm_convergence(float lat, float lon) const {
+  return float(utm_forward(lat, lon, zone_, south_).gamma);
 }
 
 GridProjection::GridProjection(const Domain& d)

@@ -35,9 +35,18 @@ class GridNorth {
       : utm_(d.projection == MapProjection::utm), hemisphere_(d.clat >= 0.0f ? 1.0f : -1.0f),
         clon_(d.clon), cone_(d.cone_factor), zone_(d.utm_zone), south_(d.utm_south) {}
   // Degrees from true north to grid north at the point (ProjectedPoint::north).
-  float at(float lat, float lon) const;
+  // Inline: the observation readers turn every wind they read.
+  float at(float lat, float lon) const {
+    if (utm_) return utm_convergence(lat, lon);
+    float dlon = lon - clon_;
+    if (dlon > 180.0f) dlon = dlon - 360.0f;
+    if (dlon < -180.0f) dlon = dlon + 360.0f;
+    return dlon * cone_ * hemisphere_;
+  }
 
  private:
+  float utm_convergence(float lat, float lon) const;
+
   bool utm_;
   float hemisphere_;  // Lambert: 1 for an origin at or north of the equator, -1 south of it
   float clon_;        // Lambert: central meridian, degrees east
