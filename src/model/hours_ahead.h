@@ -28,7 +28,8 @@ class HoursAhead {
   // slots for each.
   HoursAhead(int threads, int slots_per_thread, Maker make)
       : make_(std::move(make)), slots_(std::size_t(threads) * std::size_t(slots_per_thread)) {
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this, t, threads] { work(t, threads); });
+    for (int t = 0; t < threads; ++t)
+      threads_.emplace_back([this, t, threads] { work(t, threads); });
   }
   // Stops the threads (an hour being made is finished first) and waits for them.
   ~HoursAhead() {

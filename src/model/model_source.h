@@ -30,7 +30,7 @@ struct SamplePoint {
 // where a point lies off the grid's interpolation range or its level.
 struct ModelHour {
   int32_t stamp = 0;  // the hour's YYYYJJJHH, local standard time as the file stamps it
-  std::vector<float> u, v;  // wind along the grid's x and y axes, m/s (grid-relative, not true east)
+  std::vector<float> u, v;  // wind along the grid's x and y axes, m/s (not turned to true east)
   std::vector<float> t;     // temperature, K
   std::vector<float> q;     // relative humidity, percent
 };

@@ -32,7 +32,8 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
     refuse("Site tables or store smaller than the number of sites");
   std::vector<SamplePoint> points;
   points.reserve(std::size_t(g.nsite > 0 ? g.nsite : 0));
-  for (int n = 1; n <= g.nsite; ++n) points.push_back({s.ri(n) - 0.5f, s.rj(n) - 0.5f, int(s.rk(n))});
+  for (int n = 1; n <= g.nsite; ++n)
+    points.push_back({s.ri(n) - 0.5f, s.rj(n) - 0.5f, int(s.rk(n))});
   source.begin_hours(con, warnings, g, domain, met, std::move(points));
 
   const std::string found = "Found " + std::string(source.format()) + " day/hour:";
