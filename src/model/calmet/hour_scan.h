@@ -33,8 +33,9 @@ class HourScan {
  public:
   // Starts reading the hours after the first, which ended at next_offset,
   // its records' marks in first_marks (from CalmetFile::trace). Null when
-  // the first hour's shape does not allow it (continued records, an
-  // unexpected record count) or there are fewer than two threads.
+  // the first hour's shape does not allow it (continued records, a record
+  // count other than hour_group's) or there are fewer than two threads. Each
+  // thread's failure is carried to the taker (HoursAhead).
   static std::unique_ptr<HourScan> start(const CalmetFile& f,
                                          const std::vector<CalmetFile::Mark>& first_marks,
                                          int64_t next_offset, int nx, int ny,
