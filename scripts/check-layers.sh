@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ points to the file's own folder or to a
-# folder below it, and that no include uses a relative path. Prints each
-# offending line; exits 1 when there is one.
+# folder below it, and that no include uses a relative path. A subfolder
+# (model/calmet/, one per model format) counts as its folder, except that it
+# includes from no other subfolder of it: the formats stand beside each other.
+# Prints each offending line; exits 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 # What each folder may include, besides the standard library.
@@ -33,6 +35,14 @@ for dir in */; do
     elif [[ " ${allowed[$dir]} " != *" $top "* ]]; then
       echo "src/$file:$line: $dir/ includes from $top/, a layer above or beside it: \"$target\""
       bad=1
+    else
+      # The subfolders of the file's own folder and of the include's.
+      from_sub=$(sed -nE "s#^$dir/([^/]+)/.*#\1#p" <<<"$file")
+      to_sub=$(sed -nE "s#^$dir/([^/]+)/.*#\1#p" <<<"$target")
+      if [[ -n "$from_sub" && -n "$to_sub" && "$from_sub" != "$to_sub" ]]; then
+        echo "src/$file:$line: $dir/$from_sub/ includes from $dir/$to_sub/, a subfolder beside it: \"$target\""
+        bad=1
+      fi
     fi
   done < <(grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -r "$dir" || true)
 done

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <cerrno>
+#include <memory>
 
 #include "app/control_file.h"
 #include "core/calendar.h"
@@ -9,10 +10,9 @@
 #include "core/format.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
+#include "model/grid.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/model_source.h"
 #include "model/sampling.h"
 #include "obs/ascii_reader.h"
 #include "obs/ds472_reader.h"
@@ -42,12 +42,13 @@ void read_observations(Run& run, ControlSetup& setup) {
   warn_time_zone(run.general, run.sites, run.warnings);
 }
 
-void first_model_file(Run& run, ControlSetup& setup, CalmetFile& f) {
+// The first model file gives the run its grid, and the grid the station box.
+void first_model_file(Run& run, ControlSetup& setup, ModelSource& model) {
   General& g = run.general;
-  const GridSetup grid = grid_calmet(f, g);
-  report_grid(run.con, grid);
-  run.domain = grid.domain;
-  set_station_box(g, grid.box);
+  run.domain = model.set_up_grid(run.con);
+  const StationBox box = station_box(g, run.domain);
+  report_station_box(run.con, box);
+  set_station_box(g, box);
   read_observations(run, setup);
   if (g.nsite == 0) {
     run.con.write({"Error no valid stations on list or in region "});
@@ -119,30 +120,21 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   open_option_outputs(setup, cl);
 
   bool first = true;
-  bool fields_created = false;  // the model fields, created with the first hour that fits them
   for (;;) {
     std::string_view line;
     if (setup.control.next(line) != TextFile::Status::ok) break;
     std::string field = char_field(line, 1, 256);
     std::string path = file_name_of(field);
-    CalmetFile f;
-    if (!f.open(path)) fail_io(path, "cannot open CALMET file", errno);
+    const std::unique_ptr<ModelSource> model = open_model_source(path);
+    if (!model) fail_io(path, "cannot open CALMET file", errno);
     check_distinct(setup, path, false, "CALMET file");
     run.con.write({"Opened CALMET file:", int32_t{20}, field});
     if (first) {
       first = false;
-      first_model_file(run, setup, f);
+      first_model_file(run, setup, *model);
     }
-    // A file without hours has nothing for the fields to hold: getcalmet
-    // reads its header alone.
-    if (!fields_created && first_hour_holds_grid(run.con, run.domain, f)) {
-      alloc_met(run.met, run.domain.nx, run.domain.ny, run.domain.nz);
-      fields_created = true;
-    }
-    bool lmm5eof = false;
     getcalmet(run.con, run.warnings, run.domain, run.met, run.general, run.stat,
-              {run.sites.ri, run.sites.rj, run.sites.rk}, f, lmm5eof);
-    f.close();
+              {run.sites.ri, run.sites.rj, run.sites.rk}, *model);
   }
   if (first) {
     // Without a model file the observations are never read and nothing covers the period.

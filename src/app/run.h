@@ -25,7 +25,7 @@ struct Run {
   Domain domain;       // the grid of the first model file
   SiteFields sites;    // the kept stations
   StatFields stat;     // paired values, hour stamps and statistics
-  MetFields met;       // the model fields of the current hour
+  MetFields met;       // the current hour's model fields, kept by the model sources
 };
 
 }  // namespace vz

@@ -18,6 +18,12 @@ struct MetFields {
   // whoever samples them; empty: every level. The others are passed unread
   // and keep what they held.
   std::vector<bool> levels_in_use;
+  // All four fields are nx by ny by nz.
+  bool sized_for(int nx, int ny, int nz) const {
+    for (const Array3<float>* a : {&uwind, &vwind, &tempk, &wvap})
+      if (a->size1() != nx || a->size2() != ny || a->size3() != nz) return false;
+    return true;
+  }
   bool fills_level(int k) const {
     return levels_in_use.empty() ||
            (k >= 1 && std::size_t(k) <= levels_in_use.size() && levels_in_use[std::size_t(k - 1)]);

@@ -60,7 +60,7 @@ void LambertConformal::to_plane(float xlon, float ylat, float& xloc, float& yloc
   yloc = y - y0_;
 }
 
-void lcpgeo(int /*iway*/, float phic, float xlonc, float truelat1, float truelat2, float& xloc,
+void lcpgeo(float phic, float xlonc, float truelat1, float truelat2, float& xloc,
             float& yloc, float xlon, float ylat) {
   LambertConformal(phic, xlonc, truelat1, truelat2).to_plane(xlon, ylat, xloc, yloc);
 }

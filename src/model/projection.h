@@ -26,9 +26,9 @@ class LambertConformal {
   float y0_;     // plane y of the origin, km
 };
 
-// Geographic (ylat, xlon, degrees) to plane (xloc, yloc, km); iway is always 0
-// (geographic to plane) and is not read.
-void lcpgeo(int iway, float phic, float xlonc, float truelat1, float truelat2, float& xloc,
+// Geographic (ylat, xlon, degrees) to plane (xloc, yloc, km), the constants
+// worked out for the one point.
+void lcpgeo(float phic, float xlonc, float truelat1, float truelat2, float& xloc,
             float& yloc, float xlon, float ylat);
 
 // Cone factor of the grid set-up (its own rule, distinct from lcpgeo's constant).

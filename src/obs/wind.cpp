@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/domain.h"
-#include "model/transverse_mercator.h"
+#include "model/grid_projection.h"
 
 namespace vz {
 
@@ -13,26 +13,23 @@ float deg_per_rad() {
 }
 
 namespace {
-float lambert_turned(float direction, float lon, const Domain& domain) {
-  const float sign = domain.clat >= 0.0f ? 1.0f : -1.0f;
-  float dlon = lon - domain.clon;
-  if (dlon > 180.0f) dlon = dlon - 360.0f;
-  if (dlon < -180.0f) dlon = dlon + 360.0f;
-  return direction - dlon * domain.cone_factor * sign;
-}
-}  // namespace
-
-float grid_direction(float direction, float lat, float lon, const Domain& domain) {
-  float dir;
-  if (domain.projection == MapProjection::utm) {
-    const float gamma = float(utm_forward(lat, lon, domain.utm_zone, domain.utm_south).gamma);
-    dir = direction - gamma;
-  } else {
-    dir = lambert_turned(direction, lon, domain);
-  }
+// Less the angle from true north to grid north, wrapped back into [0, 360].
+float turned(float direction, float north) {
+  float dir = direction - north;
   if (dir > 360.0f) dir = dir - 360.0f;
   if (dir < 0.0f) dir = dir + 360.0f;
   return dir;
+}
+}  // namespace
+
+float grid_direction(float direction, float lat, float lon, const GridProjection& projection) {
+  return turned(direction, projection.grid_north(lat, lon));
+}
+
+// The angle alone needs no projection constants: the grid record's values
+// are enough, so a call costs what it did before the projection object.
+float grid_direction(float direction, float lat, float lon, const Domain& domain) {
+  return turned(direction, GridNorth(domain).at(lat, lon));
 }
 
 }  // namespace vz

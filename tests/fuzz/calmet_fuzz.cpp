@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "core/failure.h"
-#include "core/settings.h"
 #include "fuzz_support.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string path = vzfuzz::input_file(data, size, "calmet.dat");
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vz::CalmetFile f;
   if (!f.open(path)) return 0;
   try {
-    vz::General general;  // the whole grid
-    const vz::GridSetup grid = vz::grid_calmet(f, general);
+    const vz::GridSetup grid = vz::grid_calmet(f);
     vz::report_grid(con, grid);
     vz::Domain domain = grid.domain;
     if (!vz::first_hour_holds_grid(con, domain, f)) return 0;

@@ -34,7 +34,7 @@ TEST(Projection, ReferenceTable) {
   for (const Row& r : rows) {
     ++n;
     float x = 1e9f, y = 1e9f;
-    vz::lcpgeo(0, r.phic, r.xlonc, r.t1, r.t2, x, y, r.xlon, r.ylat);
+    vz::lcpgeo(r.phic, r.xlonc, r.t1, r.t2, x, y, r.xlon, r.ylat);
     near6(x, r.x, "xloc", n);
     near6(y, r.y, "yloc", n);
   }
@@ -42,7 +42,7 @@ TEST(Projection, ReferenceTable) {
 
 TEST(Projection, OriginMapsToZero) {
   float x = 1, y = 1;
-  vz::lcpgeo(0, -30, 150, -20, -40, x, y, 150, -30);
+  vz::lcpgeo(-30, 150, -20, -40, x, y, 150, -30);
   EXPECT_EQ(x, 0.0f);
   EXPECT_EQ(y, 0.0f);
 }
@@ -51,10 +51,10 @@ TEST(Projection, OriginMapsToZero) {
 // east, -175 to 175 is 10 degrees west.
 TEST(Projection, DateLineWrap) {
   float xe, ye, xw, yw, x10, y10, xm10, ym10;
-  vz::lcpgeo(0, 40, 175, 33, 45, xe, ye, -175, 45);
-  vz::lcpgeo(0, 40, 0, 33, 45, x10, y10, 10, 45);
-  vz::lcpgeo(0, 40, -175, 33, 45, xw, yw, 175, 45);
-  vz::lcpgeo(0, 40, 0, 33, 45, xm10, ym10, -10, 45);
+  vz::lcpgeo(40, 175, 33, 45, xe, ye, -175, 45);
+  vz::lcpgeo(40, 0, 33, 45, x10, y10, 10, 45);
+  vz::lcpgeo(40, -175, 33, 45, xw, yw, 175, 45);
+  vz::lcpgeo(40, 0, 33, 45, xm10, ym10, -10, 45);
   EXPECT_EQ(xe, x10);
   EXPECT_EQ(ye, y10);
   EXPECT_GT(xe, 0.0f);
@@ -131,7 +131,7 @@ TEST(Projection, PrecomputedConstantsGiveTheSameBits) {
         float xr = 0, yr = 0, xp = 0, yp = 0, xl = 0, yl = 0;
         one_shot(g.clat, g.clon, g.tlat1, g.tlat2, xr, yr, lon, lat);
         proj.to_plane(lon, lat, xp, yp);
-        vz::lcpgeo(0, g.clat, g.clon, g.tlat1, g.tlat2, xl, yl, lon, lat);
+        vz::lcpgeo(g.clat, g.clon, g.tlat1, g.tlat2, xl, yl, lon, lat);
         ASSERT_EQ(std::bit_cast<uint32_t>(xp), std::bit_cast<uint32_t>(xr))
             << g.clat << " " << g.clon << " at " << lat << " " << lon;
         ASSERT_EQ(std::bit_cast<uint32_t>(yp), std::bit_cast<uint32_t>(yr))

@@ -7,19 +7,21 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "calmet_files.h"
+#include "calmet/calmet_files.h"
 #include "core/array.h"
 #include "core/console.h"
 #include "core/missing.h"
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "core/warnings.h"
-#include "model/calmet_header.h"
-#include "model/records.h"
+#include "model/calmet/header.h"
+#include "model/calmet/records.h"
+#include "model/model_source.h"
 #include "model/sampling.h"
 #include "stats/store.h"
 #include "test_support.h"
@@ -28,55 +30,6 @@ namespace {
 
 namespace cw = vz::calmet_writer;
 using vztest::Stopped;
-
-// ---- interp ---------------------------------------------------------------
-
-TEST(Interp, CellCentresAndBetween) {
-  const int nx = 10, ny = 12;
-  std::vector<float> a(nx * ny);
-  auto at = [&](int i, int j) -> float& { return a[std::size_t(i - 1 + nx * (j - 1))]; };
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) at(i, j) = float(i * i + 7 * j);
-  float out = 0;
-  vz::interp(false, 5.0f, 7.0f, nx, ny, a.data(), out);  // site at 5.5, 7.5
-  EXPECT_EQ(out, at(5, 7));
-  vz::interp(false, 5.25f, 7.0f, nx, ny, a.data(), out);  // site at 5.75, 7.5
-  EXPECT_EQ(out, at(5, 7) + (at(6, 7) - at(5, 7)) * 0.25f);
-  vz::interp(false, 8.0f, 10.0f, nx, ny, a.data(), out);  // the last usable corner
-  EXPECT_EQ(out, at(8, 10));
-
-  // Corners 1, 3 (east), 5 (north), 11: 1.5 along the south edge, 6.5 along
-  // the north edge, 4.0 half way up.
-  const float b[] = {1, 3, 0, 0, 5, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  vz::interp(false, 1.25f, 1.5f, 4, 4, b, out);
-  EXPECT_EQ(out, 4.0f);
-}
-
-TEST(Interp, OutsideTheUsableGridIsMissing) {
-  const int nx = 10, ny = 12;
-  std::vector<float> a(nx * ny, 3.0f);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    float ri, rj;
-    int nx, ny;
-    bool inside;
-  };
-  const Case cases[] = {
-      {8.99f, 5.0f, nx, ny, true},   {9.0f, 5.0f, nx, ny, false},  // between the last two centres
-      {9.7f, 5.0f, nx, ny, false},   {1.0f, 5.0f, nx, ny, true},
-      {0.99f, 5.0f, nx, ny, false},  {-0.3f, 5.0f, nx, ny, false},  // truncates to 0
-      {5.0f, 10.9f, nx, ny, true},   {5.0f, 11.0f, nx, ny, false},
-      {5.0f, 0.5f, nx, ny, false},   {nan, 5.0f, nx, ny, false},
-      {5.0f, 1e30f, nx, ny, false},  {-1e30f, 5.0f, nx, ny, false},
-      {1.0f, 1.0f, 3, 3, true},      {1.99f, 1.99f, 3, 3, true},  // nx = 3: only ii = 1
-      {2.0f, 1.0f, 3, 3, false},     {1.0f, 1.0f, 2, 2, false},   // nx = 2: nothing
-  };
-  for (const Case& c : cases) {
-    float out = 0;
-    vz::interp(false, c.ri, c.rj, c.nx, c.ny, a.data(), out);
-    EXPECT_EQ(out, c.inside ? 3.0f : -999.0f) << c.ri << " " << c.rj << " nx " << c.nx;
-  }
-}
 
 // ---- getcalmet ------------------------------------------------------------
 
@@ -149,14 +102,12 @@ struct SampleRun : mtest::ModelRun {
     }
     grid(NX, NY, NZ);
   }
-  Stopped sample(const std::string& path, bool* eof_out = nullptr) {
-    vz::CalmetFile f;
-    EXPECT_TRUE(f.open(path));
-    bool eof = false;
-    Stopped o = vztest::capture_failure(
-        [&] { vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, f, eof); });
-    if (eof_out) *eof_out = eof;
-    return o;
+  Stopped sample(const std::string& path) {
+    const std::unique_ptr<vz::ModelSource> source = vz::open_model_source(path);
+    EXPECT_TRUE(source != nullptr) << path;
+    if (source == nullptr) return Stopped{true, -1, "cannot open " + path};
+    return vztest::capture_failure(
+        [&] { vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, *source); });
   }
 };
 
@@ -175,10 +126,8 @@ TEST(Getcalmet, PeriodFilterAndStore) {
   mtest::write_bytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end() - 100));
 
   SampleRun t(200501000, 200501123, 10, 2, kSites);
-  bool eof = false;
-  Stopped o = t.sample(path, &eof);
+  Stopped o = t.sample(path);
   ASSERT_FALSE(o.stopped) << o.message;
-  EXPECT_TRUE(eof);
 
   std::string want;
   for (int32_t s = 200500900; s <= 200500923; ++s)
@@ -213,9 +162,7 @@ TEST(Getcalmet, FileAfterThePeriodStoresNothing) {
   const std::string path = "m.dat";
   mtest::write_calmet(path, header(), hours_from(200501200, 3));
   SampleRun t(200501000, 200501123, 10, 2, kSites);
-  bool eof = false;
-  ASSERT_FALSE(t.sample(path, &eof).stopped);
-  EXPECT_TRUE(eof);
+  ASSERT_FALSE(t.sample(path).stopped);
   EXPECT_EQ(t.console(), "");
   for (int id = 1; id <= 2; ++id)
     for (int ih = 1; ih <= 24; ++ih) EXPECT_EQ(t.stat.idatime(ih, id), -999);
@@ -296,7 +243,6 @@ TEST(Getcalmet, LaterFileWithOtherGridIsRefused) {
 struct Outcome {
   std::string console;
   Stopped stop;
-  bool eof = false;
   std::vector<float> store;
 };
 
@@ -304,7 +250,7 @@ Outcome sample_with_threads(const std::string& path, const char* threads) {
   vz::set_worker_threads_for_test(std::atoi(threads));
   SampleRun t(200500900, 200501023, 9, 2, kSites);
   Outcome o;
-  o.stop = t.sample(path, &o.eof);
+  o.stop = t.sample(path);
   vz::set_worker_threads_for_test(0);
   o.console = t.console();
   const vz::StatFields& st = t.stat;
@@ -371,7 +317,6 @@ TEST(Getcalmet, HoursReadSideBySideEndAsOnOneThread) {
     EXPECT_EQ(four.stop.stopped, one.stop.stopped) << cases[c].what;
     EXPECT_EQ(four.stop.status, one.stop.status) << cases[c].what;
     EXPECT_EQ(four.stop.message, one.stop.message) << cases[c].what;
-    EXPECT_EQ(four.eof, one.eof) << cases[c].what;
     EXPECT_EQ(four.store, one.store) << cases[c].what;
     if (cases[c].stops >= 0) {
       EXPECT_EQ(one.stop.stopped, cases[c].stops == 1) << cases[c].what;
@@ -425,7 +370,6 @@ TEST(Getcalmet, NewerLayoutsAndMissingRecordsEndAsOnOneThread) {
     EXPECT_EQ(four.console, one.console) << c.what;
     EXPECT_EQ(four.stop.stopped, one.stop.stopped) << c.what;
     EXPECT_EQ(four.stop.message, one.stop.message) << c.what;
-    EXPECT_EQ(four.eof, one.eof) << c.what;
     EXPECT_EQ(four.store, one.store) << c.what;
     if (!c.stops) {
       EXPECT_GE(std::count(one.console.begin(), one.console.end(), '/'), 39) << c.what;

@@ -38,7 +38,7 @@ TEST(GridPosition, SameBitsAsLcpgeoPerPoint) {
     for (float lat = g.clat - 10.0f; lat <= g.clat + 10.0f; lat += 0.37f)
       for (float lon = g.clon - 15.0f; lon <= g.clon + 15.0f; lon += 0.53f) {
         float x = 0, y = 0;
-        vz::lcpgeo(0, g.clat, g.clon, g.tlat1, g.tlat2, x, y, lon, lat);
+        vz::lcpgeo(g.clat, g.clon, g.tlat1, g.tlat2, x, y, lon, lat);
         const float ri = (x - g.x0) / g.dx + 1.0f;
         const float rj = (y - g.y0) / g.dx + 1.0f;
         const vz::GridPos p = place.at(lat, lon);

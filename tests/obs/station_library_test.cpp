@@ -34,7 +34,7 @@ std::string station(const std::string& id, char ns, const std::string& lat7, cha
 // Grid position as the site table defines it.
 void grid_pos(const vz::Domain& d, float lat, float lon, float& ri, float& rj) {
   float x = 0, y = 0;
-  vz::lcpgeo(0, d.clat, d.clon, d.tlat1, d.tlat2, x, y, lon, lat);
+  vz::lcpgeo(d.clat, d.clon, d.tlat1, d.tlat2, x, y, lon, lat);
   ri = (x - d.x0mm5) / d.deltax + 1.0f;
   rj = (y - d.y0mm5) / d.deltax + 1.0f;
 }

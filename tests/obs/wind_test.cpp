@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/domain.h"
+#include "model/grid_projection.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ TEST(Wind, GridDirection) {
     d.cone_factor = c.cone;
     EXPECT_NEAR(vz::grid_direction(c.dir, 0.0f, c.lon, d), c.expected, 2e-5)
         << c.dir << " at " << c.lon;
+    // The grid's projection object turns alike, to the last bit.
+    EXPECT_EQ(vz::grid_direction(c.dir, 0.0f, c.lon, vz::GridProjection(d)),
+              vz::grid_direction(c.dir, 0.0f, c.lon, d));
   }
   // 180 / arccos(-1) in floats is one unit of the last place below 180 / pi
   // rounded to a float.
@@ -68,6 +72,8 @@ TEST(Wind, UtmGridDirectionByConvergence) {
     if (want > 360.0) want -= 360.0;
     if (want < 0.0) want += 360.0;
     EXPECT_NEAR(vz::grid_direction(c.dir, c.lat, c.lon, d), want, 1e-4) << c.what;
+    EXPECT_EQ(vz::grid_direction(c.dir, c.lat, c.lon, vz::GridProjection(d)),
+              vz::grid_direction(c.dir, c.lat, c.lon, d)) << c.what;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -26,11 +27,12 @@
 #include "core/warnings.h"
 #include "core/missing.h"
 #include "core/settings.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour.h"
 #include "model/domain.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
+#include "model/model_source.h"
 #include "model/sampling.h"
 #include "stats/store.h"
 
@@ -177,11 +179,10 @@ int main(int argc, char** argv) {
         rj(n) = 2.0f + float(n / 10) * float(ny - 4) / 5.0f;
       }
       t0 = Clock::now();
-      vz::CalmetFile g;
-      if (!g.open(path)) vz::fail_io(path, "open");
-      bool lmm5eof = false;
+      const std::unique_ptr<vz::ModelSource> source = vz::open_model_source(path);
+      if (!source) vz::fail_io(path, "open");
       vz::Warnings warnings(quiet);
-      vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, g, lmm5eof);
+      vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, *source);
       best_sample = std::min(best_sample, seconds_since(t0));
     }
   } catch (const vz::Failure& s) {

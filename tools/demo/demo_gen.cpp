@@ -97,7 +97,7 @@ std::vector<Station> stations() {
   }
   for (Station& st : s) {
     float x, y;
-    vz::lcpgeo(0, kClat, kClon, kT1, kT2, x, y, st.lon, st.lat);
+    vz::lcpgeo(kClat, kClon, kT1, kT2, x, y, st.lon, st.lat);
     st.ri = (x - x0_m() * 0.001f) / (kDx * 0.001f) + 1.0f;
     st.rj = (y - y0_m() * 0.001f) / (kDx * 0.001f) + 1.0f;
   }

@@ -1,4 +1,4 @@
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "core/failure.h"
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
+#include "model/model_source.h"
 
 namespace vz {
 
@@ -58,20 +57,9 @@ bool CalmetFile::open(const std::string& path) {
   layout_ = &calmet_layout_v20();
   winds_only_ = false;
   time_zone_.clear();
-  // A directory opens for reading on some systems and then fails every read;
-  // only a regular file has the size that every length word is checked against.
-  // errno gives the reason: the system's, or that a directory, pipe or device
-  // cannot be read as one.
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    errno = ec ? ec.value() : ENOENT;
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    errno = std::filesystem::is_directory(status) ? EISDIR : ESPIPE;
-    return false;
-  }
+  // Only a regular file has the size that every length word is checked
+  // against; errno gives the reason otherwise.
+  if (!regular_file(path)) return false;
   if (buf_ == nullptr) {
     // A page-aligned window, with a page to spare: each refill lands at the
     // same offset within a page as in the file, which keeps the copy fast.

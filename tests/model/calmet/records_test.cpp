@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calmet_files.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace {

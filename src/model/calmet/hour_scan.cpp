@@ -1,22 +1,20 @@
-#include "model/hour_scan.h"
+#include "model/calmet/hour_scan.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/missing.h"
 #include "core/parallel.h"
-#include "model/calmet_layout.h"
-#include "model/sampling.h"
+#include "model/calmet/hour_group.h"
+#include "model/calmet/layout.h"
+#include "model/grid.h"
 
 namespace vz {
 
 namespace {
 constexpr std::size_t kPageBytes = 4096;
-// The two-dimensional records after the winds and temperatures; the
-// humidity record is the tenth.
-constexpr int kTwoDRecords = 11;
-constexpr int kIrhIndex = 9;
 
 uint32_t le_u32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
@@ -28,7 +26,9 @@ struct Aligned {
   unsigned char* p = nullptr;
   explicit Aligned(std::size_t n)
       : p(static_cast<unsigned char*>(
-            std::aligned_alloc(kPageBytes, (n + kPageBytes - 1) / kPageBytes * kPageBytes))) {}
+            std::aligned_alloc(kPageBytes, (n + kPageBytes - 1) / kPageBytes * kPageBytes))) {
+    if (p == nullptr) throw std::bad_alloc();
+  }
   ~Aligned() { std::free(p); }
   Aligned(const Aligned&) = delete;
   Aligned& operator=(const Aligned&) = delete;
@@ -49,12 +49,10 @@ struct HourScan::Buffers {
 std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
                                           const std::vector<CalmetFile::Mark>& marks,
                                           int64_t next_offset, int nx, int ny,
-                                          int nz, bool lcalgrd, std::vector<SampleSite> sites,
+                                          int nz, bool lcalgrd, std::vector<SamplePoint> points,
                                           int threads) {
-  const int per_level = lcalgrd ? 3 : 2;
-  const std::size_t expected = std::size_t(nz) * std::size_t(per_level) +
-                               (lcalgrd ? std::size_t(nz) : 0) + std::size_t(kTwoDRecords);
-  if (threads < 2 || nx <= 0 || ny <= 0 || nz <= 0 || marks.size() != expected) return nullptr;
+  const std::vector<GroupRecord> group = hour_group(nz, lcalgrd);
+  if (threads < 2 || nx <= 0 || ny <= 0 || nz <= 0 || marks.size() != group.size()) return nullptr;
   std::unique_ptr<HourScan> s(new HourScan(f));
   s->nx_ = nx;
   s->ny_ = ny;
@@ -67,16 +65,17 @@ std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const CalmetFile::Mark& m = marks[i];
     if ((m.word & 0x80000000u) != 0) return nullptr;  // continued records
+    const GroupRecord& g = group[i];
     Record r{};
-    if (i < std::size_t(nz * per_level)) {
-      r.level = int(i) / per_level + 1;
-      const int j = int(i) % per_level;
-      r.role = j == 0 ? Role::u : j == 1 ? Role::v : Role::face;
-    } else if (lcalgrd && i < std::size_t(nz * (per_level + 1))) {
-      r.role = Role::t;
-      r.level = int(i) - nz * per_level + 1;
-    } else {
-      r.role = int(i - (expected - kTwoDRecords)) == kIrhIndex ? Role::irh : Role::plain2d;
+    r.level = g.level;
+    switch (g.role) {
+      case GroupRole::u: r.role = Role::u; break;
+      case GroupRole::v: r.role = Role::v; break;
+      case GroupRole::face: r.role = Role::face; break;
+      case GroupRole::t: r.role = Role::t; break;
+      case GroupRole::surface:
+        r.role = kSurfaceRecords[g.surface].humidity ? Role::irh : Role::plain2d;
+        break;
     }
     r.at = m.offset - first;
     r.word = m.word;
@@ -88,50 +87,24 @@ std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
     s->roles_.push_back(r);
   }
   if (s->hour_bytes_ <= 0) return nullptr;
-  s->sites_ = std::move(sites);
-  const std::size_t nslots = std::size_t(threads) * 4;
-  s->slots_ = std::vector<Slot>(nslots);
-  for (int t = 0; t < threads; ++t) s->threads_.emplace_back([p = s.get(), t, threads] { p->work(t, threads); });
+  s->points_ = std::move(points);
+  s->buffers_.resize(std::size_t(threads));
+  s->ahead_ = std::make_unique<HoursAhead<SampledHour>>(
+      threads, 4, [p = s.get()](int64_t n, SampledHour& out, int thread) {
+        return p->make_hour(n, out, thread);
+      });
   return s;
 }
 
-HourScan::~HourScan() {
-  stop_.store(true);
-  released_.store(INT64_MAX);
-  released_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
+HourScan::HourScan(const CalmetFile& f) : f_(f) {}
 
-const SampledHour& HourScan::hour(int64_t n) {
-  Slot& s = slots_[std::size_t(n) % slots_.size()];
-  for (int64_t r = s.ready.load(std::memory_order_acquire); r != n;
-       r = s.ready.load(std::memory_order_acquire))
-    s.ready.wait(r);
-  return s.data;
-}
+HourScan::~HourScan() { ahead_.reset(); }
 
-void HourScan::done(int64_t n) {
-  released_.store(n + 1, std::memory_order_release);
-  released_.notify_all();
-}
-
-void HourScan::work(int first, int step) {
-  const std::size_t cells = std::size_t(nx_) * std::size_t(ny_);
-  Buffers b(head_bytes_ + 8 + 4 * cells);
-  const int64_t nslots = int64_t(slots_.size());
-  for (int64_t n = first; !stop_.load(); n += step) {
-    for (int64_t r = released_.load(std::memory_order_acquire); n - nslots >= r;
-         r = released_.load(std::memory_order_acquire)) {
-      if (stop_.load()) return;
-      released_.wait(r);
-    }
-    if (stop_.load()) return;
-    Slot& s = slots_[std::size_t(n % nslots)];
-    read_hour(n, b, s.data);
-    s.ready.store(n, std::memory_order_release);
-    s.ready.notify_all();
-    if (s.data.kind != SampledHour::Kind::values) return;  // nothing lies beyond it
-  }
+bool HourScan::make_hour(int64_t n, SampledHour& out, int thread) {
+  std::unique_ptr<Buffers>& b = buffers_[std::size_t(thread)];
+  if (!b) b = std::make_unique<Buffers>(head_bytes_ + 8 + 4 * std::size_t(nx_) * std::size_t(ny_));
+  read_hour(n, *b, out);
+  return out.kind == SampledHour::Kind::values;
 }
 
 void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
@@ -187,26 +160,27 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
     std::fill(t, t + cells, kMissing);
     fields[2] = t;
   }
-  const std::size_t nsite = sites_.size();
-  out.u.resize(nsite);
-  out.v.resize(nsite);
-  out.t.resize(nsite);
-  out.q.resize(nsite);
-  for (std::size_t i = 0; i < nsite; ++i) {
-    const SampleSite& s = sites_[i];
+  const std::size_t npoint = points_.size();
+  ModelHour& h = out.hour;
+  h.u.resize(npoint);
+  h.v.resize(npoint);
+  h.t.resize(npoint);
+  h.q.resize(npoint);
+  for (std::size_t i = 0; i < npoint; ++i) {
+    const SamplePoint& s = points_[i];
     float u = kMissing, v = kMissing, t = kMissing, q = kMissing;
-    if (s.level1) {
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[0], u);
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[1], v);
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[2], t);
-      interp(false, s.ric, s.rjc, nx_, ny_, fields[3], q);
+    if (s.level == 1) {
+      u = interp(s.ric, s.rjc, nx_, ny_, fields[0]);
+      v = interp(s.ric, s.rjc, nx_, ny_, fields[1]);
+      t = interp(s.ric, s.rjc, nx_, ny_, fields[2]);
+      q = interp(s.ric, s.rjc, nx_, ny_, fields[3]);
     }
-    out.u[i] = u;
-    out.v[i] = v;
-    out.t[i] = t;
-    out.q[i] = q;
+    h.u[i] = u;
+    h.v[i] = v;
+    h.t[i] = t;
+    h.q[i] = q;
   }
-  out.stamp = level_time.stamp;
+  h.stamp = level_time.stamp;
   out.kind = SampledHour::Kind::values;
 }
 

@@ -7,29 +7,23 @@
 // and left to the hourly reader, which then meets the difference and reports
 // it as it always did. Only level 1 is sampled here, and only files of the
 // older layout are read so (the caller sees to it).
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "model/records.h"
+#include "model/calmet/records.h"
+#include "model/hours_ahead.h"
+#include "model/model_source.h"
 
 namespace vz {
 
-// The model values of one hour at the sites.
+// One hour as the scan read it.
 struct SampledHour {
   enum class Kind { values, end_of_file, irregular };
   Kind kind = Kind::irregular;
-  int32_t stamp = 0;  // the hour's YYYYJJJHH: the stamp of its last level's U record
-  std::vector<float> u, v, t, q;  // sites 1..n at [0..n-1]
-};
-
-// Where a site is sampled: cell-centre column and row, and whether it lies
-// at level 1 (otherwise its values are missing).
-struct SampleSite {
-  float ric, rjc;
-  bool level1;
+  // values: the model values at the points, stamped with the stamp of the
+  // hour's last level's U record.
+  ModelHour hour;
 };
 
 // Threads for reading model hours: worker_threads() of core/parallel.h.
@@ -39,20 +33,23 @@ class HourScan {
  public:
   // Starts reading the hours after the first, which ended at next_offset,
   // its records' marks in first_marks (from CalmetFile::trace). Null when
-  // the first hour's shape does not allow it (continued records, an
-  // unexpected record count) or there are fewer than two threads.
+  // the first hour's shape does not allow it (continued records, a record
+  // count other than hour_group's) or there are fewer than two threads. Each
+  // thread's failure is carried to the taker (HoursAhead).
   static std::unique_ptr<HourScan> start(const CalmetFile& f,
                                          const std::vector<CalmetFile::Mark>& first_marks,
                                          int64_t next_offset, int nx, int ny,
-                                         int nz, bool lcalgrd, std::vector<SampleSite> sites,
+                                         int nz, bool lcalgrd, std::vector<SamplePoint> points,
                                          int threads);
   ~HourScan();
   HourScan(const HourScan&) = delete;
   HourScan& operator=(const HourScan&) = delete;
 
-  // Hour n after the first (0-based), once read; valid until done(n).
-  const SampledHour& hour(int64_t n);
-  void done(int64_t n);
+  // Hour n after the first (0-based), once read; valid until done(n). A
+  // failure on the thread that read it (memory that could not be had) is
+  // raised here, at its turn.
+  const SampledHour& hour(int64_t n) { return ahead_->item(n); }
+  void done(int64_t n) { ahead_->done(n); }
   // Where hour n starts, for the hourly reader to take over there.
   int64_t offset_of(int64_t n) const { return next_offset_ + n * hour_bytes_; }
 
@@ -65,14 +62,12 @@ class HourScan {
     uint32_t word;  // the leading word every hour must have
     unsigned char label[8];
   };
-  struct Slot {
-    std::atomic<int64_t> ready{-1};
-    SampledHour data;
-  };
   struct Buffers;
 
-  HourScan(const CalmetFile& f) : f_(f) {}
-  void work(int first, int step);
+  explicit HourScan(const CalmetFile& f);
+  // Reads hour n on thread `thread` of the scan; false when no hour of the
+  // scan follows it.
+  bool make_hour(int64_t n, SampledHour& out, int thread);
   void read_hour(int64_t n, Buffers& b, SampledHour& out) const;
 
   const CalmetFile& f_;
@@ -81,11 +76,9 @@ class HourScan {
   int nx_ = 0, ny_ = 0;
   std::size_t head_bytes_ = 0;
   bool lcalgrd_ = false;
-  std::vector<SampleSite> sites_;
-  std::vector<Slot> slots_;
-  std::atomic<int64_t> released_{0};  // hours before this one are done with
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::vector<SamplePoint> points_;  // sampled when at level 1
+  std::vector<std::unique_ptr<Buffers>> buffers_;  // each thread's, made on it
+  std::unique_ptr<HoursAhead<SampledHour>> ahead_;  // last: its threads use the members above
 };
 
 }  // namespace vz

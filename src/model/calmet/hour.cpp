@@ -1,4 +1,4 @@
-#include "model/calmet_hour.h"
+#include "model/calmet/hour.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,37 +9,16 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
-#include "model/calmet_header.h"
-#include "model/calmet_layout.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour_group.h"
+#include "model/calmet/layout.h"
 #include "model/domain.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 namespace vz {
 
 namespace {
-
-// The two-dimensional records after the winds and temperatures, in file order.
-struct TwoD {
-  const char* label;
-  const char* message;  // first line when its stamp disagrees
-};
-constexpr TwoD kTwoD[] = {
-    {"IPGT    ", "Times in PGT of CALMET do not agree "},
-    {"USTAR   ", "Times in USTAR portion of CALMET do not agree "},
-    {"ZI      ", "Times in Mixing Height portion of CALMET do not agree "},
-    {"EL      ", "Times in Monin-Obukhov portion of CALMET do not agree "},
-    {"WSTAR   ", "Times in Wstar portion of CALMET do not agree "},
-    {"RMM     ", "Times in precip. data portion of CALMET do not agree "},
-    {"TEMPK   ", "Times in NOOBS T portion of CALMET do not agree "},
-    {"RHO     ", "Times in NOOBS RHO portion of CALMET do not agree "},
-    {"QSW     ", "Times in NOOBS QSW portion of CALMET do not agree "},
-    {"IRH     ", "Times in NOOBS IRH portion of CALMET do not agree "},
-    {"IPCODE  ", "Times in IPCODE portion of CALMET do not agree "},
-};
-constexpr int kRmm = 5;     // the precipitation record's place in kTwoD
-constexpr int kIrh = 9;     // the humidity record's place in kTwoD
-constexpr int kIpcode = 10; // the precipitation code record's place in kTwoD
 
 // The diagnostic is built only on the way out, so a good read allocates nothing.
 [[noreturn]] void fail_record(const CalmetFile& f, CalmetFile::Status st, const char* want) {
@@ -174,7 +153,7 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
   for (int k = 1; k <= nz; ++k) {
     const bool fill = m.fills_level(k);
     float* u = fill ? m.uwind.column(1, k) : nullptr;
-    level_label(want, "U-LEV", k);
+    level_label(want, kUWindLabel, k);
     if (group.fetch(u, !fill) != CalmetFile::Status::ok) {
       lcaleof = true;  // end of the data: the partial hour is dropped
       return;
@@ -182,11 +161,11 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
     ndathr = group.accept(want, u, false);
     if (l.newer) check_hourly(f, ndathr, want);
 
-    want[0] = 'V';
+    level_label(want, kVWindLabel, k);
     ndathr2 = group.read(want, fill ? m.vwind.column(1, k) : nullptr, false, !fill);
 
     if (lcalgrd) {
-      level_label(want, "WFACE", k);
+      level_label(want, kFaceWindLabel, k);
       ndathr3 = group.read(want, nullptr);
     }
     if (!ndathr2.same_as(ndathr) || (lcalgrd && !ndathr3.same_as(ndathr))) {
@@ -212,7 +191,7 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
 
   if (lcalgrd) {
     for (int k = 1; k <= nz; ++k) {
-      level_label(want, "T-LEV", k);
+      level_label(want, kTemperatureLabel, k);
       const bool fill = m.fills_level(k);
       ndathr2 = group.read(want, fill ? m.tempk.column(1, k) : nullptr, false, !fill);
       if (!ndathr2.same_as(ndathr))
@@ -225,14 +204,12 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
     std::fill(m.tempk.data(), m.tempk.data() + nxy * std::size_t(nz), kMissing);
   }
 
-  for (int r = 0; r < int(std::size(kTwoD)); ++r) {
-    const TwoD& rec = kTwoD[r];
-    // Newer files differ on whether RMM and IPCODE are written: each is read
-    // when the next label names it (the end of the file after IRH included).
-    if (l.newer && (r == kRmm || r == kIpcode) && !group.next_is(rec.label)) continue;
+  for (const SurfaceRecord& rec : kSurfaceRecords) {
+    // Newer files differ on whether RMM and IPCODE are written.
+    if (l.newer && rec.optional && !group.next_is(rec.label)) continue;
     // The humidity record holds integers; the others are read for their stamps.
-    ndathr2 = r == kIrh ? group.read(rec.label, m.wvap.column(1, 1), true)
-                        : group.read(rec.label, nullptr);
+    ndathr2 = rec.humidity ? group.read(rec.label, m.wvap.column(1, 1), true)
+                           : group.read(rec.label, nullptr);
     if (!ndathr2.same_as(ndathr)) stamps_disagree(con, l, rec.message, {&ndathr, &ndathr2});
   }
 }

@@ -7,7 +7,7 @@
 
 #include "core/console.h"
 #include "core/failure.h"
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
 #include "test_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "calmet_files.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
-#include "model/records.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
 #include "model/domain.h"
 
 namespace vz {
@@ -14,7 +14,6 @@ namespace vz {
 class CalmetFile;
 class Console;
 class Warnings;
-struct General;
 
 // Reads the header of a file positioned at its first record, checking the
 // labelled records' order, and leaves it at the first hourly record. A domain
@@ -36,23 +35,9 @@ void check_time_zone(Warnings& warnings, const CalmetFile& iocal, int32_t itzon)
 // for zones east of UTC); false when the text is not of that form.
 bool zone_minutes(std::string_view text, int32_t& minutes);
 
-// The station-selection box that the grid fixes. A run of stations listed by
-// name gets none.
-struct StationBox {
-  bool indexed = false;  // ibeg..jend apply: a whole-grid or sub-region run
-  int32_t ibeg = 0, iend = 0;  // grid column box, 1-based; not clamped to the grid
-  int32_t jbeg = 0, jend = 0;  // grid row box, 1-based; not clamped to the grid
-  // A whole-grid run becomes a sub-region run over the grid's extent, the box
-  // in km below; its index box stays 1..nx, 1..ny.
-  bool whole_grid = false;
-  float xbeg = 0, xend = 0;  // the grid's extent in x, projection km (whole_grid only)
-  float ybeg = 0, yend = 0;  // the grid's extent in y, projection km (whole_grid only)
-};
-
 // What the grid set-up takes from the first file of a run.
 struct GridSetup {
   Domain domain;     // the grid and its projection
-  StationBox box;    // the station-selection box
   std::string file;  // the file it came from, for a refusal
   // The grid record as read and its layout, for the echo on the console.
   const CalmetLayout* layout = nullptr;
@@ -62,23 +47,18 @@ struct GridSetup {
   std::array<char, 4> utmhemm{};  // UTM hemisphere bytes of the file, checked by report_grid
 };
 
-// Takes the grid and projection from the leading header records of iocal and
-// the station box from the selection settings (ninsite and, for a sub-region,
-// xbeg..yend), then rewinds the file. Prints nothing: report_grid does. Sizes
-// that report_grid refuses come back alone, with nothing derived from them.
-GridSetup grid_calmet(CalmetFile& iocal, const General& general);
+// Takes the grid and projection from the leading header records of iocal,
+// then rewinds the file. Prints nothing: report_grid does. Sizes that
+// report_grid refuses come back alone, with nothing derived from them.
+GridSetup grid_calmet(CalmetFile& iocal);
 
 // The grid set-up's console lines, for a grid as grid_calmet returned it: the
 // grid record's echo, then (a grid whose sizes are not positive or too large,
 // or a UTM grid whose zone is not 1..60 or whose hemisphere is not N or S, is
 // refused here, after its echo) a warning for a projection other than Lambert
-// conformal or UTM, the grid, for UTM its zone, hemisphere and datum, and the
-// station box.
+// conformal or UTM, the grid, and for UTM its zone, hemisphere and datum.
+// The station box's lines follow (model/grid.h).
 void report_grid(Console& con, const GridSetup& grid);
-
-// Puts the box into the selection settings: the index box, and for a
-// whole-grid run the km box and the sub-region mode.
-void set_station_box(General& general, const StationBox& box);
 
 // The largest grid accepted, in cells of one field (nx * ny * nz).
 inline constexpr int64_t kMaxGridCells = int64_t(1) << 27;

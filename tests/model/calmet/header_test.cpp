@@ -12,8 +12,9 @@
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/warnings.h"
-#include "model/calmet_header.h"
-#include "model/records.h"
+#include "model/calmet/header.h"
+#include "model/grid.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace {
@@ -376,12 +377,14 @@ cw::Header example_header() {
   return h;
 }
 
-// The set-up as the run does it: grid_calmet, report_grid, set_station_box;
-// then the file is read again from its start by readcalhdr.
+// The set-up as the run does it: grid_calmet, report_grid, the station box
+// with its lines and settings; then the file is read again from its start by
+// readcalhdr.
 struct GridRun {
   Stopped outcome;
   std::string console;
   vz::GridSetup grid;
+  vz::StationBox box;
   vz::General general;  // the selection settings after the set-up
 };
 GridRun set_up(const std::string& path, const vz::General& general) {
@@ -391,9 +394,11 @@ GridRun set_up(const std::string& path, const vz::General& general) {
   vz::CalmetFile f;
   EXPECT_TRUE(f.open(path));
   g.outcome = vztest::capture_failure([&] {
-    g.grid = vz::grid_calmet(f, g.general);
+    g.grid = vz::grid_calmet(f);
     vz::report_grid(t.con, g.grid);
-    vz::set_station_box(g.general, g.grid.box);
+    g.box = vz::station_box(g.general, g.grid.domain);
+    vz::report_station_box(t.con, g.box);
+    vz::set_station_box(g.general, g.box);
     // The file is back at its start: the full header reads again.
     t.domain = g.grid.domain;
     bool lcalgrd;
@@ -456,8 +461,8 @@ TEST(Grid, ExampleReportAndDomain) {
   EXPECT_EQ(d.tlat1, 33.0f);
   EXPECT_EQ(d.tlat2, 45.0f);
   EXPECT_NEAR(d.cone_factor, 0.630478f, 3e-6f);
-  EXPECT_FALSE(g.grid.box.indexed);
-  EXPECT_FALSE(g.grid.box.whole_grid);
+  EXPECT_FALSE(g.box.indexed);
+  EXPECT_FALSE(g.box.whole_grid);
   // A station list keeps its settings as they were.
   EXPECT_EQ(g.general.ninsite, 3);
   EXPECT_EQ(g.general.ibeg, -7);
@@ -626,7 +631,7 @@ TEST(Grid, StationBox) {
     }
     EXPECT_EQ(g.console.substr(g.console.size() - std::min(g.console.size(), box.size())), box)
         << c.ninsite;
-    EXPECT_EQ(g.grid.box.whole_grid, whole);
+    EXPECT_EQ(g.box.whole_grid, whole);
     // Only the whole-grid run changes mode and km box: to the grid's corners.
     EXPECT_EQ(after.ninsite, -1) << c.ninsite;
     EXPECT_EQ(after.xbeg, whole ? d.x0mm5 : c.xbeg);

@@ -1,4 +1,4 @@
-#include "model/calmet_layout.h"
+#include "model/calmet/layout.h"
 
 #include <cstring>
 #include <string>
@@ -7,7 +7,7 @@
 #include "core/console.h"
 #include "core/failure.h"
 #include "core/format.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 
 namespace vz {
 

@@ -8,9 +8,9 @@
 
 #include "calmet_files.h"
 #include "core/console.h"
-#include "model/calmet_header.h"
-#include "model/calmet_hour.h"
-#include "model/records.h"
+#include "model/calmet/header.h"
+#include "model/calmet/hour.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/console.h"
 #include "model/domain.h"
 #include "model/met_fields.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace mtest {

@@ -1,18 +1,15 @@
-#include "model/calmet_header.h"
+#include "model/calmet/header.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "core/console.h"
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/format.h"
-#include "core/settings.h"
 #include "core/warnings.h"
 #include "model/projection.h"
-#include "model/records.h"
+#include "model/calmet/records.h"
 #include "model/transverse_mercator.h"
 
 namespace vz {
@@ -71,40 +68,6 @@ void labelled(Console& con, CalmetFile& f, std::string_view want, bool with_int)
   if (st != CalmetFile::Status::ok)
     fail_read(f, st, header_part(f, "the CALMET record " + std::string(want)));
   check_label(con, rec, want);
-}
-
-// Nearest integer, halves away from zero, kept where adding 1 cannot overflow.
-int32_t nint(float v) {
-  if (std::isnan(v)) return std::numeric_limits<int32_t>::min();
-  const float r = std::round(v);
-  if (r >= 2147483647.0f) return std::numeric_limits<int32_t>::max() - 1;
-  if (r <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return int32_t(r);
-}
-
-// The index box over the grid, or over a sub-region's km box; none for a
-// station list.
-StationBox station_box(const General& gen, const Domain& d) {
-  StationBox b;
-  if (stations_listed(gen)) return b;
-  b.indexed = true;
-  if (whole_grid(gen)) {
-    b.ibeg = 1;
-    b.iend = d.nx;
-    b.jbeg = 1;
-    b.jend = d.ny;
-    b.whole_grid = true;
-    b.xbeg = d.x0mm5;
-    b.xend = d.xfmm5;
-    b.ybeg = d.y0mm5;
-    b.yend = d.yfmm5;
-  } else {
-    b.ibeg = nint((gen.xbeg - d.x0mm5) / d.deltax) + 1;
-    b.iend = nint((gen.xend - d.x0mm5) / d.deltax) + 1;
-    b.jbeg = nint((gen.ybeg - d.y0mm5) / d.deltax) + 1;
-    b.jend = nint((gen.yend - d.y0mm5) / d.deltax) + 1;
-  }
-  return b;
 }
 
 // Whether a projection code names UTM: its first three characters are "UTM",
@@ -196,7 +159,7 @@ void check_time_zone(Warnings& warnings, const CalmetFile& f, int32_t itzon) {
   warnings.warn(kWarnModelTimeZone, text);
 }
 
-GridSetup grid_calmet(CalmetFile& f, const General& general) {
+GridSetup grid_calmet(CalmetFile& f) {
   GridSetup s;
   s.file = f.name();
   const GridRecord g = read_up_to_grid_record(f, s.raw.data());
@@ -231,8 +194,6 @@ GridSetup grid_calmet(CalmetFile& f, const General& general) {
   d.y0mm5 = g.yorg * 0.001f;
   d.xfmm5 = d.x0mm5 + float(d.nx - 1) * d.deltax;
   d.yfmm5 = d.y0mm5 + float(d.ny - 1) * d.deltax;
-
-  s.box = station_box(general, d);
   return s;
 }
 
@@ -276,34 +237,6 @@ void report_grid(Console& con, const GridSetup& s) {
     line += "  datum ";
     line += datum.substr(0, std::size_t(istrln(datum)));
     con.line(line);
-  }
-
-  const StationBox& b = s.box;
-  if (b.indexed) {
-    con.write({});
-    con.write({"Observation data will be extracted for the following"});
-    con.write({"grid point coordinate box:"});
-    con.write({"I-index range: ", b.ibeg, b.iend});
-    con.write({"J-index range: ", b.jbeg, b.jend});
-  }
-  if (b.whole_grid) {
-    con.write({"X coordinate range:", b.xbeg, b.xend});
-    con.write({"Y coordinate range:", b.ybeg, b.yend});
-  }
-}
-
-void set_station_box(General& g, const StationBox& b) {
-  if (!b.indexed) return;
-  g.ibeg = b.ibeg;
-  g.iend = b.iend;
-  g.jbeg = b.jbeg;
-  g.jend = b.jend;
-  if (b.whole_grid) {
-    g.ninsite = -1;
-    g.xbeg = b.xbeg;
-    g.xend = b.xend;
-    g.ybeg = b.ybeg;
-    g.yend = b.yend;
   }
 }
 
