@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/signal_cleanup.h"
+
 namespace vz {
 
 template <typename Item>
@@ -29,7 +31,7 @@ class HoursAhead {
   HoursAhead(int threads, int slots_per_thread, Maker make)
       : make_(std::move(make)), slots_(std::size_t(threads) * std::size_t(slots_per_thread)) {
     for (int t = 0; t < threads; ++t)
-      threads_.emplace_back([this, t, threads] { work(t, threads); });
+      threads_.push_back(start_helper_thread([this, t, threads] { work(t, threads); }));
   }
   // Stops the threads (an hour being made is finished first) and waits for them.
   ~HoursAhead() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -98,6 +100,28 @@ TEST(HoursAhead, EndedBeforeTheLastHour) {
     ahead.done(0);
     EXPECT_EQ(ahead.item(1).n, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HoursAhead, MakingThreadsHoldBackTheSignalsThatEndARun) {
+  // Only the main thread may take TERM or INT: during the commit of the
+  // reports it holds them back until the last rename.
+  std::atomic<int> open_threads{0};
+  vz::HoursAhead<Hour> ahead(3, 1, [&](int64_t n, Hour& h, int) {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    if (sigismember(&mask, SIGTERM) != 1 || sigismember(&mask, SIGINT) != 1) ++open_threads;
+    h.n = n;
+    return n < 6;
+  });
+  for (int64_t n = 0; n <= 6; ++n) {
+    ahead.item(n);
+    ahead.done(n);
+  }
+  EXPECT_EQ(open_threads.load(), 0);
 }
 
 }  // namespace
