@@ -120,6 +120,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   open_option_outputs(setup, cl);
 
   bool first = true;
+  HourFiles hour_files;  // for the warning about hours that two model files give
   for (;;) {
     std::string_view line;
     if (setup.control.next(line) != TextFile::Status::ok) break;
@@ -134,7 +135,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
       first_model_file(run, setup, *model);
     }
     getcalmet(run.con, run.warnings, run.domain, run.met, run.general, run.stat,
-              {run.sites.ri, run.sites.rj, run.sites.rk}, *model);
+              {run.sites.ri, run.sites.rj, run.sites.rk}, *model, &hour_files);
   }
   if (first) {
     // Without a model file the observations are never read and nothing covers the period.

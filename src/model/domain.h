@@ -2,6 +2,7 @@
 // The grid record: the model grid of the run and its map projection
 // (Lambert conformal, or UTM), set up from the first model file.
 #include <cstdint>
+#include <string>
 
 namespace vz {
 
@@ -33,6 +34,7 @@ struct Domain {
   // them: UTM placement works from these, since a northing of thousands of
   // km in float km is only good to half a metre.
   float x0_m = 0, y0_m = 0, spacing_m = 0;
+  std::string grid_file;  // the model file the grid was set up from, named when a later one differs
 
   bool operator==(const Domain&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/settings.h"
+#include "core/warnings.h"
 #include "model/model_source.h"
 #include "stats/store.h"
 
@@ -26,7 +27,7 @@ namespace {
 }  // namespace
 
 void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met, const General& g,
-               StatFields& st, const SitePositions& s, ModelSource& source) {
+               StatFields& st, const SitePositions& s, ModelSource& source, HourFiles* hour_files) {
   if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
       st.uprd.size1() < g.nsite)
     refuse("Site tables or store smaller than the number of sites");
@@ -35,6 +36,19 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
   for (int n = 1; n <= g.nsite; ++n)
     points.push_back({s.ri(n) - 0.5f, s.rj(n) - 0.5f, int(s.rk(n))});
   source.begin_hours(con, warnings, g, domain, met, std::move(points));
+
+  // Hours an earlier file gave too, by that file: how many, the first and the last.
+  struct Overlap {
+    int32_t hours = 0, first = 0, last = 0;
+  };
+  std::vector<Overlap> overlaps;
+  int32_t this_file = 0;
+  if (hour_files != nullptr) {
+    hour_files->names.push_back(source.name());
+    this_file = int32_t(hour_files->names.size());
+    overlaps.resize(hour_files->names.size());
+    hour_files->file_of.resize(std::size_t(st.idatime.size1()) * std::size_t(st.idatime.size2()), 0);
+  }
 
   const std::string found = "Found " + std::string(source.format()) + " day/hour:";
   while (const ModelHour* h = source.next_hour(con)) {
@@ -53,6 +67,16 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
     if (iday < 1 || iday > st.idatime.size2() || ihr > st.idatime.size1())
       refuse_stamp(con, source, stamp, "lies outside the stored period");
     con.write({found, calday, calhr, iday, ihr});
+    if (hour_files != nullptr) {
+      int32_t& by = hour_files->file_of[std::size_t(iday - 1) * std::size_t(st.idatime.size1()) +
+                                        std::size_t(ihr - 1)];
+      if (by != 0 && by != this_file) {
+        Overlap& o = overlaps[std::size_t(by - 1)];
+        if (o.hours++ == 0) o.first = stamp;
+        o.last = stamp;
+      }
+      by = this_file;
+    }
     st.idatime(ihr, iday) = stamp;
     for (int n = 1; n <= g.nsite; ++n) {
       const std::size_t i = std::size_t(n - 1);
@@ -61,6 +85,16 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
       st.tprd(n, ihr, iday) = h->t[i];
       st.qprd(n, ihr, iday) = h->q[i];
     }
+  }
+  for (std::size_t k = 0; k < overlaps.size(); ++k) {
+    const Overlap& o = overlaps[k];
+    if (o.hours == 0) continue;
+    warnings.warn(kWarnSameHour,
+                  "the model files " + hour_files->names[k] + " and " + source.name() +
+                      " both give " + int_text(o.hours) + (o.hours == 1 ? " hour" : " hours") +
+                      " of the period (" + int_text(o.first) +
+                      (o.hours == 1 ? "" : " to " + int_text(o.last)) +
+                      ", local standard time); the values of " + source.name() + " are used");
   }
 }
 

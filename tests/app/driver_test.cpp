@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ struct Model {
   std::vector<int32_t> stamps;
   int nx = 4, ny = 4, nz = 1;
   float temperature = 290.0f;  // every cell, every hour: tells the files apart in the pairs file
+  std::function<void(cw::Header&)> edit;  // changes to the writer's header, when set
 };
 
 // A small run: the default writer grid (4 x 4 cells of 4 km, corner at
@@ -101,6 +103,7 @@ struct Case {
     h.nz = m.nz;
     h.xorgr = xorgr;
     h.yorgr = yorgr;
+    if (m.edit) m.edit(h);
     cw::Writer w;
     ASSERT_TRUE(w.open(m.name));
     w.header(h);
@@ -424,6 +427,69 @@ TEST(Driver, LaterModelFileWithOtherGridSizesIsRefused) {
     // Nothing of the second file was sampled.
     EXPECT_EQ(count(o.console, " Found CALMET day/hour:"), 12) << r.label;
     expect_untouched(d, c, before, r.label);
+  }
+}
+
+TEST(Driver, LaterModelFileOnAnotherGridIsRefusedNamingBothFilesAndTheField) {
+  using Edit = std::function<void(cw::Header&)>;
+  const Edit utm = [](cw::Header& h) {
+    // Zone 14 around the station at 40 N, 97 W (about 671 km east, 4429 km north).
+    h.pmapm = "UTM";
+    h.iutmznm = 14;
+    h.dgrid = 40000.0f;
+    h.xorgr = 600000.0f;
+    h.yorgr = 4350000.0f;
+  };
+  struct Row {
+    Edit first, second;
+    const char* says;  // the end of the refusal
+  } rows[] = {
+      {nullptr, [](cw::Header& h) { h.dgrid = 3000.0f; },
+       "grid spacing (DGRID) is 3000 m, the first file's 4000 m"},
+      {nullptr, [](cw::Header& h) { h.xorgr = -7000.0f; },
+       "x origin (XORIGR) is -7000 m, the first file's -8000 m"},
+      {nullptr, [](cw::Header& h) { h.yorgr = -8000.5f; },
+       "y origin (YORIGR) is -8000.5 m, the first file's -8000 m"},
+      {nullptr, [](cw::Header& h) { h.clat = 41.0f; },
+       "latitude of the projection origin (RNLAT0) is 41 degrees, the first file's 40 degrees"},
+      {nullptr, [](cw::Header& h) { h.clon = -96.5f; },
+       "longitude of the projection origin (RELON0) is -96.5 degrees, the first file's -97 "
+       "degrees"},
+      {nullptr, [](cw::Header& h) { h.tlat1 = 30.0f; },
+       "first true latitude (XLAT1) is 30 degrees, the first file's 33 degrees"},
+      {nullptr, [](cw::Header& h) { h.tlat2 = 60.0f; },
+       "second true latitude (XLAT2) is 60 degrees, the first file's 45 degrees"},
+      {nullptr, utm, "map projection (PMAP) is UTM, the first file's Lambert conformal"},
+      {utm, [&](cw::Header& h) { utm(h); h.iutmznm = 15; },
+       "UTM zone (IUTMZN) is 15, the first file's 14"},
+      {utm, [&](cw::Header& h) { utm(h); h.utmhem = {'S', ' ', ' ', ' '}; },
+       "UTM hemisphere (UTMHEM) is S, the first file's N"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("drv_other_grid");
+    Case c;
+    c.models = {{"m1.dat", hours(183, 0, 183, 11)}, {"m2.dat", hours(183, 12, 183, 23)}};
+    c.models[0].edit = r.first;
+    c.models[1].edit = r.second;
+    c.write(d);
+    const std::vector<std::string> before = d.files();
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 1) << r.says;
+    EXPECT_EQ(o.message, std::string("CALMET file m2.dat places stations on another grid than "
+                                     "the first model file m1.dat: its ") + r.says);
+    EXPECT_EQ(count(o.console, " Found CALMET day/hour:"), 12) << r.says;
+    expect_untouched(d, c, before, r.says);
+  }
+  // The same grid written twice is taken; a UTM grid alike in both files too.
+  for (const Edit& e : {Edit(), utm}) {
+    ScratchDir d("drv_same_grid");
+    Case c;
+    c.models = {{"m1.dat", hours(183, 0, 183, 11)}, {"m2.dat", hours(183, 12, 183, 23)}};
+    c.models[0].edit = c.models[1].edit = e;
+    c.write(d);
+    Outcome o = run_program({"run.inp"});
+    EXPECT_EQ(o.status, 0) << o.message;
+    EXPECT_EQ(count(o.console, " Found CALMET day/hour:"), 24);
   }
 }
 

@@ -59,6 +59,7 @@ struct Case {
   std::vector<int> model_hours_missing;  // local hours of 7/1 the model file leaves out
   std::string model_dataver = "2.0";     // "2.1": the newer CALMET layout
   std::string model_zone = "UTC-0500";   // its base time zone
+  bool model_listed_twice = false;       // the model file named on two lines of the control file
 
   // Every hour of the local day, in UTC: 05 on the day to 04 the next.
   template <class Line>
@@ -116,7 +117,7 @@ struct Case {
       c += cline("Station file", "stations.txt") + cline("DS472 files", "1") +
            cline("DS472 file", "reports.txt");
     return c + cline("Begin", "2008 7 1 0") + cline("End", "2008 7 1 23") + zone_line +
-           stations + "model.dat\n";
+           stations + "model.dat\n" + (model_listed_twice ? "model.dat\n" : "");
   }
 
   void write(const ScratchDir& d) const {
@@ -259,6 +260,9 @@ TEST(Mistakes, EachGivesItsWarningsAndNothingElseChanges) {
        },
        {"CALMET file model.dat states the time zone \"UTC+0500\", the control file the time zone "
         "-5; the model hours are taken as the control file's local time"}},
+      {"model file listed twice", [](Case& c) { c.model_listed_twice = true; },
+       {"the model files model.dat and model.dat both give 24 hours of the period (200818300 to "
+        "200818323, local standard time); the values of model.dat are used"}},
       {"model file without some hours",
        [](Case& c) { c.model_hours_missing = {5, 6, 7, 8, 9, 10, 11}; },
        {"7 hours of the period are in no model file: 200818305, 200818306, 200818307, 200818308, "

@@ -1,12 +1,15 @@
 #include "model/calmet/header.h"
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/console.h"
 #include "core/failure.h"
 #include "core/fields.h"
 #include "core/format.h"
+#include "core/tidy_text.h"
 #include "core/warnings.h"
 #include "model/projection.h"
 #include "model/calmet/records.h"
@@ -51,14 +54,57 @@ void check_grid_sizes(Console& con, const std::string& file, int32_t nx, int32_t
   }
 }
 
-// The model field store is sized from the first file: every later file must
-// have the same grid.
+// Whether a projection code names UTM: its first three characters are "UTM",
+// as only the first three are compared for "LCC".
+bool is_utm_code(const std::array<char, 8>& pmapm) {
+  return std::string_view(pmapm.data(), 3) == "UTM";
+}
+
+std::string float_text(float v) {
+  std::string s;
+  put_shortest(s, v);
+  return s;
+}
+
+// The model field store is sized from the first file, and the stations are
+// placed on its grid: every later file must have the same sizes, and the same
+// spacing, origin and projection, or its values would be read at the wrong
+// places.
 void check_same_grid(Console& con, const Domain& d, const CalmetFile& f, const GridRecord& g) {
   if (d.nx == 0 && d.ny == 0 && d.nz == 0) return;  // no grid set up yet
-  if (g.nx == d.nx && g.ny == d.ny && g.nz == d.nz) return;
-  con.write({"CALMET grid NX,NY,NZ:", g.nx, g.ny, g.nz});
-  con.write({"differs from the run's grid:", d.nx, d.ny, d.nz});
-  refuse("CALMET file grid differs from the first file's: " + f.name());
+  if (g.nx != d.nx || g.ny != d.ny || g.nz != d.nz) {
+    con.write({"CALMET grid NX,NY,NZ:", g.nx, g.ny, g.nz});
+    con.write({"differs from the run's grid:", d.nx, d.ny, d.nz});
+    refuse("CALMET file grid differs from the first file's: " + f.name());
+  }
+  if (d.grid_file.empty()) return;  // a grid not set up from a file: its sizes are all it has
+  const auto differs = [&](const char* field, const std::string& here, const std::string& first) {
+    refuse("CALMET file " + f.name() + " places stations on another grid than the first model "
+           "file " + d.grid_file + ": its " + field + " is " + here + ", the first file's " +
+           first);
+  };
+  const auto compare = [&](const char* field, float here, float first, const char* unit) {
+    // Compared as stored: the same writer gives the same bits.
+    if (here != first) differs(field, float_text(here) + unit, float_text(first) + unit);
+  };
+  const bool utm = is_utm_code(g.pmapm);
+  if (utm != (d.projection == MapProjection::utm))
+    differs("map projection (PMAP)", utm ? "UTM" : "Lambert conformal",
+            utm ? "Lambert conformal" : "UTM");
+  compare("grid spacing (DGRID)", g.dgrid, d.spacing_m, " m");
+  compare("x origin (XORIGR)", g.xorg, d.x0_m, " m");
+  compare("y origin (YORIGR)", g.yorg, d.y0_m, " m");
+  if (utm) {
+    if (g.iutmznm != d.utm_zone)
+      differs("UTM zone (IUTMZN)", int_text(g.iutmznm), int_text(d.utm_zone));
+    if ((g.utmhemm[0] == 'S') != d.utm_south)
+      differs("UTM hemisphere (UTMHEM)", d.utm_south ? "N" : "S", d.utm_south ? "S" : "N");
+    return;
+  }
+  compare("latitude of the projection origin (RNLAT0)", g.clat, d.clat, " degrees");
+  compare("longitude of the projection origin (RELON0)", g.clon, d.clon, " degrees");
+  compare("first true latitude (XLAT1)", g.tlat1, d.tlat1, " degrees");
+  compare("second true latitude (XLAT2)", g.tlat2, d.tlat2, " degrees");
 }
 
 // Label, then (with_int) one int32 that is not used.
@@ -68,12 +114,6 @@ void labelled(Console& con, CalmetFile& f, std::string_view want, bool with_int)
   if (st != CalmetFile::Status::ok)
     fail_read(f, st, header_part(f, "the CALMET record " + std::string(want)));
   check_label(con, rec, want);
-}
-
-// Whether a projection code names UTM: its first three characters are "UTM",
-// as only the first three are compared for "LCC".
-bool is_utm_code(const std::array<char, 8>& pmapm) {
-  return std::string_view(pmapm.data(), 3) == "UTM";
 }
 
 // A UTM grid needs a zone the projection knows and a hemisphere; refused
@@ -169,6 +209,7 @@ GridSetup grid_calmet(CalmetFile& f) {
   s.utmhemm = g.utmhemm;
 
   Domain& d = s.domain;
+  d.grid_file = f.name();
   d.nx = g.nx;
   d.ny = g.ny;
   d.nz = g.nz;

@@ -53,7 +53,8 @@ std::string record_place(const CalmetFile& f, const RecordTime& t, const char* l
 // observations it is paired with are hourly.
 void check_hourly(const CalmetFile& f, const RecordTime& t, const char* label) {
   if (!t.dated)
-    refuse("CALMET hour whose times are not dates of years 0-9999" + record_place(f, t, label));
+    refuse("CALMET hour whose times are not dates of years 0-9999 with hours 0-23 (or 24 at 0 "
+           "seconds) and 0-3600 seconds" + record_place(f, t, label));
   if (t.end - t.begin != 3600)
     refuse("CALMET step of " + int_text(t.end - t.begin) +
            " seconds, not one hour: only hourly model output can be paired with hourly"

@@ -144,6 +144,9 @@ bool instant_of(int32_t date_hour, int32_t seconds, int64_t& instant) {
   const int32_t day = (date_hour / 100) % 1000;
   const int32_t hour = date_hour % 100;
   if (year > 9999 || day < 1 || day > days_in_year(year)) return false;
+  // An hour of the day and the seconds into it, or the day's end written as
+  // hour 24: anything else would be carried into another hour or day unseen.
+  if (seconds < 0 || seconds > 3600 || hour > 24 || (hour == 24 && seconds != 0)) return false;
   instant = ((days_before(year) + day - 1) * 24 + hour) * 3600 + seconds;
   return instant >= 0;
 }

@@ -685,6 +685,11 @@ TEST(HourNewer, StepsOtherThanAnHourAreRefused) {
       {{200519114, 0, 200519113, 0}, "CALMET step of -3600 seconds, not one hour"},
       {{200500000, 0, 200500001, 0}, "CALMET hour whose times are not dates of years 0-9999"},
       {{200519113, 0, 200536600, 0}, "CALMET hour whose times are not dates of years 0-9999"},
+      // one hour apart, but by hours and seconds that carry unseen
+      {{200519110, 10800, 200519114, 0}, "CALMET hour whose times are not dates of years 0-9999"},
+      {{200519130, 0, 200519131, 0}, "CALMET hour whose times are not dates of years 0-9999"},
+      {{200519124, 3600, 200519125, 3600},
+       "CALMET hour whose times are not dates of years 0-9999"},
   };
   for (const Case& c : cases) {
     std::vector<cw::Hour> hours = marked_hours(1, {200519113, 0});

@@ -92,9 +92,7 @@ TEST(Layout, EndInstantNormalised) {
       {"leap year: day 366 exists", 200436523, 3600, 200436600},
       {"leap year end", 200436623, 3600, 200500100},
       {"century year 2100 counts as leap", 210036623, 3600, 210100100},
-      {"two days of seconds", 200519100, 2 * 86400, 200519300},
       {"within the hour", 200519114, 1800, 200519114},
-      {"negative seconds go back", 200500100, -3600, 200436623},
   };
   for (const Case& c : cases) {
     int64_t t = 0;
@@ -126,10 +124,27 @@ TEST(Layout, TimesThatAreNotDates) {
     int64_t t = 0;
     EXPECT_FALSE(vz::instant_of(d, 0, t)) << d;
   }
+  // Hours and seconds that would carry into another hour or day unseen.
+  struct Carry {
+    int32_t date_hour, seconds;
+  };
+  const Carry carried[] = {
+      {200519100, 2 * 86400},  // two days of seconds
+      {200500100, -3600},      // negative seconds
+      {200519123, 3601},       // past the hour
+      {200519125, 0},          // hour 25
+      {200519199, 0},          // hour 99
+      {200519124, 1},          // hour 24 with seconds
+      {100, -3601},            // before year 0
+      {999936523, 7200},       // past year 9999
+  };
+  for (const Carry& c : carried) {
+    int64_t t = 0;
+    EXPECT_FALSE(vz::instant_of(c.date_hour, c.seconds, t)) << c.date_hour << " " << c.seconds;
+  }
   int64_t t = 0;
-  EXPECT_FALSE(vz::instant_of(100, -3601, t));  // before year 0
-  EXPECT_TRUE(vz::instant_of(999936523, 7200, t));  // past year 9999 by carrying
-  EXPECT_EQ(vz::stamp_of(t), 1000000101);
+  EXPECT_TRUE(vz::instant_of(999936523, 3600, t));  // the last hour of year 9999 ends in 10000
+  EXPECT_EQ(vz::stamp_of(t), 1000000100);
 }
 
 // The record times of each layout: what agrees and what the hour is filed under.
