@@ -25,12 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     vz::MetFields met;
     vz::alloc_met(met, domain.nx, domain.ny, domain.nz);
     bool lcalgrd = false;
-    int32_t npsta = 0, nssta = 0;
-    vz::readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+    vz::readcalhdr(con, domain, f, lcalgrd);
     for (int hour = 0; hour < 100; ++hour) {
       bool eof = false;
       int32_t year = 0, day = 0, hr = 0;
-      vz::readcalmet(con, domain, met, f, year, day, hr, eof, lcalgrd, npsta, nssta);
+      vz::readcalmet(con, domain, met, f, year, day, hr, eof, lcalgrd);
       if (eof) break;
     }
   } catch (const vz::Failure&) {

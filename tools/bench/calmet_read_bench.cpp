@@ -150,11 +150,11 @@ int main(int argc, char** argv) {
       vz::CalmetFile f;
       if (!f.open(path)) vz::fail_io(path, "open");
       bool lcalgrd = false, eof = false;
-      int32_t npsta = 0, nssta = 0, yr = 0, day = 0, hr = 0;
-      vz::readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+      int32_t yr = 0, day = 0, hr = 0;
+      vz::readcalhdr(con, domain, f, lcalgrd);
       nread = 0;
       for (;;) {
-        vz::readcalmet(con, domain, met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+        vz::readcalmet(con, domain, met, f, yr, day, hr, eof, lcalgrd);
         if (eof) break;
         ++nread;
       }

@@ -134,8 +134,7 @@ void check_utm(Console& con, const GridSetup& s) {
 
 }  // namespace
 
-void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd, int32_t& npsta,
-                int32_t& nssta) {
+void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd) {
   unsigned char raw[kMaxGridBytes];
   const GridRecord g = read_up_to_grid_record(f, raw);
   check_grid_sizes(con, f.name(), g.nx, g.ny, g.nz);
@@ -164,8 +163,6 @@ void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd, int3
   if (g.nssta > 0) labelled(con, f, "NEARS   ", false);
 
   lcalgrd = g.lcalgrd;
-  npsta = g.npsta;
-  nssta = g.nssta;
   const bool newer = f.layout().newer;
   std::string_view zone(g.axtz.data(), g.axtz.size());
   while (!zone.empty() && (zone.back() == ' ' || zone.back() == '\0')) zone.remove_suffix(1);

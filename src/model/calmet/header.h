@@ -18,10 +18,9 @@ class Warnings;
 // Reads the header of a file positioned at its first record, checking the
 // labelled records' order, and leaves it at the first hourly record. A domain
 // without a grid yet takes the file's nx, ny, nz; a grid whose sizes are not
-// positive, too large, or unlike the one in domain ends the run. lcalgrd,
-// npsta and nssta are the grid record's values of those names.
-void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd, int32_t& npsta,
-                int32_t& nssta);
+// positive, too large, or unlike the one in domain ends the run. lcalgrd is
+// the grid record's value of that name.
+void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd);
 
 // The kind of warning check_time_zone raises (limited apart from the others).
 inline constexpr std::string_view kWarnModelTimeZone = "model file time zone";

@@ -126,8 +126,7 @@ class GroupReader {
 }  // namespace
 
 void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f, int32_t& calyr,
-                int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd,
-                int32_t /*npsta*/, int32_t /*nssta*/) {
+                int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd) {
   const int nx = domain.nx, ny = domain.ny, nz = domain.nz;
   if (nx <= 0 || ny <= 0 || nz <= 0)
     refuse("CALMET grid with a size of 0 or less in file: " + f.name());
@@ -217,9 +216,8 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
 
 bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {
   bool lcalgrd = false;
-  int32_t npsta = 0, nssta = 0;
   f.rewind();
-  readcalhdr(con, domain, f, lcalgrd, npsta, nssta);
+  readcalhdr(con, domain, f, lcalgrd);
   const int64_t hours_bytes = f.size() - f.offset();  // what the file holds after its header
   int64_t payload = 0;
   const CalmetFile::Status st = f.skip(&payload);

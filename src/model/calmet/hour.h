@@ -17,8 +17,7 @@ struct MetFields;
 // lcaleof and leaves the date alone.
 // lcalgrd (from the header) says whether face winds and temperatures follow
 // the winds. Label or stamp disagreements print their lines on con and stop
-// the run; any other failed read ends it as a read failure. npsta and nssta
-// are not read.
+// the run; any other failed read ends it as a read failure.
 // A newer-layout file (dataset version 2.1, from iocal's layout) files the
 // hour under its end instant, compares both instants of every record, reads
 // RMM and IPCODE when the next label names them, and for a winds-only file
@@ -26,8 +25,7 @@ struct MetFields;
 // humidity missing; an hour that is not one hour long, or whose times are not
 // dates, is refused.
 void readcalmet(Console& con, const Domain& domain, MetFields& met, CalmetFile& iocal,
-                int32_t& calyr, int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd,
-                int32_t npsta, int32_t nssta);
+                int32_t& calyr, int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd);
 
 // Whether the hours of a file can be read into model fields of its grid:
 // reads the header (readcalhdr, with domain), measures the first hourly

@@ -41,8 +41,6 @@ class CalmetSource final : public ModelSource {
   MetFields* met_ = nullptr;  // the current hour's fields, the run's
   std::vector<SamplePoint> points_;
   bool lcalgrd_ = false;  // the hours carry face winds and temperatures
-  int32_t npsta_ = 0;     // precipitation stations of the header, handed on unread
-  int32_t nssta_ = 0;     // surface stations of the header, handed on unread
   int threads_ = 1;       // threads for reading the hours
   bool level1_only_ = true;  // every point at level 1 or off the grid's levels
   bool first_hour_ = true;
@@ -62,7 +60,7 @@ void CalmetSource::begin_hours(Console& con, Warnings& warnings, const General& 
   // the grid's values (and only its header is read otherwise).
   if (!met.sized_for(domain.nx, domain.ny, domain.nz) && first_hour_holds_grid(con, domain, f_))
     alloc_met(met, domain.nx, domain.ny, domain.nz);
-  readcalhdr(con, domain, f_, lcalgrd_, npsta_, nssta_);
+  readcalhdr(con, domain, f_, lcalgrd_);
   check_time_zone(warnings, f_, g.itzon);
 
   // Only the levels of the points are read.
@@ -101,7 +99,7 @@ const ModelHour* CalmetSource::next_hour(Console& con) {
   if (trace) f_.trace(&marks_);
   bool lcaleof = false;  // readcalmet found the end of the data
   int32_t calyr = 0, calday = 0, calhr = 0;  // year, day of the year and hour of the hour read
-  readcalmet(con, d, m, f_, calyr, calday, calhr, lcaleof, lcalgrd_, npsta_, nssta_);
+  readcalmet(con, d, m, f_, calyr, calday, calhr, lcaleof, lcalgrd_);
   f_.trace(nullptr);
   if (lcaleof) return nullptr;
   if (trace)

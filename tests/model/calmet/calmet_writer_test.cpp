@@ -107,14 +107,11 @@ void check_reads(const std::string& path) {
   vz::CalmetFile f;
   mtest::open_file(f, path);
   bool lcalgrd = true;
-  int32_t npsta = -1, nssta = -1;
-  vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+  vz::readcalhdr(t.con, t.domain, f, lcalgrd);
   EXPECT_FALSE(lcalgrd);
-  EXPECT_EQ(npsta, 0);
-  EXPECT_EQ(nssta, 0);
   int32_t yr = 0, day = 0, hr = 0;
   bool eof = false;
-  vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+  vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd);
   ASSERT_FALSE(eof);
   EXPECT_EQ(yr, 2005);
   EXPECT_EQ(day, 191);
@@ -126,7 +123,7 @@ void check_reads(const std::string& path) {
   EXPECT_EQ(t.met.wvap(1, 1, 1), 85.0f);
   EXPECT_EQ(t.met.wvap(2, 1, 1), -3.0f);
   EXPECT_EQ(t.met.tempk(1, 1, 1), -999.0f);
-  vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+  vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd);
   EXPECT_TRUE(eof);
   EXPECT_EQ(t.console(), "");
 }

@@ -38,7 +38,6 @@ struct HeaderRead {
   Stopped outcome;
   std::string console;
   bool lcalgrd = false;
-  int32_t npsta = -99, nssta = -99;
   std::string next_label;  // label of the record after the header
 };
 HeaderRead read_header(const std::string& path, mtest::ModelRun* shared = nullptr) {
@@ -48,7 +47,7 @@ HeaderRead read_header(const std::string& path, mtest::ModelRun* shared = nullpt
   vz::CalmetFile f;
   EXPECT_TRUE(f.open(path));
   r.outcome = vztest::capture_failure([&] {
-    vz::readcalhdr(t.con, t.domain, f, r.lcalgrd, r.npsta, r.nssta);
+    vz::readcalhdr(t.con, t.domain, f, r.lcalgrd);
     char label[8];
     if (f.read(label, 8) == vz::CalmetFile::Status::ok) r.next_label.assign(label, 8);
   });
@@ -61,8 +60,7 @@ HeaderRead read_header(const std::string& path, mtest::ModelRun* shared = nullpt
 bool open_past_header(const std::string& path, mtest::ModelRun& t, vz::CalmetFile& f) {
   mtest::open_file(f, path);
   bool lcalgrd = false;
-  int32_t npsta = 0, nssta = 0;
-  vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+  vz::readcalhdr(t.con, t.domain, f, lcalgrd);
   return lcalgrd;
 }
 
@@ -97,8 +95,7 @@ TEST(Header, LabelOrderForEveryStationCombination) {
         HeaderRead good = read_header(path);
         EXPECT_FALSE(good.outcome.stopped) << tag;
         EXPECT_EQ(good.console, "") << tag;
-        EXPECT_EQ(good.nssta, ns) << tag;
-        EXPECT_EQ(good.npsta, np) << tag;
+        // The station records are passed: the hours begin next.
         EXPECT_EQ(good.next_label, "U-LEV  1") << tag;
 
         // Each label in turn replaced: the mismatch names exactly that label.
@@ -402,8 +399,7 @@ GridRun set_up(const std::string& path, const vz::General& general) {
     // The file is back at its start: the full header reads again.
     t.domain = g.grid.domain;
     bool lcalgrd;
-    int32_t npsta, nssta;
-    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd);
   });
   g.console = t.console();
   return g;

@@ -69,11 +69,10 @@ HourReads read_hours(mtest::ModelRun& t, const std::string& path, int most = 100
   EXPECT_TRUE(f.open(path));
   r.outcome = vztest::capture_failure([&] {
     bool lcalgrd = false;
-    int32_t npsta = 0, nssta = 0;
-    vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd);
     for (int n = 0; n < most; ++n) {
       int32_t yr = -5, day = -5, hr = -5;
-      vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, r.eof, lcalgrd, npsta, nssta);
+      vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, r.eof, lcalgrd);
       if (r.eof) {
         EXPECT_EQ(yr, -5);  // left alone at the end of the data
         EXPECT_EQ(day, -5);
@@ -819,9 +818,9 @@ TEST(Hour, FirstHourMustHoldTheDeclaredGrid) {
       // with no fields created.
       auto r = vztest::capture_failure([&] {
         bool lcalgrd = false, eof = false;
-        int32_t npsta = 0, nssta = 0, yr = 0, day = 0, hr = 0;
-        vz::readcalhdr(t.con, t.domain, f, lcalgrd, npsta, nssta);
-        vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd, npsta, nssta);
+        int32_t yr = 0, day = 0, hr = 0;
+        vz::readcalhdr(t.con, t.domain, f, lcalgrd);
+        vz::readcalmet(t.con, t.domain, t.met, f, yr, day, hr, eof, lcalgrd);
         EXPECT_TRUE(eof) << what;
       });
       EXPECT_FALSE(r.stopped) << what << ": " << r.message;
