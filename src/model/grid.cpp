@@ -65,7 +65,6 @@ void set_station_box(General& g, const StationBox& b) {
   g.jbeg = b.jbeg;
   g.jend = b.jend;
   if (b.whole_grid) {
-    g.ninsite = -1;
     g.xbeg = b.xbeg;
     g.xend = b.xend;
     g.ybeg = b.ybeg;

@@ -33,7 +33,8 @@ StationBox station_box(const General& general, const Domain& domain);
 void report_station_box(Console& con, const StationBox& box);
 
 // Puts the box into the selection settings: the index box, and for a
-// whole-grid run the km box and the sub-region mode.
+// whole-grid run the km box (the selection mode stays as the control file
+// gave it: both modes keep the stations inside the box).
 void set_station_box(General& general, const StationBox& box);
 
 // Bilinear interpolation between cell centres of one nx-by-ny level (i

@@ -50,7 +50,7 @@ struct Model {
   std::vector<int32_t> stamps;
   int nx = 4, ny = 4, nz = 1;
   float temperature = 290.0f;  // every cell, every hour: tells the files apart in the pairs file
-  std::function<void(cw::Header&)> edit;  // changes to the writer's header, when set
+  std::function<void(cw::Header&)> edit = nullptr;  // changes to the writer's header, when set
 };
 
 // A small run: the default writer grid (4 x 4 cells of 4 km, corner at

@@ -628,8 +628,9 @@ TEST(Grid, StationBox) {
     EXPECT_EQ(g.console.substr(g.console.size() - std::min(g.console.size(), box.size())), box)
         << c.ninsite;
     EXPECT_EQ(g.box.whole_grid, whole);
-    // Only the whole-grid run changes mode and km box: to the grid's corners.
-    EXPECT_EQ(after.ninsite, -1) << c.ninsite;
+    // Only the whole-grid run changes its km box: to the grid's corners. The
+    // selection mode stays as the control file gave it.
+    EXPECT_EQ(after.ninsite, c.ninsite) << c.ninsite;
     EXPECT_EQ(after.xbeg, whole ? d.x0mm5 : c.xbeg);
     EXPECT_EQ(after.xend, whole ? d.xfmm5 : c.xend);
     EXPECT_EQ(after.ybeg, whole ? d.y0mm5 : c.ybeg);
