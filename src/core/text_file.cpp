@@ -195,13 +195,13 @@ TextFile::Status TextFile::next(std::string_view& line) {
   }
 }
 
-std::string_view TextFile::require(std::string_view what) {
+std::string_view LineSource::require(std::string_view what) {
   std::string_view line;
   const Status status = next(line);
   if (status != Status::ok) {
     std::string operation = status == Status::eof ? "unexpected end of file, expected " : "cannot read ";
     operation += what;
-    fail_io(name_, operation);
+    fail_io(name(), operation);
   }
   return line;
 }
