@@ -67,9 +67,6 @@ class TextFile final : public LineSource {
   // text after the last of them waits in the file's buffer). False, with
   // nothing given, when the next line is not held whole: next() reads it.
   bool next_block(LineBlock& block, std::size_t size);
-  // Gives back the lines from `from` on (`count` of them) of the block that
-  // next_block gave last, to be read again; nothing may come between.
-  void give_back(const LineBlock& block, const char* from, long count);
   // Back to the first line; a file that cannot go back (a pipe) ends the run.
   void rewind();
   const std::string& name() const override { return name_; }  // the path as opened, for messages

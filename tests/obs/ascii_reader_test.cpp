@@ -708,11 +708,10 @@ TEST_F(AsciiReader, LargeFileEveryLineOnceInOrder) {
   for (int bad = 0; bad < 3; ++bad) {
     if (bad == 2) {
       for (int threads : {1, 4}) {
-        vz::set_worker_threads_for_test(threads);
+        vz::ScopedWorkerThreads scoped(threads);
         Records t(2008, 183, 183 + kHours / 24 - 1, -5);
         Input in("obs.txt", data + overlong);
         const auto stop = capture_failure([&] { t.readasc(in.tf); });
-        vz::set_worker_threads_for_test(0);
         EXPECT_EQ(stop.status, vz::kExitReadError) << threads;
         EXPECT_EQ(stop.message, "VUZAduda: cannot read line " + std::to_string(line + 1) +
                                     " (longer than 1048576 characters): obs.txt")
