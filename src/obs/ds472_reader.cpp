@@ -112,28 +112,27 @@ struct ReportParser {
   const WindTurn* wind;
   LocalClock clock;
 
-  // False on a line that does not read: the run ends there.
+  // Fills r, new; false on a line that does not read: the run ends there.
   bool read(std::string_view line, LineResult& r) {
-    r = read_line(line.substr(0, std::min(kLineWidth, line.size())));
+    read_line(line.substr(0, std::min(kLineWidth, line.size())), r);
     return r.kind != LineResult::Kind::unread;
   }
-  LineResult read_line(std::string_view line);
+  void read_line(std::string_view line, LineResult& r);
 };
 
-LineResult ReportParser::read_line(std::string_view line) {
+void ReportParser::read_line(std::string_view line, LineResult& r) {
   const General& g = *general;
-  LineResult r;
   Report report;
   if (!parse(line, report)) {
     r.kind = LineResult::Kind::unread;
-    return r;
+    return;
   }
   const ObsTime t = clock.at(report.year, report.month, report.day, report.hour);
   r.stamp = t.stamp;
-  if (!in_period(g, t.stamp)) return r;
+  if (!in_period(g, t.stamp)) return;
   const int site = known->find(report.ident());
   r.kind = LineResult::Kind::unknown_site;
-  if (site == 0) return r;
+  if (site == 0) return;
   r.kind = LineResult::Kind::used;
   std::copy(report.id, report.id + 4, r.id);
   r.year = report.year;
@@ -181,7 +180,6 @@ LineResult ReportParser::read_line(std::string_view line) {
     v.u = -(std::sin(angle) * knots * 0.5144f);
     v.v = -(std::cos(angle) * knots * 0.5144f);
   }
-  return r;
 }
 
 }  // namespace
