@@ -47,7 +47,11 @@ void mark_in_parallel_piece();
 // Calls work(begin, end) for consecutive ranges covering [0, n), each at
 // least grain long (but the last), on up to worker_threads() threads, the
 // caller's included; returns when all are done. On one thread, or when n is
-// at most grain, it is a plain call work(0, n).
+// at most grain, it is a plain call work(0, n). The helpers do one job at a
+// time: a call from another thread (a MadeAhead's maker) waits for the job
+// under way; a call from inside a piece, or from a MadeAhead made inside one,
+// is a plain call on the calling thread (the helpers it would wait for are
+// busy with that piece's job).
 void parallel_for(std::size_t n, std::size_t grain,
                   const std::function<void(std::size_t, std::size_t)>& work);
 
