@@ -14,6 +14,7 @@
 #include "core/line_pipeline.h"
 #include "core/parallel.h"
 #include "obs/ingest.h"
+#include "obs/record_ingest.h"
 #include "obs/plausibility.h"
 
 namespace vz {
@@ -86,22 +87,10 @@ float saturation_pressure(float c) {
 
 namespace {
 
-// What one report line leaves for the store, worked out apart from the
-// others: lines are read side by side, and their results applied in file
-// order.
-struct LineResult {
-  enum class Kind : uint8_t { unread, outside, unknown_site, used } kind = Kind::outside;
-  bool first_hour = false;  // the period's first hour: the console says so
-  bool has_speed = false, has_direction = false;  // for the bounds checks
-  uint8_t out_of_bounds = 0;  // bit q set: the value of Observed q lies outside its bounds
-  char id[4] = {' ', ' ', ' ', ' '};  // the station identifier, for the console
-  int32_t year = 0, month = 0, day = 0, hour = 0;  // as the report gives them (UTC)
-  int32_t speed = 0, direction = 0;                // knots and degrees, 999 missing
-  int64_t stamp = 0;  // local time
-  ObsRecord record;   // used: the store's place and the values the report carries
+// What one report line leaves for the ingest; the station identifier for the console.
+struct LineResult : SourceLine {
+  char id[4] = {' ', ' ', ' ', ' '};
 };
-
-constexpr uint8_t bit_of(Observed q) { return uint8_t(1u << unsigned(q)); }
 
 // Reads report lines into results; a copy reads each part of a block.
 struct ReportParser {
@@ -138,7 +127,7 @@ void ReportParser::read_line(std::string_view line, LineResult& r) {
   r.year = report.year;
   r.month = report.month;
   r.day = report.day;
-  r.hour = report.hour;
+  r.hhmm = report.hour * 100;
   ObsRecord& rec = r.record;
   rec.site = site;
   rec.hour_index = hour_index_of(t);
@@ -149,27 +138,20 @@ void ReportParser::read_line(std::string_view line, LineResult& r) {
   // and speed in knots; 999 where the report lacks them.
   const int32_t temperature = report.temperature, dewpoint = report.dewpoint;
   const int32_t direction = report.direction, speed = report.speed;
-  r.speed = speed;
-  r.direction = direction;
-  r.has_speed = speed != kMissingCode;
-  r.has_direction = direction != kMissingCode;
-  if (r.has_speed && BoundsTally::outside(Observed::speed, float(speed) * 0.5144f))
-    r.out_of_bounds |= bit_of(Observed::speed);
-  if (r.has_direction && BoundsTally::outside(Observed::direction, float(direction)))
-    r.out_of_bounds |= bit_of(Observed::direction);
+  if (speed != kMissingCode) r.to_check(Observed::speed, float(speed) * 0.5144f);
+  if (direction != kMissingCode) r.to_check(Observed::direction, float(direction));
   ObsValues& v = rec.values;
   if (temperature != kMissingCode) {
     v.carried |= ObsValues::kT;
     v.t = fahrenheit_to_celsius(temperature) + 273.15f;
-    if (BoundsTally::outside(Observed::temperature, v.t))
-      r.out_of_bounds |= bit_of(Observed::temperature);
+    r.to_check(Observed::temperature, v.t);
   }
   if (temperature != kMissingCode && dewpoint != kMissingCode) {
     const float tc = fahrenheit_to_celsius(temperature);
     const float td = fahrenheit_to_celsius(dewpoint);
     v.carried |= ObsValues::kQ;
     v.q = saturation_pressure(td) * 100.0f / saturation_pressure(tc);
-    if (BoundsTally::outside(Observed::humidity, v.q)) r.out_of_bounds |= bit_of(Observed::humidity);
+    r.to_check(Observed::humidity, v.q);
   }
   if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
       speed != 0) {
@@ -182,13 +164,32 @@ void ReportParser::read_line(std::string_view line, LineResult& r) {
   }
 }
 
+// What is DS472's own in the ingest: its texts and its merge rule.
+struct Ds472Format {
+  using Parser = ReportParser;
+  // A later report of a station-hour overwrites only what it carries.
+  static constexpr MergeRule merge = MergeRule::carried_only;
+  std::string_view noun = "record";
+  std::string_view bounds_hint = "check that the fields of its records are in their columns";
+  std::string file_text(const std::string& name) const { return "the DS472 report file " + name; }
+  [[noreturn]] void unread(Console& con, long number, std::string_view line) const {
+    con.write({"Error Reading DS472 File "});
+    con.write({" At record number ", int32_t(number)});
+    con.write({fixed_text(line.substr(0, std::min(kLineWidth, line.size())), kLineWidth)});
+    stop_plain();
+  }
+  void first_hour(Console& con, const LineResult& r) const {
+    con.write({"Processing data for ", fixed_text(std::string_view(r.id, 4), 15), r.record.site,
+               r.record.hour_index, r.record.day_index});
+  }
+};
+
 }  // namespace
 
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& reportfiles) {
   const NameIndex known = index_names(sites.namsit, general.nsite);
   const WindTurn wind(domain);
-
   // The files are read on a stage of their own (two, the files in turn,
   // with threads enough), their lines parsed in parts side by side, and the
   // results go into the store here, in file order. Reading ahead of the
@@ -196,56 +197,9 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   // reading, ends the run at its turn.
   PipelineShape shape;
   shape.readers = worker_threads() >= 4 ? 2 : 1;
-  LinePipeline<ReportParser> pipeline(reportfiles, shape,
-                                      ReportParser{&general, &sites, &known, &wind,
-                                                   LocalClock(general.itzon)});
-
-  // What each file keeps from its first record to its last.
-  FileTally tally;
-  BoundsTally bounds;
-  while (const auto* batch = pipeline.take()) {
-    TextFile& reportfile = *reportfiles[batch->file];
-    const std::string& name = pipeline.name(batch->file);
-    if (batch->end_of_file) {
-      // A file that does not read ends as at its end.
-      bounds.report(sites, warnings, "check that the fields of its records are in their columns");
-      warn_no_data(warnings, general, tally, "the DS472 report file " + name, tally.records == 0,
-                   "record");
-      reportfile.close();  // the reading is past it
-      tally = FileTally();
-      bounds = BoundsTally();
-      continue;
-    }
-    for (const auto& part : batch->parts())
-      for (const LineResult& r : part.lines) {
-        if (r.kind == LineResult::Kind::unread) {
-          con.write({"Error Reading DS472 File "});
-          con.write({" At record number ", int32_t(tally.records + 1)});
-          con.write({fixed_text(part.stop_line.substr(0, kLineWidth), kLineWidth)});
-          stop_plain();
-        }
-        tally.count(r.stamp, r.kind != LineResult::Kind::outside);
-        if (r.kind != LineResult::Kind::used) continue;
-        const ObsRecord& rec = r.record;
-        if (r.first_hour)
-          con.write({"Processing data for ", fixed_text(std::string_view(r.id, 4), 15), rec.site,
-                     rec.hour_index, rec.day_index});
-        if (!store_has(stat, rec.site, rec.hour_index, rec.day_index)) continue;
-
-        if (r.out_of_bounds != 0) {
-          const auto when = [&] {
-            return utc_text(r.year, r.month, r.day, r.hour * 100) + ", record " +
-                   int_text(tally.records) + " of " + name;
-          };
-          const ObsValues& v = rec.values;
-          if (r.has_speed) bounds.check(rec.site, Observed::speed, float(r.speed) * 0.5144f, when);
-          if (r.has_direction) bounds.check(rec.site, Observed::direction, float(r.direction), when);
-          if (v.carried & ObsValues::kT) bounds.check(rec.site, Observed::temperature, v.t, when);
-          if (v.carried & ObsValues::kQ) bounds.check(rec.site, Observed::humidity, v.q, when);
-        }
-        write_record(stat, rec, MergeRule::carried_only);
-      }
-  }
+  ingest_catalog_files(con, warnings, general, sites, stat, reportfiles, shape,
+                       ReportParser{&general, &sites, &known, &wind, LocalClock(general.itzon)},
+                       Ds472Format{});
 }
 
 }  // namespace vz
