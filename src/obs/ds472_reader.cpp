@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +13,8 @@
 #include "core/line_pipeline.h"
 #include "core/parallel.h"
 #include "obs/ingest.h"
-#include "obs/record_ingest.h"
 #include "obs/plausibility.h"
+#include "obs/record_ingest.h"
 
 namespace vz {
 
@@ -82,10 +81,6 @@ float fahrenheit_to_celsius(int32_t f) { return float(f - 32) * 0.5555556f; }
 float saturation_pressure(float c) {
   return 6.1078f * std::pow(10.0f, 7.5f * c / (c + 237.5f));
 }
-
-}  // namespace
-
-namespace {
 
 // What one report line leaves for the ingest; the station identifier for the console.
 struct LineResult : SourceLine {
