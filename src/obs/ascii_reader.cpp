@@ -445,11 +445,10 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
           lines.bounds.check(site, Observed(q), n.value[q],
                              [&] { return n.when < 0 ? std::string() : lines.whens[std::size_t(n.when)]; });
     }
-    if (!store_has(stat, site, hour.hour_index, hour.day_index)) continue;
-    stat.uobs(site, hour.hour_index, hour.day_index) = s.obs[0];
-    stat.vobs(site, hour.hour_index, hour.day_index) = s.obs[1];
-    stat.tobs(site, hour.hour_index, hour.day_index) = s.obs[2];
-    stat.qobs(site, hour.hour_index, hour.day_index) = s.obs[3];
+    // A later line of a station-hour replaces all four values, missing or not.
+    const ObsRecord record{site, hour.hour_index, hour.day_index,
+                           {s.obs[0], s.obs[1], s.obs[2], s.obs[3], ObsValues::kAll}};
+    store_record(stat, record, MergeRule::replace_all);
   }
   lines.forget_kept();
   lines.bounds.report(sites, warnings,
