@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,13 +88,15 @@ struct LineResult : SourceLine {
   char id[4] = {' ', ' ', ' ', ' '};
 };
 
-// Reads report lines into results; a copy reads each part of a block.
+// Reads report lines into results; a copy reads each part of a block. What
+// it reads on every line is its own or in memory nothing writes meanwhile
+// (not beside the storing thread's locals).
 struct ReportParser {
   using Result = LineResult;
   const General* general;
   const SiteFields* sites;
   const NameIndex* known;
-  const WindTurn* wind;
+  WindTurn wind;
   LocalClock clock;
 
   // Fills r, new; false on a line that does not read: the run ends there.
@@ -151,7 +154,7 @@ void ReportParser::read_line(std::string_view line, LineResult& r) {
   if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&
       speed != 0) {
     const float knots = float(speed);
-    const float angle = wind->angle(float(direction), sites->xlatlist(site), sites->ylonlist(site));
+    const float angle = wind.angle(float(direction), sites->xlatlist(site), sites->ylonlist(site));
     v.carried |= ObsValues::kU | ObsValues::kV;
     // This format's float order: the knots turned, then made m/s.
     v.u = -(std::sin(angle) * knots * 0.5144f);
@@ -183,8 +186,7 @@ struct Ds472Format {
 
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& reportfiles) {
-  const NameIndex known = index_names(sites.namsit, general.nsite);
-  const WindTurn wind(domain);
+  const auto known = std::make_unique<const NameIndex>(index_names(sites.namsit, general.nsite));
   // The files are read on a stage of their own (two, the files in turn,
   // with threads enough), their lines parsed in parts side by side, and the
   // results go into the store here, in file order. Reading ahead of the
@@ -193,7 +195,7 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   PipelineShape shape;
   shape.readers = worker_threads() >= 4 ? 2 : 1;
   ingest_catalog_files(con, warnings, general, sites, stat, reportfiles, shape,
-                       ReportParser{&general, &sites, &known, &wind, LocalClock(general.itzon)},
+                       ReportParser{&general, &sites, known.get(), WindTurn(domain), LocalClock(general.itzon)},
                        Ds472Format{});
 }
 
