@@ -43,8 +43,11 @@ constexpr int64_t kScanListBound = 100000;
 // whose first value is not plain (a header among them) stops the parsing
 // until it has been read here: a header changes how the lines after it read.
 struct ObsLines {
-  ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, TextFile& f)
-      : con(c), warnings(w), general(g), file(f), file_name(f.name()), place(d), wind(d) {}
+  ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, TextFile& f,
+           NameIndex listed)
+      : con(c), warnings(w), general(g), file(f), file_name(f.name()),
+        requested(std::make_unique<const NameIndex>(std::move(listed))),
+        context{&g, requested.get(), GridPlacement(d), WindTurn(d)} {}
   Console& con;
   Warnings& warnings;
   const General& general;
@@ -60,9 +63,10 @@ struct ObsLines {
   std::vector<std::string> whens;
   std::vector<uint8_t> outside_met;  // by station number: quantities met outside in this pass
 
-  NameIndex requested;  // the listed stations, when general lists them
-  GridPlacement place;  // the grid position of a latitude and longitude
-  WindTurn wind;
+  // The listed stations, when general lists them: apart from the members
+  // this thread writes, as the parsing reads it on every line.
+  std::unique_ptr<const NameIndex> requested;
+  TarneContext context;  // for the lines read here
 
   bool plain = true;         // every data line so far was plain
   bool started = false;      // a line of the period has been met in this pass
@@ -137,8 +141,7 @@ struct ObsLines {
         shape.max_parts = 16;
         pipeline = std::make_unique<Pipeline>(
             std::vector<TextFile*>{&file}, shape,
-            TarneParser{TarneContext{&general, &requested, &place, &wind}, section, have_section,
-                        {}, {}});
+            TarneParser{context, section, have_section, {}, {}});
       }
       sync_members();  // the lines taken before go
       batch = pipeline->take();
@@ -210,8 +213,7 @@ struct ObsLines {
         sync_members();
         if (!carried.read_data(l->text, number, file_name, section)) plain = false;
         carried.fill(current);
-        derive(TarneContext{&general, &requested, &place, &wind}, section, current,
-               carried.values.data());
+        derive(context, section, current, carried.values.data());
       }
 
       const ObsTime& t = f->t;
@@ -398,8 +400,7 @@ void warn_unseen_listed(const ObsLines& lines, const NameIndex& seen, const Site
 
 void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, TextFile& obsfile, int initial_capacity) {
-  ObsLines lines(con, warnings, general, domain, obsfile);
-  lines.requested = requested_names(general, sites);
+  ObsLines lines(con, warnings, general, domain, obsfile, requested_names(general, sites));
 
   PassHour hour;
   const int32_t count = count_sites(lines, initial_capacity, hour);

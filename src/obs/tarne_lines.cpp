@@ -73,7 +73,7 @@ void store_values(const TarneContext& c, const ObsSection& section, const float*
   float u = kMissing, v = kMissing;
   if (speed != kMissing && direction != kMissing) {
     // This format's float order: the speed in m/s, turned.
-    const float angle = c.wind->angle(direction, line_lat, line_lon);
+    const float angle = c.wind.angle(direction, line_lat, line_lon);
     u = -speed * std::sin(angle);
     v = -speed * std::cos(angle);
   }
@@ -91,7 +91,7 @@ void derive(const TarneContext& c, const ObsSection& section, LineFields& f, con
   const std::string_view nm(f.name, 15);
   f.in_use = !(stations_listed(g) && c.requested->find(nm) == 0);
   if (f.in_use) {
-    f.pos = c.place->at(f.lat, f.lon);
+    f.pos = c.place.at(f.lat, f.lon);
     // A listed station is kept wherever it lies; without a list the box decides.
     f.in_use = stations_listed(g) || inside_box(g, f.pos);
   }

@@ -35,12 +35,14 @@ struct LineFields {
 };
 
 // What the run decides about a line: the period's clock, the station list or
-// box, the grid and the wind's turning.
+// box, the grid and the wind's turning. Copied for each part of the lines
+// read side by side: what it reads on every line is its own, or in memory
+// that nothing writes meanwhile (not beside the taker's locals).
 struct TarneContext {
-  const General* general = nullptr;
-  const NameIndex* requested = nullptr;  // the listed stations
-  const GridPlacement* place = nullptr;
-  const WindTurn* wind = nullptr;
+  const General* general;
+  const NameIndex* requested;  // the listed stations
+  GridPlacement place;
+  WindTurn wind;
 };
 
 // The line's local time, whether it is in use, and its store values (all
