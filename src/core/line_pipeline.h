@@ -14,7 +14,15 @@
 //   before the reading stages it takes from, so that no stage outlives
 //   what it takes from, whatever ends the run.
 // - The parser is copied for each part: the parts share nothing. It may be
-//   changed only while the pipeline waits at a line read in turn.
+//   changed only while the pipeline waits at a line read in turn. What it
+//   reads on every line is best its own (copied) or in memory nothing writes
+//   meanwhile: a pointer to a record beside the taker's locals makes every
+//   line wait for the cache line the taker writes.
+// - While the pipeline waits at a line read in turn, the parsing stage is
+//   stopped and the taker alone reads on (next()); go_on() hands the place
+//   it reached back. Misuse (take() while waiting, next() or parser() when
+//   not) is a fault of the program, not of its input: it aborts.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <condition_variable>
