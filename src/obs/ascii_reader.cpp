@@ -88,15 +88,16 @@ struct ObsLines {
   const Pipeline::Batch* batch = nullptr;  // the lines being taken
   std::size_t part_at = 0, line_at = 0;    // the next of them
   bool at_end = false;                     // this pass has read the file to its end
-  std::string_view stale;  // a line read ahead whose values the carried values lack
+  std::string_view stale;   // a line read ahead whose values the carried values lack,
+  bool have_stale = false;  // when there is one
 
   void forget_kept() { kept.forget(); }
 
   // The carried values as the line read last left them.
   void sync_members() {
-    if (stale.data() == nullptr) return;
+    if (!have_stale) return;
     carried.take_plain(stale, section);
-    stale = {};
+    have_stale = false;
   }
 
   void stop_reading() {
@@ -209,6 +210,7 @@ struct ObsLines {
       if (l->kind == TarneLine::Kind::read) {
         f = &l->fields;
         stale = l->text;
+        have_stale = true;
       } else {
         sync_members();
         if (!carried.read_data(l->text, number, file_name, section)) plain = false;
