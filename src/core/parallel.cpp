@@ -127,6 +127,14 @@ int worker_threads() {
 
 void set_worker_threads_for_test(int n) { threads_set_by_test.store(std::clamp(n, 0, 64)); }
 
+ScopedWorkerThreads::ScopedWorkerThreads(int n) : before_(threads_set_by_test.load()) {
+  set_worker_threads_for_test(n);
+}
+ScopedWorkerThreads::~ScopedWorkerThreads() { set_worker_threads_for_test(before_); }
+
+bool in_parallel_piece() { return Helpers::inside_; }
+void mark_in_parallel_piece() { Helpers::inside_ = true; }
+
 void parallel_for(std::size_t n, std::size_t grain,
                   const std::function<void(std::size_t, std::size_t)>& work) {
   grain = std::max<std::size_t>(grain, 1);

@@ -21,13 +21,37 @@ namespace vz {
 // Threads to use: the machine's processors, at most 8.
 int worker_threads();
 // For tests that compare runs on one thread and on several: n threads from
-// now on (1 to 64), or the processors again with 0. Nothing else sets it.
+// now on (1 to 64), or the processors again with 0. Nothing else sets it;
+// tests set it through ScopedWorkerThreads.
 void set_worker_threads_for_test(int n);
+
+// For a test: n worker threads while it lives, then the count set before.
+class ScopedWorkerThreads {
+ public:
+  explicit ScopedWorkerThreads(int n);
+  ~ScopedWorkerThreads();
+  ScopedWorkerThreads(const ScopedWorkerThreads&) = delete;
+  ScopedWorkerThreads& operator=(const ScopedWorkerThreads&) = delete;
+
+ private:
+  int before_;
+};
+
+// Whether this thread works on a piece of a parallel_for: a parallel_for
+// called here runs on this thread alone (the helpers are busy with the job
+// the piece belongs to).
+bool in_parallel_piece();
+// Marks this thread as working on a piece, for a MadeAhead made inside one.
+void mark_in_parallel_piece();
 
 // Calls work(begin, end) for consecutive ranges covering [0, n), each at
 // least grain long (but the last), on up to worker_threads() threads, the
 // caller's included; returns when all are done. On one thread, or when n is
-// at most grain, it is a plain call work(0, n).
+// at most grain, it is a plain call work(0, n). The helpers do one job at a
+// time: a call from another thread (a MadeAhead's maker) waits for the job
+// under way; a call from inside a piece, or from a MadeAhead made inside one,
+// is a plain call on the calling thread (the helpers it would wait for are
+// busy with that piece's job).
 void parallel_for(std::size_t n, std::size_t grain,
                   const std::function<void(std::size_t, std::size_t)>& work);
 
@@ -43,6 +67,18 @@ void write_in_order(std::size_t n, std::size_t batch,
 // making may itself take from another MadeAhead, for a pipeline of stages.
 // A failure while making an item is raised by take() at that item's turn,
 // after the items made before it: it is only moved, not handled.
+//
+// Thread rules:
+// - One thread takes (the one that made it, or a stage that takes for a
+//   later one); the making runs on the MadeAhead's own thread.
+// - The maker may call parallel_for: its pieces go to the helpers, one job
+//   at a time (a second maker's job waits for the first to end). A
+//   MadeAhead made inside a piece of a parallel_for makes its items as the
+//   piece would, its parallel_for on its own thread: the helpers it would
+//   wait for are busy with the job the piece belongs to.
+// - A stage that takes from another must end before it: whoever owns two
+//   chained stages destroys the taking one first (a pipeline that owns its
+//   stages, core/line_pipeline.h, does so).
 template <class Item>
 class MadeAhead {
  public:
@@ -50,7 +86,10 @@ class MadeAhead {
   // says whether it made one; false ends the items.
   MadeAhead(std::size_t depth, std::function<bool(Item&)> make)
       : depth_(std::max<std::size_t>(depth, 1)), make_(std::move(make)) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this, inside = in_parallel_piece()] {
+      if (inside) mark_in_parallel_piece();
+      run();
+    });
   }
   MadeAhead(const MadeAhead&) = delete;
   MadeAhead& operator=(const MadeAhead&) = delete;

@@ -143,19 +143,6 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
   return true;
 }
 
-void TextFile::give_back(const LineBlock& block, const char* from, long count) {
-  // They go before the text held over from the block's read.
-  const char* const end = block.storage_.get() + block.end_;
-  const std::size_t back = std::size_t(end - from), held = filled_ - unread_;
-  std::vector<char> text(std::max(back + held, kBufferSize));
-  std::memcpy(text.data(), from, back);
-  if (held > 0) std::memcpy(text.data() + back, buffer_.data() + unread_, held);
-  buffer_.swap(text);
-  unread_ = 0;
-  filled_ = back + held;
-  line_number_ -= count;
-}
-
 TextFile::Status TextFile::next(std::string_view& line) {
   if (!file_) return Status::error;
   if (buffer_.empty()) buffer_.resize(kBufferSize);
@@ -195,13 +182,13 @@ TextFile::Status TextFile::next(std::string_view& line) {
   }
 }
 
-std::string_view TextFile::require(std::string_view what) {
+std::string_view LineSource::require(std::string_view what) {
   std::string_view line;
   const Status status = next(line);
   if (status != Status::ok) {
     std::string operation = status == Status::eof ? "unexpected end of file, expected " : "cannot read ";
     operation += what;
-    fail_io(name_, operation);
+    fail_io(name(), operation);
   }
   return line;
 }

@@ -27,17 +27,30 @@ class LineBlock {
   long first_line_ = 0, count_ = 0;
 };
 
+// Lines given one at a time: a file, or the lines a pipeline lets its taker
+// read in turn (core/line_pipeline.h).
+class LineSource {
+ public:
+  enum class Status { ok, eof, error };
+  virtual ~LineSource() = default;
+  // The next line; eof after the last, error when the lines do not read.
+  virtual Status next(std::string_view& line) = 0;
+  virtual long line_number() const = 0;       // lines given so far, 1 for the first
+  virtual const std::string& name() const = 0;  // the file's path as opened, for messages
+  // A line that must be there: a missing line ends the run as a read failure.
+  std::string_view require(std::string_view what);
+};
+
 // Lines end with LF; a CR before the LF (or at the end of the file) is not
 // part of the line. Reads through a large buffer; the views returned stay
 // valid until the next call. A line longer than kMaxLine characters ends the
 // run as a read failure naming the file and the line: no text input has
 // such lines, and a file without line ends (a device) would never end one.
-class TextFile {
+class TextFile final : public LineSource {
  public:
-  enum class Status { ok, eof, error };
   static constexpr std::size_t kMaxLine = std::size_t{1} << 20;  // characters, line end not counted
   TextFile() = default;
-  ~TextFile();
+  ~TextFile() override;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -47,22 +60,17 @@ class TextFile {
   bool is_open() const { return file_ != nullptr; }
   void close();
   // The next line; eof after the last, error when the file does not read (or is not open).
-  Status next(std::string_view& line);
+  Status next(std::string_view& line) override;
   // The whole lines from the next one on that about `size` bytes hold (at
   // most kMaxLine + 1), each with its LF (a CR before it is the caller's to
   // drop), into a block of their own (read straight into the block; the
   // text after the last of them waits in the file's buffer). False, with
   // nothing given, when the next line is not held whole: next() reads it.
   bool next_block(LineBlock& block, std::size_t size);
-  // Gives back the lines from `from` on (`count` of them) of the block that
-  // next_block gave last, to be read again; nothing may come between.
-  void give_back(const LineBlock& block, const char* from, long count);
-  // A line that must be there: a missing line ends the run as a read failure.
-  std::string_view require(std::string_view what);
   // Back to the first line; a file that cannot go back (a pipe) ends the run.
   void rewind();
-  const std::string& name() const { return name_; }  // the path as opened, for messages
-  long line_number() const { return line_number_; }   // lines given so far, 1 for the first
+  const std::string& name() const override { return name_; }  // the path as opened, for messages
+  long line_number() const override { return line_number_; }   // lines given so far, 1 for the first
 
  private:
   bool fill();

@@ -12,15 +12,12 @@
 
 namespace vz {
 
-// Reads one report file to its end and closes it, writing the reports of the
-// period for sites 1..nsite of the table into the store. Called once per
-// report file, after readstatlib; a later file overwrites only the quantities
-// it carries. Warns about values outside physical bounds and about a file
-// without reports in the period.
-void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
-             const SiteFields& sites, StatFields& stat, TextFile& reportfile);
-// The same for the report files in turn, as one call each would, reading
-// the later ones while the earlier are stored.
+// Reads the report files in turn, each to its end, closing each, and writes
+// the reports of the period for sites 1..nsite of the table into the store.
+// Called after readstatlib; a later report (of the same file or a later one)
+// overwrites only the quantities it carries. The later files are read while
+// the earlier are stored. Warns about values outside physical bounds and
+// about a file without reports in the period.
 void readtdl(Console& con, Warnings& warnings, const General& general, const Domain& domain,
              const SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& reportfiles);
 

@@ -26,20 +26,6 @@ void dealloc_site(SiteFields& s) {
   s.xlatlist.clear();
 }
 
-int isearch15(const std::vector<std::string>& list, int nlist, std::string_view str) {
-  const int n = std::min(nlist, int(list.size()));
-  for (int i = 1; i <= n; ++i)
-    if (same_text(list[std::size_t(i - 1)], str)) return i;
-  return 0;
-}
-
-int isearch15(const Array1<std::string>& list, int nlist, std::string_view str) {
-  const int n = std::min(nlist, list.size());
-  for (int i = 1; i <= n; ++i)
-    if (same_text(list(i), str)) return i;
-  return 0;
-}
-
 namespace {
 // Texts equal under blank padding are exactly those equal once trailing
 // blanks are dropped.

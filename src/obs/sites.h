@@ -33,13 +33,9 @@ void alloc_site(SiteFields& s, int count);
 // Empties every per-site array of s; insite is left as it is.
 void dealloc_site(SiteFields& s);
 
-// Smallest i in 1..nlist with list(i) equal to str (blank-padded), else 0.
-int isearch15(const std::vector<std::string>& list, int nlist, std::string_view str);
-int isearch15(const Array1<std::string>& list, int nlist, std::string_view str);
-
-// Hash index over a list of names with isearch15's answers: names that are
-// equal blank-padded share one key, and the position added first is the one
-// found. Readers look a name up on every line of files with millions of lines,
+// Hash index over a list of names: names that are equal blank-padded share
+// one key, and the position added first is the one found (the smallest i of
+// 1..nlist with list(i) equal to the name). Readers look a name up on every line of files with millions of lines,
 // where a scan of thousands of names per line would dominate the run.
 class NameIndex {
  public:

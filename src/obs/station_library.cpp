@@ -6,6 +6,7 @@
 
 #include "core/fields.h"
 #include "obs/grid_position.h"
+#include "obs/ingest.h"
 #include "obs/plausibility.h"
 
 namespace vz {
@@ -96,15 +97,9 @@ void readstatlib(Console& con, Warnings& warnings, General& general, const Domai
   general.nsite = 0;
   NameIndex found;
   StationPass{con, general, domain, sites, requested, false, &found}.read(stationfile);
-  NameIndex warned;
-  for (int i = 1; i <= listed_count(general); ++i) {
-    const std::string& name = sites.insite[std::size_t(i - 1)];
-    if (found.find(name) != 0 || warned.find(name) != 0) continue;
-    warned.add(name, i);
-    warnings.warn(kWarnListed, "the listed station " + name.substr(0, std::size_t(istrln(name))) +
-                                   " is not in the station file " + stationfile.name() +
-                                   " (identifiers are columns 1-4 and match case-sensitively)");
-  }
+  warn_unseen_listed(warnings, general, sites, found,
+                     "is not in the station file " + stationfile.name() +
+                         " (identifiers are columns 1-4 and match case-sensitively)");
   con.write({"Station Scan found ", general.nsite, " stations "});
 
   alloc_site(sites, general.nsite);

@@ -69,7 +69,7 @@ TEST(TextFiles, LongLinesAcrossBufferRefills) {
 }
 
 // Blocks of lines in storage of their own (next_block, with next() where it
-// gives none), some of them given back, give the same lines and line numbers
+// gives none) give the same lines and line numbers
 // as next() alone, and a block stays as it was while the file is read on:
 // lines across block ends, lines longer than a block, than the room kept for
 // text held over, or as long as allowed, and a last line without its end.
@@ -90,7 +90,7 @@ TEST(TextFiles, BlocksOfLinesAsOneByOne) {
     while (tf.next(line) == TextFile::Status::ok) one_by_one.emplace_back(line);
   }
   for (const std::size_t size : {std::size_t{4096}, std::size_t{65536}, std::size_t{1} << 20})
-    for (const bool giving_back : {false, true}) {
+    {
       TextFile tf;
       ASSERT_TRUE(tf.open("t.txt"));
       std::vector<std::string> got;
@@ -110,8 +110,7 @@ TEST(TextFiles, BlocksOfLinesAsOneByOne) {
           continue;
         }
         ASSERT_GT(b.count(), 0);
-        // Giving back: every other round, all but the first two lines.
-        const long keep = giving_back && round % 2 == 1 ? 2 : b.count();
+        const long keep = b.count();
         const std::string_view t = b.text();
         long n = 0;
         std::size_t at = 0;
@@ -123,11 +122,11 @@ TEST(TextFiles, BlocksOfLinesAsOneByOne) {
           numbers.push_back(b.first_line() + n);
           at = nl + 1;
         }
-        if (at < t.size()) tf.give_back(b, t.data() + at, b.count() - n);
+        EXPECT_EQ(at, t.size()) << size;
       }
-      EXPECT_EQ(got, one_by_one) << size << giving_back;
+      EXPECT_EQ(got, one_by_one) << size;
       for (std::size_t i = 0; i < numbers.size(); ++i)
-        ASSERT_EQ(numbers[i], long(i) + 1) << size << giving_back;
+        ASSERT_EQ(numbers[i], long(i) + 1) << size;
       EXPECT_EQ(tf.line_number(), long(one_by_one.size()));
     }
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!stations.open("ds472_stations.txt") || !reports.open(path)) return 0;
   try {
     vz::readstatlib(r.con, r.warnings, r.general, r.domain, r.sites, r.stat, stations);
-    vz::readtdl(r.con, r.warnings, r.general, r.domain, r.sites, r.stat, reports);
+    vz::readtdl(r.con, r.warnings, r.general, r.domain, r.sites, r.stat, {&reports});
   } catch (const vz::Failure&) {
   }
   return 0;

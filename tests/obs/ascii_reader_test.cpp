@@ -708,11 +708,10 @@ TEST_F(AsciiReader, LargeFileEveryLineOnceInOrder) {
   for (int bad = 0; bad < 3; ++bad) {
     if (bad == 2) {
       for (int threads : {1, 4}) {
-        vz::set_worker_threads_for_test(threads);
+        vz::ScopedWorkerThreads scoped(threads);
         Records t(2008, 183, 183 + kHours / 24 - 1, -5);
         Input in("obs.txt", data + overlong);
         const auto stop = capture_failure([&] { t.readasc(in.tf); });
-        vz::set_worker_threads_for_test(0);
         EXPECT_EQ(stop.status, vz::kExitReadError) << threads;
         EXPECT_EQ(stop.message, "VUZAduda: cannot read line " + std::to_string(line + 1) +
                                     " (longer than 1048576 characters): obs.txt")
@@ -737,6 +736,55 @@ TEST_F(AsciiReader, LargeFileEveryLineOnceInOrder) {
         float c = 0;
         ASSERT_TRUE(vz::parse_real(text[std::size_t(h * kSites + n - 1)], 0, c));
         ASSERT_EQ(t.stat.tobs(n, h % 24 + 1, h / 24 + 1), c + 273.15f) << "hour " << h << " site " << n;
+      }
+  }
+}
+
+// Hundreds of sections in a file of many blocks: the headers fall anywhere
+// in a block (some with their count on a later line), and each changes how
+// the lines after it read, also those read ahead; lines read in turn among
+// them. The same on one thread and on several.
+TEST_F(AsciiReader, ManySectionsAcrossBlocksEachReadsTheLinesAfterIt) {
+  const int kHours = 24 * 60, kSites = 20, kHoursPerSection = 7;
+  std::string data;
+  std::vector<bool> fahrenheit(kHours);
+  int sections = 0;
+  for (int h = 0; h < kHours; ++h) {
+    if (h % kHoursPerSection == 0) {
+      const bool f = (h / kHoursPerSection) % 2 == 1;
+      data += sections % 5 == 3 ? std::string("999999\n\n1\nTEMPERATURE ") + (f ? "F" : "C") + "\n"
+                                : section({f ? "TEMPERATURE F" : "TEMPERATURE C"});
+      ++sections;
+    }
+    fahrenheit[std::size_t(h)] = (h / kHoursPerSection) % 2 == 1;
+    const int32_t md = vz::caldate(2008, 183 + (h + 5) / 24);
+    const std::string date = "2008 " + std::to_string(md / 100) + " " + std::to_string(md % 100) +
+                             " " + vz::fmt_int(((h + 5) % 24) * 100, 4, 4);
+    for (int n = 1; n <= kSites; ++n) {
+      std::string l = date + " S" + std::to_string(n) + " 40.0 -97.0 1.0 " +
+                      std::to_string(h % 41 + n) + ".5 0";
+      if ((h * kSites + n) % 997 == 0)  // read in turn
+        for (char& c : l)
+          if (c == ' ') c = ',';
+      data += l + "\n";
+    }
+  }
+  ASSERT_GT(data.size(), std::size_t(1) << 20);
+  for (const int threads : {1, 8}) {
+    vz::ScopedWorkerThreads scoped(threads);
+    Records t(2008, 183, 183 + kHours / 24 - 1, -5);
+    Input in("obs.txt", data);
+    t.readasc(in.tf);
+    ASSERT_EQ(t.general.nsite, kSites) << threads;
+    EXPECT_EQ(count_of(t.console(), "New OBS file section found"), 2 * sections) << threads;
+    EXPECT_EQ(count_of(t.console(), "Found OBS day/hour:"), kHours) << threads;
+    for (int h = 0; h < kHours; ++h)
+      for (int n = 1; n <= kSites; ++n) {
+        const float v = float(h % 41 + n) + 0.5f;
+        const float k = fahrenheit[std::size_t(h)] ? (v - 32.0f) * 5.0f * 0.11111111f + 273.15f
+                                                   : v + 273.15f;
+        ASSERT_EQ(t.stat.tobs(n, h % 24 + 1, h / 24 + 1), k)
+            << "hour " << h << " site " << n << ", " << threads << " threads";
       }
   }
 }

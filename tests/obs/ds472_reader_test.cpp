@@ -302,12 +302,11 @@ TEST_F(Ds472Reader, BlocksOfLinesKeepTheFileOrder) {
     float t_hour0, t_hour5;
   };
   auto run = [&](const char* threads) {
-    vz::set_worker_threads_for_test(std::atoi(threads));
+    vz::ScopedWorkerThreads scoped(std::atoi(threads));
     Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     Input in(std::string("tdl") + threads + ".txt", file);
     Outcome o{"", capture_failure([&] { t.readtdl(in.tf); }), 0, 0};
-    vz::set_worker_threads_for_test(0);
     o.console = t.console();
     o.t_hour0 = t.stat.tobs(1, 1, 1);
     o.t_hour5 = t.stat.tobs(1, 6, 1);
@@ -462,7 +461,7 @@ TEST_F(Ds472Reader, WarnsAboutAFileWithoutReportsInThePeriod) {
 TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
   // On one thread, and with one and two threads reading the files.
   for (const int threads : {1, 2, 8}) {
-    vz::set_worker_threads_for_test(threads);
+    vz::ScopedWorkerThreads scoped(threads);
     Records t(2008, 61, 61, 0);
     set_sites(t, {{"KBOS", -97.0f}});
     // About 1.4 MB: more than one block. Every seventh line ends in CR LF.
@@ -502,6 +501,5 @@ TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
     }
     EXPECT_FALSE(one.tf.is_open());
     EXPECT_FALSE(empty.tf.is_open());
-    vz::set_worker_threads_for_test(0);
   }
 }

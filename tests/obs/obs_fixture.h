@@ -98,7 +98,7 @@ struct Records {
   void readstatlib(vz::TextFile& f) {
     vz::readstatlib(con, warnings, general, domain, sites, stat, f);
   }
-  void readtdl(vz::TextFile& f) { vz::readtdl(con, warnings, general, domain, sites, stat, f); }
+  void readtdl(vz::TextFile& f) { vz::readtdl(con, warnings, general, domain, sites, stat, {&f}); }
   std::string console() const { return out.str(); }
   // The warning lines written so far.
   std::string warned() const { return err.str(); }

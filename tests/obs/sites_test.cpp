@@ -22,7 +22,7 @@ struct SearchCase {
   int expected;
 };
 
-// isearch15 and the hash index must give the same answer on every case.
+// The hash index finds the first blank-padded match within the list's first nlist names.
 TEST(Sites, SearchFirstBlankPaddedMatch) {
   const std::vector<SearchCase> cases = {
       {{}, 0, "KBOS", 0},
@@ -42,8 +42,6 @@ TEST(Sites, SearchFirstBlankPaddedMatch) {
   for (const auto& c : cases) {
     vz::Array1<std::string> arr(int(c.list.size()), "");
     for (std::size_t i = 0; i < c.list.size(); ++i) arr(int(i) + 1) = c.list[i];
-    EXPECT_EQ(vz::isearch15(c.list, c.nlist, c.str), c.expected) << c.str;
-    EXPECT_EQ(vz::isearch15(arr, c.nlist, c.str), c.expected) << c.str;
     EXPECT_EQ(vz::index_names(c.list, c.nlist).find(c.str), c.expected) << c.str;
     EXPECT_EQ(vz::index_names(arr, c.nlist).find(c.str), c.expected) << c.str;
   }
@@ -69,7 +67,7 @@ TEST(Sites, IndexOfManyNamesAsTheLinearSearch) {
   EXPECT_EQ(idx.size(), 7001);
   for (int k = 0; k < 7001; k += 7) {
     const std::string name = "S" + std::to_string(k);
-    EXPECT_EQ(idx.find(name), vz::isearch15(list, int(list.size()), name)) << name;
+    EXPECT_EQ(idx.find(name), k + 1) << name;  // its first place in the list
     std::vector<int> want;
     for (int p = k; p < 20000; p += 7001) want.push_back(p + 1);
     EXPECT_EQ(idx.positions(name), want) << name;

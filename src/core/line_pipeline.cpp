@@ -1,0 +1,46 @@
+#include "core/line_pipeline.h"
+
+#include <algorithm>
+
+namespace vz {
+
+PipelineReading::PipelineReading(const std::vector<TextFile*>& files, const PipelineShape& shape) {
+  for (const TextFile* f : files) names_.push_back(f->name());
+  const std::size_t n = std::max<std::size_t>(1, std::min(shape.readers, files.size()));
+  at_.resize(n);
+  // The files in turn on each stage, three texts ahead of the parsing.
+  for (std::size_t k = 0; k < n; ++k) {
+    at_[k] = k;
+    stages_.push_back(std::make_unique<MadeAhead<ReadText>>(
+        3, [this, files, n, k, size = shape.block_size](ReadText& t) {
+          if (at_[k] >= files.size()) return false;
+          TextFile& f = *files[at_[k]];
+          t.file = at_[k];
+          t.failed = false;
+          if (f.next_block(t.block, size)) {
+            t.kind = ReadText::Kind::block;
+            t.first_line = t.block.first_line();
+            return true;
+          }
+          std::string_view raw;
+          const TextFile::Status status = f.next(raw);
+          if (status == TextFile::Status::ok) {
+            t.kind = ReadText::Kind::alone;
+            t.single.assign(raw);
+            t.first_line = f.line_number();
+            return true;
+          }
+          t.kind = ReadText::Kind::end;
+          t.failed = status == TextFile::Status::error;
+          at_[k] += n;
+          return true;
+        }));
+  }
+}
+
+ReadText* PipelineReading::take(std::size_t file) {
+  if (file >= names_.size()) return nullptr;
+  return stages_[file % stages_.size()]->take();
+}
+
+}  // namespace vz
