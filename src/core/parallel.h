@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/signal_cleanup.h"
+
 namespace vz {
 
 // Threads to use: the machine's processors, at most 8.
@@ -86,7 +88,8 @@ class MadeAhead {
   // says whether it made one; false ends the items.
   MadeAhead(std::size_t depth, std::function<bool(Item&)> make)
       : depth_(std::max<std::size_t>(depth, 1)), make_(std::move(make)) {
-    thread_ = std::thread([this, inside = in_parallel_piece()] {
+    // Only the main thread takes the signals that end a run (the commit holds them back there).
+    thread_ = start_helper_thread([this, inside = in_parallel_piece()] {
       if (inside) mark_in_parallel_piece();
       run();
     });

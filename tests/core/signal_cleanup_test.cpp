@@ -53,6 +53,17 @@ TEST(SignalCleanup, ThreadsStartedHoldTheEndingSignalsAndTheStarterDoesNot) {
   vz::set_worker_threads_for_test(0);
   EXPECT_EQ(held_on_helpers, (std::vector<int>{11, 11, 11}));
   EXPECT_EQ(ending_held_here(), 0);
+  // A stage made ahead (the line pipeline's reading and parsing) holds them too.
+  {
+    vz::MadeAhead<int> ahead(2, [](int& held) {
+      held = ending_held_here();
+      return true;
+    });
+    const int* held = ahead.take();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(*held, 11);
+  }
+  EXPECT_EQ(ending_held_here(), 0);
 }
 
 TEST(SignalCleanup, HeldSignalsAreTakenOnceAndOnlyThoseNotHeldBefore) {

@@ -87,7 +87,9 @@ TEST(Ingest, NoDataWarningNamesWhy) {
     for (const auto& [stamp, inside] : r.records) tally.count(stamp, inside);
     vz::warn_no_data(w, g, tally, "the file x", r.empty, "data line");
     EXPECT_EQ(err.str(), r.warning ? "VUZAduda: warning: " + std::string(r.warning) + "\n" : "");
-    if (r.warning) EXPECT_EQ(w.count(vz::kWarnNoData), 1);
+    if (r.warning) {
+      EXPECT_EQ(w.count(vz::kWarnNoData), 1);
+    }
   }
 }
 
