@@ -171,10 +171,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   commit_all({&setup.hourly, &setup.daily, &setup.station, &setup.pairs, &setup.stats_csv,
               &setup.pairs_csv, &setup.html});
 
-  dealloc_site(run.sites);
-  dealloc_stat(run.stat);
-  dealloc_met(run.met);
-  run.sites.insite.clear();
+  // The records are released with the run context.
   return RunEnd::finished;
 }
 

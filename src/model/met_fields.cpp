@@ -13,11 +13,5 @@ void alloc_met(MetFields& m, int nx, int ny, int nz) {
   m.vwind.resize(nx, ny, nz, kMissing, "model wind field");
 }
 
-void dealloc_met(MetFields& m) {
-  m.tempk.clear();
-  m.wvap.clear();
-  m.uwind.clear();
-  m.vwind.clear();
-}
 
 }  // namespace vz

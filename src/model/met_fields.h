@@ -32,6 +32,5 @@ struct MetFields {
 
 // Creates the four fields, nx by ny by nz, every value missing.
 void alloc_met(MetFields& m, int nx, int ny, int nz);
-void dealloc_met(MetFields& m);
 
 }  // namespace vz

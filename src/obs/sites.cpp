@@ -17,14 +17,6 @@ void alloc_site(SiteFields& s, int count) {
   s.xlatlist.resize(count, 0.0f, "site positions");
 }
 
-void dealloc_site(SiteFields& s) {
-  s.namsit.clear();
-  s.ri.clear();
-  s.rj.clear();
-  s.rk.clear();
-  s.ylonlist.clear();
-  s.xlatlist.clear();
-}
 
 namespace {
 // Texts equal under blank padding are exactly those equal once trailing

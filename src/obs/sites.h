@@ -30,8 +30,6 @@ struct SiteFields {
 // Sizes every per-site array of s to count sites (none when count <= 0):
 // names blank, numbers 0. insite is left as it is.
 void alloc_site(SiteFields& s, int count);
-// Empties every per-site array of s; insite is left as it is.
-void dealloc_site(SiteFields& s);
 
 // Hash index over a list of names: names that are equal blank-padded share
 // one key, and the position added first is the one found (the smallest i of

@@ -146,7 +146,6 @@ void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) 
   });
 }
 
-void dealloc_stat(StatFields& st) { st = StatFields{}; }
 
 bool store_matches(const StatFields& st, int nsite, int mxhr, int nday) {
   bool ok = st.idatime.size1() == mxhr && st.idatime.size2() == nday;

@@ -94,8 +94,6 @@ StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools);
 // address-space limit or the cgroup's memory limit in limits (a limit of 0 is
 // none), naming the need, its parts and the tightest limit in MB.
 void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits);
-// Empties every array.
-void dealloc_stat(StatFields& st);
 
 // True when every array of the store has the extents of nsite sites, mxhr
 // hours and nday days: the pass and the reports index it by those counts.

@@ -87,9 +87,6 @@ TEST(Sites, AllocAndRelease) {
   vz::alloc_site(s, 3);
   for (auto* a : {&s.ri, &s.rj, &s.rk, &s.ylonlist, &s.xlatlist}) EXPECT_EQ(a->size(), 3);
   EXPECT_EQ(s.namsit.size(), 3);
-  vz::dealloc_site(s);
-  EXPECT_EQ(s.namsit.size(), 0);
-  EXPECT_EQ(s.ylonlist.size(), 0);
 }
 
 TEST(Sites, RequestedNamesOnlyWithAStationList) {

@@ -102,17 +102,6 @@ TEST(Store, OversizedIsAClearStop) {
   EXPECT_EQ(empty.size3(), 0);
 }
 
-TEST(Store, ReleaseEmptiesEverything) {
-  StatFields st;
-  alloc_stat(st, 2, 24, 3, -999.0f);
-  dealloc_stat(st);
-  EXPECT_FALSE(store_matches(st, 2, 24, 3));
-  EXPECT_TRUE(store_matches(st, 0, 0, 0));
-  EXPECT_EQ(st.uobs.size1(), 0);
-  EXPECT_EQ(st.station.size2(), 0);
-  EXPECT_EQ(st.daily.size(), 0);
-  EXPECT_EQ(st.idatime.size2(), 0);
-}
 
 // The set names each array once, in the one order: observed u, v, T, RH,
 // then predicted; each setter writes its slot of the arrays it names only.
