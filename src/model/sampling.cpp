@@ -80,10 +80,7 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
     st.idatime(ihr, iday) = stamp;
     for (int n = 1; n <= g.nsite; ++n) {
       const std::size_t i = std::size_t(n - 1);
-      st.uprd(n, ihr, iday) = h->u[i];
-      st.vprd(n, ihr, iday) = h->v[i];
-      st.tprd(n, ihr, iday) = h->t[i];
-      st.qprd(n, ihr, iday) = h->q[i];
+      set_predicted(st, n, ihr, iday, {h->u[i], h->v[i], h->t[i], h->q[i]});
     }
   }
   for (std::size_t k = 0; k < overlaps.size(); ++k) {

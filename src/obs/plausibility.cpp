@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "core/fields.h"
@@ -36,11 +37,15 @@ std::string trimmed_name(std::string_view name) {
   return std::string(name.substr(0, std::size_t(istrln(name))));
 }
 
-bool any_value(const Array3<float>* const* arrays, int site, int hour, int day) {
-  for (int k = 0; k < 4; ++k)
-    if ((*arrays[k])(site, hour, day) != kMissing) return true;
+// Whether one side (observed: the first half of the paired set, predicted:
+// the second) holds a value at the slot.
+bool any_value(const PairedSet<const Array3<float>*>& paired, std::size_t side, int site, int hour,
+               int day) {
+  for (std::size_t k = side; k < side + kSideArrays; ++k)
+    if ((*paired[k])(site, hour, day) != kMissing) return true;
   return false;
 }
+constexpr std::size_t kObserved = kUobs, kPredicted = kUprd;
 
 }  // namespace
 
@@ -63,11 +68,11 @@ void BoundsTally::report(const SiteFields& sites, Warnings& warnings,
 }
 
 bool has_observation(const StatFields& st, int site) {
-  const Array3<float>* observed[4] = {&st.uobs, &st.vobs, &st.tobs, &st.qobs};
+  const PairedSet<const Array3<float>*> paired = paired_arrays(st);
   if (site < 1 || site > st.uobs.size1()) return false;
   for (int d = 1; d <= st.uobs.size3(); ++d)
     for (int h = 1; h <= st.uobs.size2(); ++h)
-      if (any_value(observed, site, h, d)) return true;
+      if (any_value(paired, kObserved, site, h, d)) return true;
   return false;
 }
 
@@ -104,8 +109,7 @@ void warn_time_zone(const General& g, const SiteFields& s, Warnings& warnings) {
 
 void warn_sites_without_predictions(const General& g, const SiteFields& s,
                                     const StatFields& st, int nx, int ny, Warnings& warnings) {
-  const Array3<float>* observed[4] = {&st.uobs, &st.vobs, &st.tobs, &st.qobs};
-  const Array3<float>* predicted[4] = {&st.uprd, &st.vprd, &st.tprd, &st.qprd};
+  const PairedSet<const Array3<float>*> paired = paired_arrays(st);
   const int nsite = std::min({g.nsite, st.uobs.size1(), st.uprd.size1(), s.ri.size(), s.rj.size()});
   const int nhour = std::min(st.uobs.size2(), st.uprd.size2());
   const int nday = std::min(st.uobs.size3(), st.uprd.size3());
@@ -114,11 +118,11 @@ void warn_sites_without_predictions(const General& g, const SiteFields& s,
     bool any_prediction = false;
     for (int d = 1; d <= nday && !any_prediction; ++d)
       for (int h = 1; h <= nhour; ++h) {
-        if (any_value(predicted, n, h, d)) {
+        if (any_value(paired, kPredicted, n, h, d)) {
           any_prediction = true;
           break;
         }
-        if (any_value(observed, n, h, d)) ++observed_hours;
+        if (any_value(paired, kObserved, n, h, d)) ++observed_hours;
       }
     if (any_prediction || observed_hours == 0) continue;
     // The interpolation runs between cell centres: column 1.5 up to nx - 0.5.
