@@ -204,23 +204,31 @@ TEST(Driver, NoStationKeptStopsAfterTheGrid) {
     std::string format, stations;
     std::string tail;     // the console must end with this
     const char* message;  // stop message
+    std::string explanation;  // the stop's line for standard error
   } rows[] = {
       // Station library: the requested name is not in the station file.
       {"DS472 list", "DS472", cline("Stations", "1") + cline("Station", "BBBB"),
        " Station Scan found " + std::string(" ") + i12(0) + "  stations \n"
        " Error no valid stations on list or in region \n"
        " Check subregion definition or station list\n",
-       "  445"},
+       "  445",
+       "VUZAduda: no station of the observations is kept: check the station list of run.inp "
+       "against the stations of the observation files and the grid of m1.dat"},
       // Station library: a sub-region far from the grid.
       {"DS472 sub-region", "DS472",
        cline("Stations", "-1") + cline("X range", "500 600") + cline("Y range", "500 600"),
        " Error no valid stations on list or in region \n"
        " Check subregion definition or station list\n",
-       "  445"},
+       "  445",
+       "VUZAduda: no station of the observations is kept: check the sub-region of run.inp "
+       "against the stations of the observation files and the grid of m1.dat"},
       // The ASCII reader stops by itself when its scan finds no site, before
       // the driver's own check.
       {"TARNE list", "TARNE", cline("Stations", "1") + cline("Station", "NOSUCH"),
-       " No OBS sites found, STOPPING\n", ""},
+       " No OBS sites found, STOPPING\n", "",
+       "VUZAduda: no station of the observation file obs.txt is usable: check the station list "
+       "or sub-region of the control file against its station names (they match "
+       "case-sensitively) and the period"},
   };
   for (const Row& r : rows) {
     ScratchDir d("drv_nosite");
@@ -232,6 +240,7 @@ TEST(Driver, NoStationKeptStopsAfterTheGrid) {
     Outcome o = run_program({"run.inp"});
     EXPECT_EQ(o.status, 1) << r.label;
     EXPECT_EQ(o.message, r.message) << r.label;
+    EXPECT_EQ(o.explanation, r.explanation) << r.label;
     ASSERT_GE(o.console.size(), r.tail.size()) << r.label;
     EXPECT_EQ(o.console.substr(o.console.size() - r.tail.size()), r.tail) << r.label << "\n"
                                                                            << o.console;
@@ -252,13 +261,28 @@ TEST(Driver, PeriodNotCoveredListsEveryHourStamp) {
     const char* requested;
     int32_t stamp;
     const char* message;
+    std::string explanation;  // the stop's line for standard error
   } rows[] = {
       {"files start one hour late", hours(183, 1, 184, 23),
-       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478"},
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478",
+       "VUZAduda: no model file gives the period's first hour, 2008/07/01 00:00 local standard "
+       "time (200818300); the model files give 47 of its 48 hours, from 2008/07/01 01:00 to "
+       "2008/07/02 23:00: check the period and the CALMET files listed in run.inp"},
       {"files end one hour early", hours(183, 0, 184, 22),
-       "Requested ending time (Local,YYYYJJJHH) ", 200818423, " 4479"},
+       "Requested ending time (Local,YYYYJJJHH) ", 200818423, " 4479",
+       "VUZAduda: no model file gives the period's last hour, 2008/07/02 23:00 local standard "
+       "time (200818423); the model files give 47 of its 48 hours, from 2008/07/01 00:00 to "
+       "2008/07/02 22:00: check the period and the CALMET files listed in run.inp"},
       {"both ends missing: the begin is reported", hours(183, 1, 184, 22),
-       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478"},
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478",
+       "VUZAduda: no model file gives the period's first hour, 2008/07/01 00:00 local standard "
+       "time (200818300); the model files give 46 of its 48 hours, from 2008/07/01 01:00 to "
+       "2008/07/02 22:00: check the period and the CALMET files listed in run.inp"},
+      {"no hour of the period", hours(185, 0, 185, 23),
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478",
+       "VUZAduda: no model file gives the period's first hour, 2008/07/01 00:00 local standard "
+       "time (200818300); the model files give none of its 48 hours: check the period and the "
+       "CALMET files listed in run.inp"},
   };
   for (const Row& r : rows) {
     ScratchDir d("drv_cover");
@@ -271,6 +295,7 @@ TEST(Driver, PeriodNotCoveredListsEveryHourStamp) {
     Outcome o = run_program({"run.inp"});
     EXPECT_EQ(o.status, 1) << r.label;
     EXPECT_EQ(o.message, r.message) << r.label;
+    EXPECT_EQ(o.explanation, r.explanation) << r.label;
 
     std::string listing = " CALMET input files does not cover requested time period \n " +
                           std::string(r.requested) + " " + i12(r.stamp) + "\n" +
@@ -296,6 +321,9 @@ TEST(Driver, ControlFileWithoutModelFiles) {
   Outcome o = run_program({"run.inp"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.message, " 4478");
+  EXPECT_EQ(o.explanation,
+            "VUZAduda: no CALMET file is listed after the station lines of the control file "
+            "run.inp (it ends at line 11); list the model files there");
   // The last console line says that no model file was listed; nothing of the
   // observations was read.
   const std::string last = o.console.substr(o.console.rfind('\n', o.console.size() - 2) + 1);

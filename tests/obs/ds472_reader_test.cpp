@@ -266,7 +266,12 @@ TEST_F(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
     bad[std::size_t(c.column - 1)] = 'X';
     Input in("tdl.txt", report({2008, 3, 1, 11, "KBOS", 68}) + bad +
                             report({2008, 3, 1, 13, "KBOS", 68}));
-    EXPECT_EQ(capture_failure([&] { t.readtdl(in.tf); }).status, vz::kExitFailure);
+    const vztest::Stopped s = capture_failure([&] { t.readtdl(in.tf); });
+    EXPECT_EQ(s.status, vz::kExitFailure);
+    EXPECT_EQ(s.explanation,
+              "VUZAduda: record 2 of the DS472 report file tdl.txt does not read; check that its "
+              "fields in columns 1-150 are numbers in their columns")
+        << c.column;
     bad.pop_back();
     EXPECT_EQ(t.console(), lines({{"Error Reading DS472 File "},
                                   {" At record number ", 2},
@@ -479,10 +484,14 @@ TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
                            bad + report({2008, 3, 1, 7, "KBOS", 97})),
         three("three.txt", report({2008, 3, 1, 0, "KBOS", 10}));
     const std::vector<vz::TextFile*> files = {&one.tf, &empty.tf, &two.tf, &three.tf};
-    EXPECT_EQ(capture_failure([&] {
-                vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
-              }).status,
-              vz::kExitFailure);
+    const vztest::Stopped s = capture_failure([&] {
+      vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
+    });
+    EXPECT_EQ(s.status, vz::kExitFailure);
+    EXPECT_EQ(s.explanation,
+              "VUZAduda: record 3 of the DS472 report file two.txt does not read; check that its "
+              "fields in columns 1-150 are numbers in their columns")
+        << threads;
 
     std::string console;
     for (int i = 0; i < kLines; i += 24)
