@@ -1,5 +1,8 @@
 #include "app/control_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -69,6 +72,25 @@ void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view li
       !fs::is_directory(path, ec))
     fail_io(path, "cannot read the file twice (it must be a regular file)");
   in.open_or_fail(path);
+  check_distinct(setup, path, false, role);
+  run.con.write({message, field});
+}
+
+// A DS472 report file is checked here, as an input opened now would be, and
+// left unopened: its reader opens it when it gets to it, since a run may name
+// more report files than may be open at once. A pipe is not opened here at
+// all: opened and closed, it would lose its writer before it is read.
+void name_report_file(Run& run, ControlSetup& setup, TextFile& in, std::string_view line,
+                      const char* message, const char* role) {
+  std::string field = name_field(line);
+  std::string path = file_name_of(field);
+  std::error_code ec;
+  if (fs::is_fifo(path, ec)) {
+    if (::access(path.c_str(), R_OK) != 0) fail_io(path, "cannot open input file", errno);
+  } else {
+    in.open_or_fail(path);
+  }
+  in.name_unopened(path);
   check_distinct(setup, path, false, role);
   run.con.write({message, field});
 }
@@ -221,8 +243,8 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
     run.con.write({"Number of DS472 files to process:", setup.nds472});
     for (int32_t k = 1; k <= setup.nds472; ++k) {
       auto tf = std::make_unique<TextFile>();
-      open_input(run, setup, *tf, f.require("a DS472 observation file line"),
-                 "Opened DS472 observation file:", "DS472 observation file", Passes::one);
+      name_report_file(run, setup, *tf, f.require("a DS472 observation file line"),
+                       "Opened DS472 observation file:", "DS472 observation file");
       setup.ds472.push_back(std::move(tf));
     }
   } else {

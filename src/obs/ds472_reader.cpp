@@ -197,6 +197,8 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   // reading, ends the run at its turn.
   PipelineShape shape;
   shape.readers = worker_threads() >= 4 ? 2 : 1;
+  // A run may name more report files than may be open at once.
+  shape.open_when_reached = true;
   ingest_catalog_files(con, warnings, general, sites, stat, reportfiles, shape,
                        ReportParser{&general, &sites, known.get(), WindTurn(domain), LocalClock(general.itzon)},
                        Ds472Format{});

@@ -4,6 +4,7 @@
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -687,7 +688,8 @@ std::string last_line(const std::string& err) {
 }
 
 // A DS472 case whose report file is a pipe without a writer yet: the run
-// waits in opening it, with its temporary report files created.
+// waits in opening it when it reads the reports, with its temporary report
+// files created.
 void write_waiting_case(ScratchDir& d, Case& c) {
   c.format = "DS472";
   c.write(d);
@@ -806,6 +808,61 @@ TEST(Driver, SignalsIgnoredAtStartStayIgnoredAndADs472PipeIsRead) {
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(pairs[0].substr(0, 25), " 07/01,12,AAAA           ");
   EXPECT_EQ(vztest::count_temporaries(d.files()), 0);
+}
+
+TEST(Driver, ManyDs472FilesWithFewFilesOpen) {
+  // 1,100 report files under a limit of 64 open files: each is checked while
+  // the control file is read, but opened only when it is read. A missing one
+  // is still refused while the control file is read, with the open's message.
+  constexpr int kFiles = 1100;
+  const auto report_name = [](int k) {
+    std::string n = std::to_string(k);
+    return "r" + std::string(4 - n.size(), '0') + n + ".txt";
+  };
+  struct Row {
+    const char* label;
+    int missing;  // the file not written, -1 none
+  } rows[] = {{"every file there", -1}, {"one missing", 700}};
+  for (const Row& r : rows) {
+    ScratchDir d("drv_many472");
+    Case c;
+    c.format = "DS472";
+    c.write(d);
+    std::string list = cline("DS472 files", std::to_string(kFiles));
+    for (int k = 0; k < kFiles; ++k) {
+      list += cline("DS472 file", report_name(k));
+      if (k == r.missing) continue;
+      std::string record = ds472_record();
+      const std::string hour = std::to_string(100 + k % 24).substr(1);
+      record.replace(8, 2, hour);
+      d.write(report_name(k), record);
+    }
+    std::string ctl = c.control();
+    const std::string one = cline("DS472 files", "1") + cline("DS472 file", "reports.txt");
+    ctl.replace(ctl.find(one), one.size(), list);
+    d.write("run.inp", ctl);
+    const std::vector<std::string> before = d.files();
+    const vztest::Stopped s = vztest::capture_failure_with_limit(RLIMIT_NOFILE, 64, [] {
+      std::ostringstream console, errors;
+      const char* argv[] = {"VUZAduda", "run.inp"};
+      vz::run_vuzaduda(console, errors, 2, argv);
+    });
+    if (r.missing < 0) {
+      EXPECT_FALSE(s.stopped) << r.label << ": " << s.message;
+      // Every hour of the day, from the files in turn.
+      const std::vector<std::string> pairs = data_lines(d.read("pairs.csv"), 2);
+      ASSERT_EQ(pairs.size(), 24u) << r.label;
+      EXPECT_EQ(pairs[0].substr(0, 25), " 07/01,00,AAAA           ");
+      EXPECT_EQ(pairs[23].substr(0, 25), " 07/01,23,AAAA           ");
+    } else {
+      EXPECT_TRUE(s.stopped) << r.label;
+      EXPECT_EQ(s.status, 127) << r.label;
+      EXPECT_EQ(s.message, "VUZAduda: cannot open input file: " + report_name(r.missing) + ": " +
+                               std::string(strerror(ENOENT)))
+          << r.label;
+      EXPECT_EQ(d.files(), before) << r.label;
+    }
+  }
 }
 
 TEST(Driver, FileSizeLimitIsAWriteFailure) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -510,5 +511,41 @@ TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
     }
     EXPECT_FALSE(one.tf.is_open());
     EXPECT_FALSE(empty.tf.is_open());
+  }
+}
+
+TEST_F(Ds472Reader, FilesNamedUnopenedAreOpenedInTurn) {
+  // Report files left unopened (as the control file leaves them) are opened
+  // when they are read and closed after; one that has gone by its turn ends
+  // the run there with the open's diagnostic, the files before it stored.
+  for (const int threads : {1, 8}) {
+    vz::ScopedWorkerThreads scoped(threads);
+    for (const bool gone : {false, true}) {
+      Records t(2008, 61, 61, 0);
+      set_sites(t, {{"KBOS", -97.0f}});
+      Input a("a.txt", report({2008, 3, 1, 1, "KBOS", 50})),
+          b("b.txt", report({2008, 3, 1, 2, "KBOS", 60})),
+          c("c.txt", report({2008, 3, 1, 3, "KBOS", 70}));
+      for (Input* in : {&a, &b, &c}) in->tf.name_unopened(in->tf.name());
+      if (gone) std::remove("b.txt");
+      const std::vector<vz::TextFile*> files = {&a.tf, &b.tf, &c.tf};
+      const vztest::Stopped s = capture_failure([&] {
+        vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
+      });
+      const std::string label = std::to_string(threads) + (gone ? " threads, b gone" : " threads");
+      EXPECT_EQ(s.stopped, gone) << label;
+      EXPECT_EQ(t.stat.tobs(1, 2, 1), float(50 - 32) * 0.5555556f + 273.15f) << label;
+      if (gone) {
+        EXPECT_EQ(s.status, vz::kExitReadError) << label;
+        EXPECT_EQ(s.message, "VUZAduda: cannot open input file: b.txt: No such file or directory")
+            << label;
+        EXPECT_EQ(t.stat.tobs(1, 3, 1), -999.0f) << label;
+      } else {
+        EXPECT_EQ(t.stat.tobs(1, 3, 1), float(60 - 32) * 0.5555556f + 273.15f) << label;
+        EXPECT_EQ(t.stat.tobs(1, 4, 1), float(70 - 32) * 0.5555556f + 273.15f) << label;
+      }
+      EXPECT_EQ(t.stat.tobs(1, 4, 1) == -999.0f, gone) << label;  // nothing after it is stored
+      for (Input* in : {&a, &b, &c}) EXPECT_FALSE(in->tf.is_open()) << label;
+    }
   }
 }
