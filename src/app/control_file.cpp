@@ -1,5 +1,8 @@
 #include "app/control_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -69,6 +72,25 @@ void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view li
       !fs::is_directory(path, ec))
     fail_io(path, "cannot read the file twice (it must be a regular file)");
   in.open_or_fail(path);
+  check_distinct(setup, path, false, role);
+  run.con.write({message, field});
+}
+
+// A DS472 report file is checked here, as an input opened now would be, and
+// left unopened: its reader opens it when it gets to it, since a run may name
+// more report files than may be open at once. A pipe is not opened here at
+// all: opened and closed, it would lose its writer before it is read.
+void name_report_file(Run& run, ControlSetup& setup, TextFile& in, std::string_view line,
+                      const char* message, const char* role) {
+  std::string field = name_field(line);
+  std::string path = file_name_of(field);
+  std::error_code ec;
+  if (fs::is_fifo(path, ec)) {
+    if (::access(path.c_str(), R_OK) != 0) fail_io(path, "cannot open input file", errno);
+  } else {
+    in.open_or_fail(path);
+  }
+  in.name_unopened(path);
   check_distinct(setup, path, false, role);
   run.con.write({message, field});
 }
@@ -180,7 +202,9 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
   TextFile::Status st = f.next(line);
   if (st == TextFile::Status::error) {
     usage(run);
-    stop_plain();
+    stop_plain("the control file " + f.name() +
+               " does not read at line 1; check that it is the control file (the console shows "
+               "how the program is used)");
   }
   if (st == TextFile::Status::eof) fail_io(f.name(), "unexpected end of file, expected the note line");
   setup.note = char_field(line, 21, 60);
@@ -219,14 +243,17 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
     run.con.write({"Number of DS472 files to process:", setup.nds472});
     for (int32_t k = 1; k <= setup.nds472; ++k) {
       auto tf = std::make_unique<TextFile>();
-      open_input(run, setup, *tf, f.require("a DS472 observation file line"),
-                 "Opened DS472 observation file:", "DS472 observation file", Passes::one);
+      name_report_file(run, setup, *tf, f.require("a DS472 observation file line"),
+                       "Opened DS472 observation file:", "DS472 observation file");
       setup.ds472.push_back(std::move(tf));
     }
   } else {
     run.con.write({"Unable to recognize observation format ", setup.obsfmt});
     run.con.write({"  Program supports TARNE and DS472 "});
-    stop_plain();
+    stop_plain("the observation format \"" + setup.obsfmt + "\" at line " +
+               int_text(f.line_number()) + " of " + f.name() +
+               " is not one the program reads; check columns 21-25 of that line against the "
+               "formats the console lists");
   }
 
   // The period.
@@ -240,19 +267,28 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
   const int64_t endmd = int64_t(e.month) * 100 + e.day;
   if (endmd < begmd) {
     run.con.write({"Ending day before beginning day "});
-    stop("  333");
+    stop("  333", "the period ends (month " + int_text(e.month) + " day " + int_text(e.day) +
+                      ", line " + int_text(e.lineno) + " of " + f.name() +
+                      ") before it begins (month " + int_text(b.month) + " day " +
+                      int_text(b.day) + ", line " + int_text(b.lineno) +
+                      "); check the begin and end lines");
   }
   if (b.hour < 0 || b.hour > 23) {
     run.con.write({"Starting hour must be between 0 and 23"});
-    stop("  334");
+    stop("  334", "the begin hour " + int_text(b.hour) + " at line " + int_text(b.lineno) + " of " +
+                      f.name() + " is not between 0 and 23");
   }
   if (e.hour < 0 || e.hour > 23) {
     run.con.write({"Ending hour must be between 0 and 23"});
-    stop("  335");
+    stop("  335", "the end hour " + int_text(e.hour) + " at line " + int_text(e.lineno) + " of " +
+                      f.name() + " is not between 0 and 23");
   }
   if (endmd == begmd && e.hour < b.hour) {
     run.con.write({"Ending hour less than starting hour "});
-    stop("  336");
+    stop("  336", "the period ends on the day it begins, at the hour " + int_text(e.hour) +
+                      " (line " + int_text(e.lineno) + " of " + f.name() +
+                      "), before its begin hour " + int_text(b.hour) + " (line " +
+                      int_text(b.lineno) + "); check the begin and end lines");
   }
   check_date(f, b, "begin");
   check_date(f, e, "end");

@@ -53,12 +53,42 @@ void first_model_file(Run& run, ControlSetup& setup, ModelSource& model) {
   if (g.nsite == 0) {
     run.con.write({"Error no valid stations on list or in region "});
     run.con.write({"Check subregion definition or station list"});
-    stop("  445");
+    const char* selection = stations_listed(g) ? "station list" : whole_grid(g) ? "grid" : "sub-region";
+    stop("  445", std::string("no station of the observations is kept: check the ") + selection +
+                      " of " + setup.control.name() + " against the stations of the observation "
+                      "files and the grid of " + model.name());
   }
 }
 
+// A local YYYYJJJHH stamp as a date: "2008/07/01 05:00".
+std::string stamp_date(int32_t stamp) {
+  const int32_t year = stamp_year(stamp), monthday = caldate(year, stamp_day(stamp));
+  return int_text(year) + "/" + fmt_int(monthday / 100, 2, 2) + "/" + fmt_int(monthday % 100, 2, 2) +
+         " " + fmt_int(stamp_hour(stamp), 2, 2) + ":00";
+}
+
+// What the model files give of the period, for the explanation of a stop.
+std::string period_hours_given(const Run& run) {
+  const General& g = run.general;
+  const Array2<int32_t>& idatime = run.stat.idatime;
+  long given = 0;
+  int32_t first = 0, last = 0;
+  for (int32_t i = 1; i <= g.nday && i <= idatime.size2(); ++i)
+    for (int32_t j = 1; j <= g.mxhr && j <= idatime.size1(); ++j) {
+      const int32_t stamp = make_stamp(g.iyear, g.ibegday + i - 1, j - 1);
+      if (stamp < g.ibegdat || stamp > g.ienddat || idatime(j, i) != stamp) continue;
+      if (given++ == 0) first = stamp;
+      last = stamp;
+    }
+  const std::string of = " of its " + int_text(g.nhr) + " hours";
+  if (given == 0) return "the model files give none" + of;
+  return "the model files give " + int_text(given) + of + ", from " + stamp_date(first) + " to " +
+         stamp_date(last);
+}
+
 // The first or the last hour of the period must come from some model file.
-void check_coverage(Run& run, int32_t stamp, const char* requested, const char* message) {
+void check_coverage(Run& run, const ControlSetup& setup, int32_t stamp, const char* requested,
+                    const char* which, const char* message) {
   const General& g = run.general;
   const Array2<int32_t>& idatime = run.stat.idatime;
   for (int i = 1; i <= g.nday; ++i)
@@ -69,7 +99,10 @@ void check_coverage(Run& run, int32_t stamp, const char* requested, const char* 
   run.con.write({"Time in CALMET files (Local) "});
   for (int32_t i = 1; i <= g.nday; ++i)
     for (int32_t j = 1; j <= g.mxhr; ++j) run.con.write({i, j, idatime(j, i)});
-  stop(message);
+  stop(message, std::string("no model file gives the period's ") + which + " hour, " +
+                    stamp_date(stamp) + " local standard time (" + int_text(stamp) + "); " +
+                    period_hours_given(run) + ": check the period and the CALMET files listed in " +
+                    setup.control.name());
 }
 
 constexpr std::string_view kWarnModelHours = "model hours missing";
@@ -140,11 +173,15 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   if (first) {
     // Without a model file the observations are never read and nothing covers the period.
     run.con.write({"No CALMET file is listed after the station lines of the control file"});
-    stop(" 4478");
+    stop(" 4478", "no CALMET file is listed after the station lines of the control file " +
+                      setup.control.name() + " (it ends at line " +
+                      int_text(setup.control.line_number()) + "); list the model files there");
   }
 
-  check_coverage(run, run.general.ibegdat, "Requested begin time (Local,YYYYJJJHH) ", " 4478");
-  check_coverage(run, run.general.ienddat, "Requested ending time (Local,YYYYJJJHH) ", " 4479");
+  check_coverage(run, setup, run.general.ibegdat, "Requested begin time (Local,YYYYJJJHH) ", "first",
+                 " 4478");
+  check_coverage(run, setup, run.general.ienddat, "Requested ending time (Local,YYYYJJJHH) ", "last",
+                 " 4479");
   warn_uncovered_hours(run);
   warn_sites_without_predictions(run.general, run.sites, run.stat, run.domain.nx, run.domain.ny,
                                  run.warnings);

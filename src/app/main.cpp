@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     if (end == vz::RunEnd::finished) std::cerr << vz::kFinishedNormally << '\n';
   } catch (const vz::Failure& f) {
     std::cout.flush();
+    if (!f.explanation().empty()) std::cerr << f.explanation() << '\n';
     if (f.has_message()) std::cerr << f.what() << '\n';
     status = f.status();
   } catch (const std::bad_alloc&) {

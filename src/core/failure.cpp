@@ -4,12 +4,24 @@
 
 namespace vz {
 
-Failure::Failure(Kind kind, std::string message)
-    : std::runtime_error(std::move(message)), kind_(kind) {}
+Failure::Failure(Kind kind, std::string message, std::string explanation)
+    : std::runtime_error(std::move(message)), kind_(kind), explanation_(std::move(explanation)) {}
 
-void stop(std::string_view message) { throw Failure(Failure::Kind::stop, std::string(message)); }
+namespace {
+std::string explanation_line(std::string_view why) {
+  std::string line = "VUZAduda: ";
+  line += why;
+  return line;
+}
+}  // namespace
 
-void stop_plain() { throw Failure(Failure::Kind::plain, std::string()); }
+void stop(std::string_view message, std::string_view why) {
+  throw Failure(Failure::Kind::stop, std::string(message), explanation_line(why));
+}
+
+void stop_plain(std::string_view why) {
+  throw Failure(Failure::Kind::plain, std::string(), explanation_line(why));
+}
 
 void fail_io(std::string_view file, std::string_view operation) {
   fail_io(file, operation, 0);

@@ -1,6 +1,7 @@
 #include "core/line_pipeline.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vz {
 
@@ -12,11 +13,23 @@ PipelineReading::PipelineReading(const std::vector<TextFile*>& files, const Pipe
   for (std::size_t k = 0; k < n; ++k) {
     at_[k] = k;
     stages_.push_back(std::make_unique<MadeAhead<ReadText>>(
-        3, [this, files, n, k, size = shape.block_size](ReadText& t) {
+        3, [this, files, n, k, size = shape.block_size, open = shape.open_when_reached,
+            opened = false](ReadText& t) mutable {
           if (at_[k] >= files.size()) return false;
           TextFile& f = *files[at_[k]];
           t.file = at_[k];
           t.failed = false;
+          t.open_error = 0;
+          if (open && !opened && !f.is_open()) {
+            const std::string name = f.name();
+            if (!f.open(name)) {
+              t.kind = ReadText::Kind::end;
+              t.open_error = errno != 0 ? errno : EIO;
+              at_[k] += n;
+              return true;
+            }
+            opened = true;
+          }
           if (f.next_block(t.block, size)) {
             t.kind = ReadText::Kind::block;
             t.first_line = t.block.first_line();
@@ -32,6 +45,8 @@ PipelineReading::PipelineReading(const std::vector<TextFile*>& files, const Pipe
           }
           t.kind = ReadText::Kind::end;
           t.failed = status == TextFile::Status::error;
+          if (opened) f.close();  // the stage opened it: the next one may be opened now
+          opened = false;
           at_[k] += n;
           return true;
         }));

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/parallel.h"
 #include "core/text_file.h"
 
@@ -45,6 +46,10 @@ struct PipelineShape {
   std::size_t part_size = 32 * 1024;              // bytes of lines one thread parses at a time
   std::size_t max_parts = 64;                     // parts of a block at most
   std::size_t readers = 1;  // reading stages: file k is read by stage k % readers
+  // A file not open when its stage gets to it is opened then, by its name,
+  // and closed at its end: a stage holds one such file open at a time. One
+  // that cannot be opened ends the run at its turn, as its open would have.
+  bool open_when_reached = false;
 };
 
 // What the reading stages hand on: a block of whole lines of one file, a
@@ -53,6 +58,7 @@ struct ReadText {
   std::size_t file = 0;  // index among the files
   enum class Kind { block, alone, end } kind = Kind::block;
   bool failed = false;  // end: the file stopped reading (rather than ended)
+  int open_error = 0;   // end: the file could not be opened when reached (errno)
   LineBlock block;      // block: each line with its LF
   std::string single;   // alone: the line as TextFile::next gave it
   long first_line = 0;  // number in the file of the (first) line
@@ -97,6 +103,7 @@ class LinePipeline final : public LineSource {
     std::size_t file = 0;
     bool end_of_file = false;  // no lines: the file ended here
     bool failed = false;       // end_of_file: the file stopped reading
+    int open_error = 0;        // end_of_file: it could not be opened (errno); take() fails
     // The last line of the last part must be read in turn: the pipeline
     // waits for go_on().
     bool paused = false;
@@ -127,11 +134,14 @@ class LinePipeline final : public LineSource {
   }
 
   // The next batch in file order, null after the last file's end; the batch
-  // taken before goes back to be made again.
+  // taken before goes back to be made again. A file opened when reached that
+  // could not be opened ends the run here, with the open's diagnostic.
   const Batch* take() {
     if (holding_pause_) std::abort();  // go_on() first: the parsing waits for it
     const Batch* b = parsing_->take();
     holding_pause_ = b != nullptr && b->paused;
+    if (b != nullptr && b->open_error != 0)
+      fail_io(reading_.name(b->file), "cannot open input file", b->open_error);
     return b;
   }
 
@@ -213,6 +223,7 @@ class LinePipeline final : public LineSource {
     }
     b.nparts_ = 0;
     b.paused = b.end_of_file = b.failed = false;
+    b.open_error = 0;
     b.alone_ = false;
     if (rest_.kind == Rest::Kind::end) {
       b.file = file_;
@@ -244,6 +255,7 @@ class LinePipeline final : public LineSource {
       if (t->kind == ReadText::Kind::end) {
         b.end_of_file = true;
         b.failed = t->failed;
+        b.open_error = t->open_error;
         ++file_;
         return true;
       }

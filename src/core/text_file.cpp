@@ -70,6 +70,11 @@ void TextFile::close() {
   unread_ = filled_ = 0;
 }
 
+void TextFile::name_unopened(const std::string& path) {
+  close();
+  name_ = path;
+}
+
 // Moves the unread text to the front of the buffer (doubling it when full)
 // and reads more after it; false when nothing more came.
 bool TextFile::fill() {

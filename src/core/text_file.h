@@ -59,6 +59,9 @@ class TextFile final : public LineSource {
   void open_or_fail(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   void close();
+  // Closes the file and gives it the name path, unopened: its reader opens
+  // it when it gets to it (open(name())), so many files need not be open at once.
+  void name_unopened(const std::string& path);
   // The next line; eof after the last, error when the file does not read (or is not open).
   Status next(std::string_view& line) override;
   // The whole lines from the next one on that about `size` bytes hold (at

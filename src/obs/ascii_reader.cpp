@@ -22,9 +22,11 @@ namespace {
 
 constexpr int64_t kScanListBound = 100000;
 
-[[noreturn]] void no_sites_found(Console& con) {
+[[noreturn]] void no_sites_found(Console& con, const std::string& file) {
   con.write({"No OBS sites found, STOPPING"});
-  stop_plain();
+  stop_plain("no station of the observation file " + file +
+             " is usable: check the station list or sub-region of the control file against its "
+             "station names (they match case-sensitively) and the period");
 }
 
 // The file read in turn, with everything the passes keep from line to line.
@@ -205,7 +207,9 @@ struct ObsLines {
       }
       if (!have_section) {
         con.write({"Data line before the first section header, line", int32_t(number)});
-        stop_plain();
+        stop_plain("line " + int_text(number) + " of the observation file " + file_name +
+                   " is a data line before the first section header; check that the file "
+                   "begins with a section header");
       }
       if (l->kind == TarneLine::Kind::read) {
         f = &l->fields;
@@ -378,7 +382,10 @@ int32_t count_sites(ObsLines& lines, int initial_capacity, PassHour& hour) {
     lines.con.write({"Increasing internal site list sizes ", int32_t(capacity)});
     if (capacity > kScanListBound) {
       lines.con.write({"Internal site list exceeded bounds "});
-      stop_plain();
+      stop_plain("the observation file " + lines.file_name + " names more than " +
+                 int_text(capacity / 2) + " stations (the run takes at most " +
+                 int_text(kScanListBound) + "); check that its station fields are in their "
+                 "columns");
     }
   }
 }
@@ -409,7 +416,7 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
   warn_no_data(lines);
   if (count == 0) {
     warn_unseen_listed(lines, NameIndex(), sites);
-    no_sites_found(con);
+    no_sites_found(con, lines.file_name);
   }
   con.write({"Station Scan found ", count, " stations "});
   alloc_site(sites, count);
@@ -433,10 +440,10 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
     if (site == 0) {
       if (pass.numbered()) {
         const FirstSeen& f = lines.first_seen[std::size_t(s.id - 1)];
-        site = append_site(con, general, sites, f.name, f.pos, f.lat, f.lon);
+        site = append_site(con, general, sites, f.name, f.pos, f.lat, f.lon, lines.file_name);
       } else {
         const auto* f = lines.in_use_fields;
-        site = append_site(con, general, sites, s.name, f->pos, f->lat, f->lon);
+        site = append_site(con, general, sites, s.name, f->pos, f->lat, f->lon, lines.file_name);
       }
       known.add(s.name, site);
       con.write({"****FOUND:", site, " ", sites.namsit(site)});
@@ -457,7 +464,7 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
   lines.bounds.report(sites, warnings,
                       "check the order and units of the variable lines of its section");
   warn_unseen_listed(lines, known, sites);
-  if (general.nsite == 0) no_sites_found(con);
+  if (general.nsite == 0) no_sites_found(con, lines.file_name);
 }
 
 }  // namespace vz

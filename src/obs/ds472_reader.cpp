@@ -170,11 +170,14 @@ struct Ds472Format {
   std::string_view noun = "record";
   std::string_view bounds_hint = "check that the fields of its records are in their columns";
   std::string file_text(const std::string& name) const { return "the DS472 report file " + name; }
-  [[noreturn]] void unread(Console& con, long number, std::string_view line) const {
+  [[noreturn]] void unread(Console& con, long number, std::string_view line,
+                           const std::string& name) const {
     con.write({"Error Reading DS472 File "});
     con.write({" At record number ", int32_t(number)});
     con.write({fixed_text(line.substr(0, std::min(kLineWidth, line.size())), kLineWidth)});
-    stop_plain();
+    stop_plain("record " + int_text(number) + " of " + file_text(name) +
+               " does not read; check that its fields in columns 1-150 are numbers in their "
+               "columns");
   }
   void first_hour(Console& con, const LineResult& r) const {
     con.write({"Processing data for ", fixed_text(std::string_view(r.id, 4), 15), r.record.site,
@@ -194,6 +197,8 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   // reading, ends the run at its turn.
   PipelineShape shape;
   shape.readers = worker_threads() >= 4 ? 2 : 1;
+  // A run may name more report files than may be open at once.
+  shape.open_when_reached = true;
   ingest_catalog_files(con, warnings, general, sites, stat, reportfiles, shape,
                        ReportParser{&general, &sites, known.get(), WindTurn(domain), LocalClock(general.itzon)},
                        Ds472Format{});

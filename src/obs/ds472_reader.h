@@ -12,7 +12,8 @@
 
 namespace vz {
 
-// Reads the report files in turn, each to its end, closing each, and writes
+// Reads the report files in turn, each to its end, closing each (one not
+// open, named by TextFile::name_unopened, is opened when it is reached), and writes
 // the reports of the period for sites 1..nsite of the table into the store.
 // Called after readstatlib; a later report (of the same file or a later one)
 // overwrites only the quantities it carries. The later files are read while

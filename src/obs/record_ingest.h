@@ -11,7 +11,9 @@
 //     std::string_view noun;               // what its lines are called ("record")
 //     std::string_view bounds_hint;        // what to check when values lie outside bounds
 //     std::string file_text(const std::string& name) const;  // "the DS472 report file x"
-//     [[noreturn]] void unread(Console&, long number, std::string_view line) const;
+//     // a line that does not read, number the record's in the file named
+//     [[noreturn]] void unread(Console&, long number, std::string_view line,
+//                              const std::string& name) const;
 //     void first_hour(Console&, const Parser::Result&) const;  // a record of the first hour
 //   };
 #include <string>
@@ -77,7 +79,7 @@ void ingest_catalog_files(Console& con, Warnings& warnings, const General& gener
     for (const auto& part : batch->parts())
       for (const auto& line : part.lines) {
         const SourceLine& r = line;
-        if (r.kind == SourceLine::Kind::unread) format.unread(con, tally.records + 1, part.stop_line);
+        if (r.kind == SourceLine::Kind::unread) format.unread(con, tally.records + 1, part.stop_line, name);
         tally.count(r.stamp, r.kind != SourceLine::Kind::outside);
         if (r.kind != SourceLine::Kind::used) continue;
         const ObsRecord& rec = r.record;

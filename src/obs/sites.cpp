@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/fields.h"
+#include "core/format.h"
 
 namespace vz {
 
@@ -106,12 +107,14 @@ bool inside_box(const General& g, const GridPos& p) {
 }
 
 int append_site(Console& con, General& g, SiteFields& s, std::string_view name,
-                const GridPos& p, float lat, float lon) {
+                const GridPos& p, float lat, float lon, const std::string& source) {
   if (g.nsite >= s.namsit.size()) {
     con.write({"Number of sites exceeds internal dimensions"});
     con.write({"Sites read: ", int32_t(g.nsite + 1)});
     con.write({"Dimension: ", int32_t(s.namsit.size())});
-    stop_plain();
+    stop_plain("the station " + std::string(name.substr(0, std::size_t(istrln(name)))) + " of " + source + " is one more than the " +
+               int_text(s.namsit.size()) + " its counting pass found; check that " + source +
+               " did not change while the run read it");
   }
   g.nsite += 1;
   const int site = g.nsite;

@@ -75,9 +75,9 @@ bool inside_box(const General& g, const GridPos& p);
 // Adds a kept station as site nsite + 1 of the table and returns its number:
 // the name padded to 15 characters, grid position p at level 1, latitude and
 // longitude in degrees. The counting pass sized the table, so a station beyond
-// it (a file that changed between the passes) stops the run.
+// it (a file that changed between the passes) stops the run, naming source.
 int append_site(Console& con, General& g, SiteFields& s, std::string_view name,
-                const GridPos& p, float lat, float lon);
+                const GridPos& p, float lat, float lon, const std::string& source);
 
 // Whether the store has a place for site, hour index and day index (all
 // 1-based). The period's stamps keep the indices in range; records that

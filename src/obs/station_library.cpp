@@ -46,9 +46,9 @@ struct StationPass {
   bool filling;
   NameIndex* found = nullptr;  // when set, receives the listed names the file holds
 
-  void keep(const StationRecord& rec, const GridPos& p) {
+  void keep(const StationRecord& rec, const GridPos& p, const std::string& file) {
     if (filling)
-      append_site(con, general, sites, rec.id, p, rec.lat, rec.lon);
+      append_site(con, general, sites, rec.id, p, rec.lat, rec.lon, file);
     else
       general.nsite += 1;
   }
@@ -61,7 +61,7 @@ struct StationPass {
     while (next_station(f, rec)) {
       if (!stations_listed(general)) {
         const GridPos p = place.at(rec.lat, rec.lon);
-        if (inside_box(general, p) && p.ri <= last_column && p.rj <= last_row) keep(rec, p);
+        if (inside_box(general, p) && p.ri <= last_column && p.rj <= last_row) keep(rec, p, f.name());
         continue;
       }
       const std::vector<int>& requests = requested.positions(rec.id);
@@ -73,7 +73,7 @@ struct StationPass {
       // A station requested several times is handled once per request.
       for (int n : requests) {
         if (on_grid) {
-          keep(rec, p);
+          keep(rec, p, f.name());
         } else if (!filling) {
           const std::string name = fixed_text(sites.insite[std::size_t(n - 1)], 15);
           con.write({"User specified station ", name});

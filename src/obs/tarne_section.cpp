@@ -138,7 +138,10 @@ void header(Console& con, LineSource& obsfile, ObsSection& section) {
       con.write({"Units not allowed"});
       con.write({"Parameter: ", name});
       con.write({"    Units: ", units});
-      stop_plain();
+      const auto trimmed = [](std::string_view t) { return std::string(t.substr(0, std::size_t(istrln(t)))); };
+      stop_plain("the units \"" + trimmed(units) + "\" of " + trimmed(name) + " at line " +
+                 int_text(obsfile.line_number()) + " of the observation file " + obsfile.name() +
+                 " are not allowed; check the units of the variable lines of its section");
     }
     section.vunits[std::size_t(var)] = code;
     con.write({"Found Parameter: ", name});

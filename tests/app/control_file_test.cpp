@@ -102,23 +102,35 @@ TEST(ControlFile, PeriodChecksAndStamps) {
     int status;
     const char* console;  // expected somewhere on the console
     const char* message;  // the stop message ("" when none is checked)
+    std::string explanation = "";  // a stop's line for standard error (the begin is line 8)
   } cases[] = {
       {"2008 7 1 0", "2008 7 3 23", 0, " Days:            3\n Hours:            72\n", ""},
       {"2008 7 1 5", "2008 7 1 5", 0, " Days:            1\n Hours:             1\n", ""},
       {"2008,7,1,6", "2008 7 2 /", 0, " Hours:            19\n", ""},  // end hour stays 0
-      {"2007 12 31 0", "2008 1 1 0", 1, " Ending day before beginning day \n", "  333"},
-      {"2008 7 3 25", "2008 7 1 30", 1, " Ending day before beginning day \n", "  333"},
-      {"2008 7 1 24", "2008 7 3 25", 1, " Starting hour must be between 0 and 23\n", "  334"},
-      {"2008 7 1 -1", "2008 7 3 0", 1, " Starting hour must be between 0 and 23\n", "  334"},
-      {"2008 7 1 0", "2008 7 3 24", 1, " Ending hour must be between 0 and 23\n", "  335"},
-      {"2008 7 1 10", "2008 7 1 9", 1, " Ending hour less than starting hour \n", "  336"},
+      {"2007 12 31 0", "2008 1 1 0", 1, " Ending day before beginning day \n", "  333",
+       "VUZAduda: the period ends (month 1 day 1, line 9 of VUZAduda.inp) before it begins "
+       "(month 12 day 31, line 8); check the begin and end lines"},
+      {"2008 7 3 25", "2008 7 1 30", 1, " Ending day before beginning day \n", "  333",
+       "VUZAduda: the period ends (month 7 day 1, line 9 of VUZAduda.inp) before it begins "
+       "(month 7 day 3, line 8); check the begin and end lines"},
+      {"2008 7 1 24", "2008 7 3 25", 1, " Starting hour must be between 0 and 23\n", "  334",
+       "VUZAduda: the begin hour 24 at line 8 of VUZAduda.inp is not between 0 and 23"},
+      {"2008 7 1 -1", "2008 7 3 0", 1, " Starting hour must be between 0 and 23\n", "  334",
+       "VUZAduda: the begin hour -1 at line 8 of VUZAduda.inp is not between 0 and 23"},
+      {"2008 7 1 0", "2008 7 3 24", 1, " Ending hour must be between 0 and 23\n", "  335",
+       "VUZAduda: the end hour 24 at line 9 of VUZAduda.inp is not between 0 and 23"},
+      {"2008 7 1 10", "2008 7 1 9", 1, " Ending hour less than starting hour \n", "  336",
+       "VUZAduda: the period ends on the day it begins, at the hour 9 (line 9 of VUZAduda.inp), "
+       "before its begin hour 10 (line 8); check the begin and end lines"},
       {"2008 2 30 0", "2008 3 1 0", 1, "", "not a valid date"},
       {"2008 1 1 0", "2008 13 1 0", 1, "", "not a valid date"},
       {"2007 2 29 0", "2007 3 1 0", 1, "", "line 8"},
       {"2008 2 29 0", "2008 3 1 0", 0, " Starting date/time JJJHH:    200806000\n", ""},
       {"2008 1 1 0", "2009 1 1 0", 1, "", "may not cross a year end"},
       // Months far out of range compare as written, without overflowing.
-      {"2008 2000000000 1 0", "2008 7 1 0", 1, " Ending day before beginning day \n", "  333"},
+      {"2008 2000000000 1 0", "2008 7 1 0", 1, " Ending day before beginning day \n", "  333",
+       "VUZAduda: the period ends (month 7 day 1, line 9 of VUZAduda.inp) before it begins "
+       "(month 2000000000 day 1, line 8); check the begin and end lines"},
       {"2008 7 1 0", "2008 2000000000 1 0", 1, "", "not a valid date"},
       {"2008 7 2147483647 0", "2008 7 1 0", 1, " Ending day before beginning day \n", "  333"},
       // A year whose stamps would not have nine digits.
@@ -133,6 +145,9 @@ TEST(ControlFile, PeriodChecksAndStamps) {
     EXPECT_EQ(o.status, c.status) << label;
     EXPECT_NE(o.console.find(c.console), std::string::npos) << label << "\n" << o.console;
     EXPECT_NE(o.message.find(c.message), std::string::npos) << label << ": " << o.message;
+    if (!c.explanation.empty()) {
+      EXPECT_EQ(o.explanation, c.explanation) << label;
+    }
     if (c.status != 0) {
       EXPECT_EQ(o.console.find("Time zone"), std::string::npos) << label;
     }
@@ -202,6 +217,10 @@ TEST(ControlFile, UnknownObservationFormat) {
   EXPECT_NE(o.console.find(" Unable to recognize observation format tarne\n"
                            "   Program supports TARNE and DS472 \n"),
             std::string::npos);
+  EXPECT_EQ(o.explanation,
+            "VUZAduda: the observation format \"tarne\" at line 6 of VUZAduda.inp is not one the "
+            "program reads; check columns 21-25 of that line against the formats the console "
+            "lists");
 }
 
 TEST(ControlFile, CommandLine) {

@@ -4,6 +4,7 @@
 #include "app/driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,23 +205,31 @@ TEST(Driver, NoStationKeptStopsAfterTheGrid) {
     std::string format, stations;
     std::string tail;     // the console must end with this
     const char* message;  // stop message
+    std::string explanation;  // the stop's line for standard error
   } rows[] = {
       // Station library: the requested name is not in the station file.
       {"DS472 list", "DS472", cline("Stations", "1") + cline("Station", "BBBB"),
        " Station Scan found " + std::string(" ") + i12(0) + "  stations \n"
        " Error no valid stations on list or in region \n"
        " Check subregion definition or station list\n",
-       "  445"},
+       "  445",
+       "VUZAduda: no station of the observations is kept: check the station list of run.inp "
+       "against the stations of the observation files and the grid of m1.dat"},
       // Station library: a sub-region far from the grid.
       {"DS472 sub-region", "DS472",
        cline("Stations", "-1") + cline("X range", "500 600") + cline("Y range", "500 600"),
        " Error no valid stations on list or in region \n"
        " Check subregion definition or station list\n",
-       "  445"},
+       "  445",
+       "VUZAduda: no station of the observations is kept: check the sub-region of run.inp "
+       "against the stations of the observation files and the grid of m1.dat"},
       // The ASCII reader stops by itself when its scan finds no site, before
       // the driver's own check.
       {"TARNE list", "TARNE", cline("Stations", "1") + cline("Station", "NOSUCH"),
-       " No OBS sites found, STOPPING\n", ""},
+       " No OBS sites found, STOPPING\n", "",
+       "VUZAduda: no station of the observation file obs.txt is usable: check the station list "
+       "or sub-region of the control file against its station names (they match "
+       "case-sensitively) and the period"},
   };
   for (const Row& r : rows) {
     ScratchDir d("drv_nosite");
@@ -232,6 +241,7 @@ TEST(Driver, NoStationKeptStopsAfterTheGrid) {
     Outcome o = run_program({"run.inp"});
     EXPECT_EQ(o.status, 1) << r.label;
     EXPECT_EQ(o.message, r.message) << r.label;
+    EXPECT_EQ(o.explanation, r.explanation) << r.label;
     ASSERT_GE(o.console.size(), r.tail.size()) << r.label;
     EXPECT_EQ(o.console.substr(o.console.size() - r.tail.size()), r.tail) << r.label << "\n"
                                                                            << o.console;
@@ -252,13 +262,28 @@ TEST(Driver, PeriodNotCoveredListsEveryHourStamp) {
     const char* requested;
     int32_t stamp;
     const char* message;
+    std::string explanation;  // the stop's line for standard error
   } rows[] = {
       {"files start one hour late", hours(183, 1, 184, 23),
-       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478"},
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478",
+       "VUZAduda: no model file gives the period's first hour, 2008/07/01 00:00 local standard "
+       "time (200818300); the model files give 47 of its 48 hours, from 2008/07/01 01:00 to "
+       "2008/07/02 23:00: check the period and the CALMET files listed in run.inp"},
       {"files end one hour early", hours(183, 0, 184, 22),
-       "Requested ending time (Local,YYYYJJJHH) ", 200818423, " 4479"},
+       "Requested ending time (Local,YYYYJJJHH) ", 200818423, " 4479",
+       "VUZAduda: no model file gives the period's last hour, 2008/07/02 23:00 local standard "
+       "time (200818423); the model files give 47 of its 48 hours, from 2008/07/01 00:00 to "
+       "2008/07/02 22:00: check the period and the CALMET files listed in run.inp"},
       {"both ends missing: the begin is reported", hours(183, 1, 184, 22),
-       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478"},
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478",
+       "VUZAduda: no model file gives the period's first hour, 2008/07/01 00:00 local standard "
+       "time (200818300); the model files give 46 of its 48 hours, from 2008/07/01 01:00 to "
+       "2008/07/02 22:00: check the period and the CALMET files listed in run.inp"},
+      {"no hour of the period", hours(185, 0, 185, 23),
+       "Requested begin time (Local,YYYYJJJHH) ", 200818300, " 4478",
+       "VUZAduda: no model file gives the period's first hour, 2008/07/01 00:00 local standard "
+       "time (200818300); the model files give none of its 48 hours: check the period and the "
+       "CALMET files listed in run.inp"},
   };
   for (const Row& r : rows) {
     ScratchDir d("drv_cover");
@@ -271,6 +296,7 @@ TEST(Driver, PeriodNotCoveredListsEveryHourStamp) {
     Outcome o = run_program({"run.inp"});
     EXPECT_EQ(o.status, 1) << r.label;
     EXPECT_EQ(o.message, r.message) << r.label;
+    EXPECT_EQ(o.explanation, r.explanation) << r.label;
 
     std::string listing = " CALMET input files does not cover requested time period \n " +
                           std::string(r.requested) + " " + i12(r.stamp) + "\n" +
@@ -296,6 +322,9 @@ TEST(Driver, ControlFileWithoutModelFiles) {
   Outcome o = run_program({"run.inp"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.message, " 4478");
+  EXPECT_EQ(o.explanation,
+            "VUZAduda: no CALMET file is listed after the station lines of the control file "
+            "run.inp (it ends at line 11); list the model files there");
   // The last console line says that no model file was listed; nothing of the
   // observations was read.
   const std::string last = o.console.substr(o.console.rfind('\n', o.console.size() - 2) + 1);
@@ -659,7 +688,8 @@ std::string last_line(const std::string& err) {
 }
 
 // A DS472 case whose report file is a pipe without a writer yet: the run
-// waits in opening it, with its temporary report files created.
+// waits in opening it when it reads the reports, with its temporary report
+// files created.
 void write_waiting_case(ScratchDir& d, Case& c) {
   c.format = "DS472";
   c.write(d);
@@ -778,6 +808,61 @@ TEST(Driver, SignalsIgnoredAtStartStayIgnoredAndADs472PipeIsRead) {
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(pairs[0].substr(0, 25), " 07/01,12,AAAA           ");
   EXPECT_EQ(vztest::count_temporaries(d.files()), 0);
+}
+
+TEST(Driver, ManyDs472FilesWithFewFilesOpen) {
+  // 1,100 report files under a limit of 64 open files: each is checked while
+  // the control file is read, but opened only when it is read. A missing one
+  // is still refused while the control file is read, with the open's message.
+  constexpr int kFiles = 1100;
+  const auto report_name = [](int k) {
+    std::string n = std::to_string(k);
+    return "r" + std::string(4 - n.size(), '0') + n + ".txt";
+  };
+  struct Row {
+    const char* label;
+    int missing;  // the file not written, -1 none
+  } rows[] = {{"every file there", -1}, {"one missing", 700}};
+  for (const Row& r : rows) {
+    ScratchDir d("drv_many472");
+    Case c;
+    c.format = "DS472";
+    c.write(d);
+    std::string list = cline("DS472 files", std::to_string(kFiles));
+    for (int k = 0; k < kFiles; ++k) {
+      list += cline("DS472 file", report_name(k));
+      if (k == r.missing) continue;
+      std::string record = ds472_record();
+      const std::string hour = std::to_string(100 + k % 24).substr(1);
+      record.replace(8, 2, hour);
+      d.write(report_name(k), record);
+    }
+    std::string ctl = c.control();
+    const std::string one = cline("DS472 files", "1") + cline("DS472 file", "reports.txt");
+    ctl.replace(ctl.find(one), one.size(), list);
+    d.write("run.inp", ctl);
+    const std::vector<std::string> before = d.files();
+    const vztest::Stopped s = vztest::capture_failure_with_limit(RLIMIT_NOFILE, 64, [] {
+      std::ostringstream console, errors;
+      const char* argv[] = {"VUZAduda", "run.inp"};
+      vz::run_vuzaduda(console, errors, 2, argv);
+    });
+    if (r.missing < 0) {
+      EXPECT_FALSE(s.stopped) << r.label << ": " << s.message;
+      // Every hour of the day, from the files in turn.
+      const std::vector<std::string> pairs = data_lines(d.read("pairs.csv"), 2);
+      ASSERT_EQ(pairs.size(), 24u) << r.label;
+      EXPECT_EQ(pairs[0].substr(0, 25), " 07/01,00,AAAA           ");
+      EXPECT_EQ(pairs[23].substr(0, 25), " 07/01,23,AAAA           ");
+    } else {
+      EXPECT_TRUE(s.stopped) << r.label;
+      EXPECT_EQ(s.status, 127) << r.label;
+      EXPECT_EQ(s.message, "VUZAduda: cannot open input file: " + report_name(r.missing) + ": " +
+                               std::string(strerror(ENOENT)))
+          << r.label;
+      EXPECT_EQ(d.files(), before) << r.label;
+    }
+  }
 }
 
 TEST(Driver, FileSizeLimitIsAWriteFailure) {

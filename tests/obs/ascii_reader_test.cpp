@@ -245,7 +245,13 @@ TEST_F(AsciiReader, UnitsNotAllowedStops) {
   for (const Case& c : cases) {
     Records t;
     Input in("obs.txt", section({"TEMPERATURE C", c.line}) + "2008 7 2 1400 BOS 40 -97 1 1 0 1 0\n");
-    EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitFailure) << c.line;
+    const vztest::Stopped s = capture_failure([&] { t.readasc(in.tf); });
+    EXPECT_EQ(s.status, vz::kExitFailure) << c.line;
+    EXPECT_EQ(s.explanation, "VUZAduda: the units \"" + std::string(c.units).substr(0, 20) +
+                                 "\" of " + c.name +
+                                 " at line 4 of the observation file obs.txt are not allowed; "
+                                 "check the units of the variable lines of its section")
+        << c.line;
     const std::string tail = lines({{"Units not allowed"},
                                     {"Parameter: ", text20(c.name)},
                                     {"    Units: ", text20(c.units)}});
@@ -393,7 +399,12 @@ TEST_F(AsciiReader, UtmGridPlacesAndTurnsByConvergence) {
 TEST_F(AsciiReader, NoSiteInThePeriodStops) {
   Records t;
   Input in("obs.txt", section({"TEMPERATURE C"}) + "2008 7 5 1400 BOS 40.0 -97.0 1.0 2.0 0\n");
-  EXPECT_EQ(capture_failure([&] { t.readasc(in.tf); }).status, vz::kExitFailure);
+  const vztest::Stopped s = capture_failure([&] { t.readasc(in.tf); });
+  EXPECT_EQ(s.status, vz::kExitFailure);
+  EXPECT_EQ(s.explanation,
+            "VUZAduda: no station of the observation file obs.txt is usable: check the station "
+            "list or sub-region of the control file against its station names (they match "
+            "case-sensitively) and the period");
   const std::string tail = vz::free_form({"No OBS sites found, STOPPING"});
   EXPECT_EQ(t.console().substr(t.console().size() - tail.size()), tail);
 }

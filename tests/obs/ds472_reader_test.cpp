@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -266,7 +267,12 @@ TEST_F(Ds472Reader, UnreadableFieldStopsWithRecordNumberAndLine) {
     bad[std::size_t(c.column - 1)] = 'X';
     Input in("tdl.txt", report({2008, 3, 1, 11, "KBOS", 68}) + bad +
                             report({2008, 3, 1, 13, "KBOS", 68}));
-    EXPECT_EQ(capture_failure([&] { t.readtdl(in.tf); }).status, vz::kExitFailure);
+    const vztest::Stopped s = capture_failure([&] { t.readtdl(in.tf); });
+    EXPECT_EQ(s.status, vz::kExitFailure);
+    EXPECT_EQ(s.explanation,
+              "VUZAduda: record 2 of the DS472 report file tdl.txt does not read; check that its "
+              "fields in columns 1-150 are numbers in their columns")
+        << c.column;
     bad.pop_back();
     EXPECT_EQ(t.console(), lines({{"Error Reading DS472 File "},
                                   {" At record number ", 2},
@@ -479,10 +485,14 @@ TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
                            bad + report({2008, 3, 1, 7, "KBOS", 97})),
         three("three.txt", report({2008, 3, 1, 0, "KBOS", 10}));
     const std::vector<vz::TextFile*> files = {&one.tf, &empty.tf, &two.tf, &three.tf};
-    EXPECT_EQ(capture_failure([&] {
-                vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
-              }).status,
-              vz::kExitFailure);
+    const vztest::Stopped s = capture_failure([&] {
+      vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
+    });
+    EXPECT_EQ(s.status, vz::kExitFailure);
+    EXPECT_EQ(s.explanation,
+              "VUZAduda: record 3 of the DS472 report file two.txt does not read; check that its "
+              "fields in columns 1-150 are numbers in their columns")
+        << threads;
 
     std::string console;
     for (int i = 0; i < kLines; i += 24)
@@ -501,5 +511,41 @@ TEST_F(Ds472Reader, FilesOfManyBlocksAppliedInFileOrder) {
     }
     EXPECT_FALSE(one.tf.is_open());
     EXPECT_FALSE(empty.tf.is_open());
+  }
+}
+
+TEST_F(Ds472Reader, FilesNamedUnopenedAreOpenedInTurn) {
+  // Report files left unopened (as the control file leaves them) are opened
+  // when they are read and closed after; one that has gone by its turn ends
+  // the run there with the open's diagnostic, the files before it stored.
+  for (const int threads : {1, 8}) {
+    vz::ScopedWorkerThreads scoped(threads);
+    for (const bool gone : {false, true}) {
+      Records t(2008, 61, 61, 0);
+      set_sites(t, {{"KBOS", -97.0f}});
+      Input a("a.txt", report({2008, 3, 1, 1, "KBOS", 50})),
+          b("b.txt", report({2008, 3, 1, 2, "KBOS", 60})),
+          c("c.txt", report({2008, 3, 1, 3, "KBOS", 70}));
+      for (Input* in : {&a, &b, &c}) in->tf.name_unopened(in->tf.name());
+      if (gone) std::remove("b.txt");
+      const std::vector<vz::TextFile*> files = {&a.tf, &b.tf, &c.tf};
+      const vztest::Stopped s = capture_failure([&] {
+        vz::readtdl(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, files);
+      });
+      const std::string label = std::to_string(threads) + (gone ? " threads, b gone" : " threads");
+      EXPECT_EQ(s.stopped, gone) << label;
+      EXPECT_EQ(t.stat.tobs(1, 2, 1), float(50 - 32) * 0.5555556f + 273.15f) << label;
+      if (gone) {
+        EXPECT_EQ(s.status, vz::kExitReadError) << label;
+        EXPECT_EQ(s.message, "VUZAduda: cannot open input file: b.txt: No such file or directory")
+            << label;
+        EXPECT_EQ(t.stat.tobs(1, 3, 1), -999.0f) << label;
+      } else {
+        EXPECT_EQ(t.stat.tobs(1, 3, 1), float(60 - 32) * 0.5555556f + 273.15f) << label;
+        EXPECT_EQ(t.stat.tobs(1, 4, 1), float(70 - 32) * 0.5555556f + 273.15f) << label;
+      }
+      EXPECT_EQ(t.stat.tobs(1, 4, 1) == -999.0f, gone) << label;  // nothing after it is stored
+      for (Input* in : {&a, &b, &c}) EXPECT_FALSE(in->tf.is_open()) << label;
+    }
   }
 }

@@ -124,10 +124,11 @@ TEST(Sites, AppendSiteFillsTheNextRowAndStopsWhenTheTableIsFull) {
   obstest::Records t;
   vz::alloc_site(t.sites, 2);
   t.general.nsite = 0;
-  EXPECT_EQ(vz::append_site(t.con, t.general, t.sites, "KBOS", {101.5f, 99.25f}, 40.5f, -97.5f),
+  EXPECT_EQ(vz::append_site(t.con, t.general, t.sites, "KBOS", {101.5f, 99.25f}, 40.5f, -97.5f,
+                             "stations.txt"),
             1);
   EXPECT_EQ(vz::append_site(t.con, t.general, t.sites, fixed_text("KORD", 15), {3.0f, 4.0f},
-                            41.98f, -87.9f),
+                            41.98f, -87.9f, "stations.txt"),
             2);
   const vz::SiteFields& s = t.sites;
   EXPECT_EQ(t.general.nsite, 2);
@@ -142,8 +143,12 @@ TEST(Sites, AppendSiteFillsTheNextRowAndStopsWhenTheTableIsFull) {
   EXPECT_EQ(t.console(), "");
 
   const vztest::Stopped full = vztest::capture_failure(
-      [&] { vz::append_site(t.con, t.general, t.sites, "KLAX", {1.0f, 1.0f}, 34.0f, -118.0f); });
+      [&] { vz::append_site(t.con, t.general, t.sites, "KLAX", {1.0f, 1.0f}, 34.0f, -118.0f,
+                                     "stations.txt"); });
   EXPECT_EQ(full.status, vz::kExitFailure);
+  EXPECT_EQ(full.explanation,
+            "VUZAduda: the station KLAX of stations.txt is one more than the 2 its counting pass "
+            "found; check that stations.txt did not change while the run read it");
   EXPECT_EQ(t.console(), obstest::lines({{"Number of sites exceeds internal dimensions"},
                                          {"Sites read: ", 3},
                                          {"Dimension: ", 2}}));

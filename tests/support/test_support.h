@@ -35,6 +35,7 @@ struct Stopped {
   bool stopped = false;
   int status = -1;
   std::string message;
+  std::string explanation;  // a stop's "VUZAduda: " line, written before the message
 };
 
 inline Stopped capture_failure(const std::function<void()>& f) {
@@ -45,6 +46,7 @@ inline Stopped capture_failure(const std::function<void()>& f) {
     o.stopped = true;
     o.status = s.status();
     o.message = s.message();
+    o.explanation = s.explanation();
   }
   return o;
 }
@@ -158,6 +160,7 @@ struct Outcome {
   std::string console;  // standard output
   std::string message;  // what would go to standard error
   std::string warnings;  // the warning lines, on standard error before the message
+  std::string explanation;  // a stop's "VUZAduda: " line, between the warnings and the message
   int status = -1;
 };
 
@@ -176,6 +179,7 @@ Outcome capture(const std::vector<std::string>& args, Body body) {
     o.status = 0;
   } catch (const vz::Failure& s) {
     o.message = s.has_message() ? s.message() : "";
+    o.explanation = s.explanation();
     o.status = s.status();
   }
   o.console = con.str();

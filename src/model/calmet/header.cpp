@@ -113,7 +113,7 @@ void labelled(Console& con, CalmetFile& f, std::string_view want, bool with_int)
   const CalmetFile::Status st = f.read(rec, with_int ? 12 : 8);
   if (st != CalmetFile::Status::ok)
     fail_read(f, st, header_part(f, "the CALMET record " + std::string(want)));
-  check_label(con, rec, want);
+  check_label(con, f, rec, want);
 }
 
 // A UTM grid needs a zone the projection knows and a hemisphere; refused

@@ -29,14 +29,24 @@ namespace {
 
 // The message, then the times compared: the older layout's stamps, or the
 // newer layout's four time words of each record.
-[[noreturn]] void stamps_disagree(Console& con, const CalmetLayout& l, const char* message,
+[[noreturn]] void stamps_disagree(Console& con, const CalmetFile& f, const char* message,
                                   std::initializer_list<const RecordTime*> times) {
+  const CalmetLayout& l = f.layout();
   con.write({message});
   std::vector<Item> items;
-  for (const RecordTime* t : times)
-    for (int i = 0; i < l.time_words; ++i) items.emplace_back(t->words[i]);
+  std::string compared;
+  for (const RecordTime* t : times) {
+    compared += compared.empty() ? "" : " against";
+    for (int i = 0; i < l.time_words; ++i) {
+      items.emplace_back(t->words[i]);
+      compared += " " + int_text(t->words[i]);
+    }
+  }
   con.write(items);
-  stop_plain();
+  stop_plain("the CALMET file " + f.name() + " is out of sync: the records of one hour before "
+             "byte " + int_text(f.offset()) + " give different times (" + compared.substr(1) +
+             "); check that the file is whole and of the layout of dataset version " +
+             std::string(l.dataver));
 }
 
 // Where a refused hour was found: " (record U-LEV  1, times ...) in file: name".
@@ -95,7 +105,7 @@ class GroupReader {
         }
       }
     }
-    check_label(con_, reinterpret_cast<const char*>(head_), {want, 8});
+    check_label(con_, f_, reinterpret_cast<const char*>(head_), {want, 8});
     int32_t words[kMaxTimeWords] = {};
     for (int i = 0; i < layout_.time_words; ++i) words[i] = le_i32(head_ + 8 + 4 * i);
     return layout_.time(words);
@@ -170,9 +180,9 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
     }
     if (!ndathr2.same_as(ndathr) || (lcalgrd && !ndathr3.same_as(ndathr))) {
       if (lcalgrd)
-        stamps_disagree(con, l, "Times in wind portion of CALMET do not agree ",
+        stamps_disagree(con, f, "Times in wind portion of CALMET do not agree ",
                         {&ndathr, &ndathr2, &ndathr3});
-      stamps_disagree(con, l, "Times in wind portion of CALMET do not agree ",
+      stamps_disagree(con, f, "Times in wind portion of CALMET do not agree ",
                       {&ndathr, &ndathr2});
     }
   }
@@ -195,7 +205,7 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
       const bool fill = m.fills_level(k);
       ndathr2 = group.read(want, fill ? m.tempk.column(1, k) : nullptr, false, !fill);
       if (!ndathr2.same_as(ndathr))
-        stamps_disagree(con, l, "Times in temperature of CALMET do not agree ",
+        stamps_disagree(con, f, "Times in temperature of CALMET do not agree ",
                         {&ndathr, &ndathr2, &ndathr3});
     }
   } else {
@@ -210,7 +220,7 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
     // The humidity record holds integers; the others are read for their stamps.
     ndathr2 = rec.humidity ? group.read(rec.label, m.wvap.column(1, 1), true)
                            : group.read(rec.label, nullptr);
-    if (!ndathr2.same_as(ndathr)) stamps_disagree(con, l, rec.message, {&ndathr, &ndathr2});
+    if (!ndathr2.same_as(ndathr)) stamps_disagree(con, f, rec.message, {&ndathr, &ndathr2});
   }
 }
 

@@ -227,10 +227,23 @@ std::vector<Item> grid_echo_items(const CalmetLayout& l, const unsigned char* ra
   return items;
 }
 
-void check_label(Console& con, const char* got, std::string_view want) {
+namespace {
+// Eight label bytes for a message: a byte that is no printable character as "?".
+std::string label_text(const char* label) {
+  std::string s(label, 8);
+  for (char& c : s)
+    if (c < ' ' || c > '~') c = '?';
+  return s;
+}
+}  // namespace
+
+void check_label(Console& con, const CalmetFile& f, const char* got, std::string_view want) {
   if (want.size() == 8 && std::memcmp(got, want.data(), 8) == 0) return;
   con.write({"CALMET file out of sync.  Read ", std::string_view(got, 8), " expecting ", want});
-  stop_plain();
+  stop_plain("the CALMET file " + f.name() + " is out of sync: the record before byte " +
+             int_text(f.offset()) + " is labelled \"" + label_text(got) + "\" where \"" +
+             std::string(want) + "\" belongs; check that the file is whole and of the layout of "
+             "dataset version " + std::string(f.layout().dataver));
 }
 
 void level_label(char out[8], std::string_view name5, int k) {

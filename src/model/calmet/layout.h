@@ -112,9 +112,9 @@ GridRecord read_grid_record(CalmetFile& f, unsigned char* raw);
 // The record's fields in file order as console items; text items point into raw.
 std::vector<Item> grid_echo_items(const CalmetLayout& l, const unsigned char* raw);
 
-// A labelled record must carry the expected 8 bytes; otherwise the out-of-sync
-// line goes to the console and the run stops.
-void check_label(Console& con, const char* got, std::string_view want);
+// A labelled record of f, just read, must carry the expected 8 bytes;
+// otherwise the out-of-sync line goes to the console and the run stops.
+void check_label(Console& con, const CalmetFile& f, const char* got, std::string_view want);
 // "name" + level right-justified in 3 characters.
 void level_label(char out[8], std::string_view name5, int k);
 

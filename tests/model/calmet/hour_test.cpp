@@ -298,6 +298,17 @@ TEST(Hour, LabelsOutOfSync) {
     EXPECT_EQ(r.outcome.status, vz::kExitFailure) << c.what;
     EXPECT_EQ(r.outcome.message, "") << c.what;
     EXPECT_EQ(r.console, c.console) << c.what;
+    // Standard error names the file and both labels (the console line's).
+    const std::string& why = r.outcome.explanation;
+    EXPECT_EQ(why.rfind("VUZAduda: the CALMET file h.dat is out of sync: the record before byte ", 0),
+              0u) << why;
+    const std::size_t read = c.console.find("Read ") + 5, want = c.console.find("expecting ") + 10;
+    EXPECT_NE(why.find(" is labelled \"" + c.console.substr(read, 8) + "\" where \"" +
+                       c.console.substr(want, 8) +
+                       "\" belongs; check that the file is whole and of the layout of dataset "
+                       "version 2.0"),
+              std::string::npos)
+        << c.what << ": " << why;
   }
 }
 
@@ -309,7 +320,7 @@ TEST(Hour, StampDisagreements) {
     std::string record;
     int32_t lcalgrd;
     std::string message;
-    std::vector<vz::Item> stamps;
+    std::vector<int32_t> stamps;
   };
   std::vector<Case> cases = {
       {"V-LEV  1", 1, "Times in wind portion of CALMET do not agree ", {s, x, s}},
@@ -344,7 +355,21 @@ TEST(Hour, StampDisagreements) {
     HourReads r = read_hours(t, path);
     EXPECT_TRUE(r.outcome.stopped) << c.record;
     EXPECT_EQ(r.outcome.status, vz::kExitFailure) << c.record;
-    EXPECT_EQ(r.console, vz::free_form({c.message}) + vz::free_form(c.stamps)) << c.record;
+    std::vector<vz::Item> items;
+    std::string compared;
+    for (int32_t stamp : c.stamps) {
+      items.emplace_back(stamp);
+      compared += (compared.empty() ? "" : " against ") + std::to_string(stamp);
+    }
+    EXPECT_EQ(r.console, vz::free_form({c.message}) + vz::free_form(items)) << c.record;
+    const std::string& why = r.outcome.explanation;
+    EXPECT_EQ(why.rfind("VUZAduda: the CALMET file h.dat is out of sync: the records of one hour "
+                        "before byte ", 0),
+              0u) << why;
+    EXPECT_NE(why.find(" give different times (" + compared +
+                       "); check that the file is whole and of the layout of dataset version 2.0"),
+              std::string::npos)
+        << c.record << ": " << why;
   }
 }
 

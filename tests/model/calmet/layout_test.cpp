@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/failure.h"
 #include "model/calmet/layout.h"
+#include "model/calmet/records.h"
 #include "test_support.h"
 
 namespace {
@@ -41,12 +42,21 @@ TEST(Layout, LabelCheck) {
   for (const Case& c : cases) {
     std::ostringstream out;
     vz::Console con(out);
+    const vz::CalmetFile f;  // not open: the file name is empty, the byte 0
     const vztest::Stopped o =
-        vztest::capture_failure([&] { vz::check_label(con, c.got.data(), c.want); });
+        vztest::capture_failure([&] { vz::check_label(con, f, c.got.data(), c.want); });
     EXPECT_EQ(o.stopped, c.stops) << c.want;
     if (c.stops) {
       EXPECT_EQ(o.status, vz::kExitFailure);
       EXPECT_EQ(o.message, "");
+      // Standard error says it too, the label's unprintable bytes as "?".
+      std::string shown = c.got.substr(0, 8);
+      for (char& ch : shown)
+        if (ch == '\0') ch = '?';
+      EXPECT_EQ(o.explanation, "VUZAduda: the CALMET file  is out of sync: the record before "
+                               "byte 0 is labelled \"" + shown + "\" where \"" + c.want +
+                               "\" belongs; check that the file is whole and of the layout of "
+                               "dataset version 2.0");
       EXPECT_EQ(out.str(), " CALMET file out of sync.  Read " + c.got.substr(0, 8) +
                                " expecting " + c.want + "\n");
     } else {
