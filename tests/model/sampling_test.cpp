@@ -105,7 +105,7 @@ struct SampleRun : mtest::ModelRun {
   Stopped sample(const std::string& path) {
     const std::unique_ptr<vz::ModelSource> source = vz::open_model_source(path);
     EXPECT_TRUE(source != nullptr) << path;
-    if (source == nullptr) return Stopped{true, -1, "cannot open " + path};
+    if (source == nullptr) return Stopped{true, -1, "cannot open " + path, ""};
     return vztest::capture_failure(
         [&] { vz::getcalmet(con, warnings, domain, met, general, stat, {ri, rj, rk}, *source); });
   }
