@@ -161,6 +161,7 @@ bool read_iso_time(std::string_view s, bool need_offset, int32_t& year, int32_t&
 void RowCollector::begin_file(const std::string& name) {
   files_.push_back(name);
   tally_ = FileTally();
+  std::fill(left_out_, left_out_ + 6, 0L);
 }
 
 void RowCollector::take(const RowLine& r, long number, const std::vector<std::string>& columns) {
@@ -173,6 +174,7 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
            column + ": " + r.why);
   }
   tally_.count(r.stamp, r.inside);
+  for (unsigned k = 0; r.left_out != 0 && k < 6; ++k) left_out_[k] += (r.left_out >> k) & 1u;
   if (!r.in_use) return;
   const std::string_view nm(r.name, 15);
   int32_t site = ids_.find(nm);
@@ -188,6 +190,14 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
 
 void RowCollector::end_file(Warnings& warnings, bool empty) {
   warn_no_data(warnings, general_, tally_, "the " + what_ + " " + files_.back(), empty, "record");
+  std::string counts;
+  for (int k = 0; k < 6; ++k)
+    if (left_out_[k] > 0)
+      counts += (counts.empty() ? "" : ", ") + std::string(kRowQuantities[k]) + " " +
+                int_text(left_out_[k]);
+  if (!counts.empty())
+    warnings.warn(kWarnQuality, "the " + what_ + " " + files_.back() +
+                                    " has values that failed a quality check, left out: " + counts);
 }
 
 void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFields& sites,

@@ -62,7 +62,15 @@ struct RowLine {
   GridPos pos{0, 0};            // in use
   ObsRecord record;             // in use: store indices and the values it carries
   uint8_t out_of_bounds = 0;    // in use: bit q, that value lies outside its bounds
+  uint8_t left_out = 0;         // bit k: value k of kRowQuantities failed a quality check
 };
+
+// The values a row may carry, in the order of RowLine::left_out's bits.
+inline constexpr const char* kRowQuantities[6] = {
+    "wind speed", "wind direction", "temperature", "dew point", "relative humidity",
+    "station pressure"};
+// The warning about values left out by their quality codes.
+inline constexpr std::string_view kWarnQuality = "values left out by their quality codes";
 
 // The rules a row's report is derived by: the period's clock, the station
 // list or box, the grid and the wind's turning. Copied for each part.
@@ -143,6 +151,7 @@ class RowCollector {
   std::string what_;
   std::vector<std::string> files_;
   FileTally tally_;
+  long left_out_[6] = {};  // of the file, by quantity
   NameIndex ids_;
   std::vector<Station> stations_;
   std::vector<Kept> kept_;

@@ -2,7 +2,7 @@
 // Comma-separated observation tables whose rows carry the station's
 // position: our CSV (a header row naming the columns, each value column with
 // its unit in brackets) and the Iowa Mesonet's ASOS download (format
-// onlycomma, latlon yes). Both follow the rules of obs/row_reports.h.
+// onlycomma, latlon yes), and GHCNh's pipe-separated tables. All follow the rules of obs/row_reports.h.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +31,10 @@ void readcsvobs(Console& con, Warnings& warnings, General& general, const Domain
 // The same for ASOS download files.
 void readasos(Console& con, Warnings& warnings, General& general, const Domain& domain,
               SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files);
+
+// The same for GHCNh .psv files; a value whose quality code is not one of
+// the ISD pass codes (0, 1, 4, 5, 9) or empty is left out, and counted.
+void readghcnh(Console& con, Warnings& warnings, General& general, const Domain& domain,
+               SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files);
 
 }  // namespace vz

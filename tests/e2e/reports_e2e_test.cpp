@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -456,4 +457,52 @@ TEST(EndToEnd, CutOffGzipInputEndsTheRun) {
   EXPECT_EQ(c.status, 127);
   EXPECT_EQ(c.err, "VUZAduda: cannot read the compressed file (unexpected end of file): cut.txt.gz\n");
   EXPECT_FALSE(std::filesystem::exists("cut_hourly.csv"));
+}
+
+// The TARNE case's observations as a GHCNh table: its missing humidity given
+// with a failed quality code, a report 20 minutes off each hour (without a
+// humidity: it would fill the missing one) that the nearest-report rule
+// passes over: the TARNE reports, and one warning.
+TEST(EndToEnd, GhcnhTableGivesTheTarneReports) {
+  vztest::ScratchDir d("e2e_ghcnh");
+  write_model("e2e_model.dat");
+  std::istringstream tarne(vztest::slurp(std::filesystem::path(VZ_TEST_DATA) / "tarne_obs.txt"));
+  std::string psv =
+      "Station_ID|Station_name|Year|Month|Day|Hour|Minute|Latitude|Longitude|Elevation|"
+      "temperature|temperature_Quality_Code|wind_speed|wind_speed_Quality_Code|"
+      "WIND_DIRECTION|wind_direction_Quality_Code|relative_humidity|"
+      "relative_humidity_Quality_Code\n";
+  std::string line;
+  int section = 0;
+  while (std::getline(tarne, line)) {
+    std::istringstream in(line);
+    std::vector<std::string> t;
+    for (std::string w; in >> w;) t.push_back(w);
+    if (t[0] == "999999") ++section;
+    if (t.size() != 16) continue;
+    // Speed, direction, temperature, humidity, in each section's order.
+    const std::string v[4] = {section == 1 ? t[8] : t[14], section == 1 ? t[10] : t[12],
+                              section == 1 ? t[12] : t[8], section == 1 ? t[14] : t[10]};
+    const std::string hour = t[3].substr(0, t[3].size() - 2);
+    const std::string where = "|" + t[5] + "|" + t[6] + "|" + t[7] + "|";
+    const std::string rh = v[3] == "-999" ? "33.0|3" : v[3] + "|4";  // 3: a failed check
+    psv += t[4] + "|A STATION|" + t[0] + "|" + t[1] + "|" + t[2] + "|" + hour + "|0" + where +
+           v[2] + "|5|" + v[0] + "|1|" + v[1] + "||" + rh + "\n";
+    psv += t[4] + "|A STATION|" + t[0] + "|" + t[1] + "|" + t[2] + "|" + hour + "|20" + where +
+           "35.0|9|15.0||10.0|0||\n";
+  }
+  d.write("obs.psv", psv);
+  d.write("ghcnh.inp", row_control("Obs format          GHCNH\n"
+                                   "Number of files         1\n"
+                                   "GHCNh file          obs.psv\n"));
+  vztest::ExeResult r = run_vuzaduda("ghcnh.inp");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("VUZAduda: warning: the GHCNh observation file obs.psv has values that "
+                       "failed a quality check, left out: relative humidity 1\n"),
+            std::string::npos)
+      << r.err;
+  expect_same_file("tarne_pairs.csv", "tarne_pairs.csv");
+  expect_same_file("tarne_hourly.csv", "tarne_hourly.csv");
+  expect_same_file("tarne_daily.csv", "tarne_daily.csv");
+  expect_same_file("tarne_station.csv", "tarne_station.csv");
 }

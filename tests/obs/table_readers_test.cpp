@@ -190,3 +190,66 @@ TEST_F(TableReaders, RefusalsNameTheFileTheLineAndTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kGhcnhHeader =
+    "STATION_ID|Year|Month|Day|Hour|Minute|Latitude|Longitude|temperature|"
+    "temperature_Quality_Code|dew_point_temperature|dew_point_temperature_Quality_Code\n";
+
+void read_psv(Records& t, const std::string& text) {
+  Input in("obs.psv", text);
+  vz::readghcnh(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, {&in.tf});
+}
+
+// A value is kept with an empty quality code or one of 0, 1, 4, 5, 9.
+TEST_F(TableReaders, GhcnhQualityCodes) {
+  struct Case {
+    const char* code;
+    bool kept;
+  } cases[] = {{"", true},  {"0", true},  {"1", true},  {"4", true},  {"5", true},
+               {"9", true}, {"2", false}, {"3", false}, {"6", false}, {"7", false},
+               {"L", false}};
+  std::string text = kGhcnhHeader;
+  int hour = 0;
+  for (const Case& c : cases)
+    text += "USW00012345|2008|7|1|" + std::to_string(hour++) + "|0|40|-97|20.0|" + c.code +
+            "|10.0|" + c.code + "\n";
+  Records t;
+  read_psv(t, text);
+  ASSERT_EQ(t.general.nsite, 1);
+  EXPECT_EQ(t.sites.namsit(1), vz::fixed_text("USW00012345", 15));
+  for (int k = 0; k < int(std::size(cases)); ++k) {
+    // UTC k is local k - 5: those before local 0 lie before the period.
+    if (k < 5) continue;
+    const float kelvin = t.stat.tobs(1, k - 5 + 1, 1);
+    EXPECT_EQ(kelvin != vz::kMissing, cases[k].kept) << cases[k].code;
+    // The humidity needs both; a failed dew point leaves it missing.
+    EXPECT_EQ(t.stat.qobs(1, k - 5 + 1, 1) != vz::kMissing, cases[k].kept) << cases[k].code;
+  }
+  EXPECT_TRUE(contains(t.warned(), "the GHCNh observation file obs.psv has values that failed a "
+                                   "quality check, left out: temperature 5, dew point 5\n"))
+      << t.warned();
+}
+
+TEST_F(TableReaders, GhcnhRefusals) {
+  struct Case {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"Station_ID|Year|Month|Day|Hour|Latitude|Longitude\n", "line 1: no column minute"},
+      {kGhcnhHeader + "X|2008|7|1|15|61|40|-97|20||10|\n", "line 2, field Minute: not a minute 0-59"},
+      {kGhcnhHeader + "X|2008|2|30|15|0|40|-97|20||10|\n", "line 2, field Day: not a valid date"},
+      {kGhcnhHeader + "X|2008|7|1|15|0|40|-97|warm||10|\n",
+       "line 2, field temperature: not a number"},
+  };
+  for (const Case& c : cases) {
+    Records t;
+    const vztest::Stopped s = capture_failure([&] { read_psv(t, c.text); });
+    EXPECT_EQ(s.status, 1) << c.message;
+    EXPECT_TRUE(contains(s.message, "the GHCNh observation file obs.psv, ")) << s.message;
+    EXPECT_TRUE(contains(s.message, c.message)) << s.message;
+  }
+}
+
+}  // namespace
