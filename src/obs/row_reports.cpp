@@ -183,9 +183,14 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
     ids_.add(nm, site);
     stations_.push_back({std::string(nm), r.pos, r.lat, r.lon});
   }
-  kept_.push_back({site, r.record.hour_index, r.record.day_index, r.distance, r.out_of_bounds,
-                   int16_t(files_.size() - 1), number, r.year, r.month, r.day, r.hour,
-                   r.record.values, r.values});
+  Kept k{site, int16_t(r.record.hour_index), int16_t(r.record.day_index), r.record.values,
+         r.distance};
+  if (r.out_of_bounds != 0) {
+    k.note = int32_t(notes_.size());
+    notes_.push_back({r.out_of_bounds, int16_t(files_.size() - 1), number, r.year, r.month,
+                      r.day, r.hour, r.values});
+  }
+  kept_.push_back(k);
 }
 
 void RowCollector::end_file(Warnings& warnings, bool empty) {
@@ -222,14 +227,15 @@ void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFiel
   BoundsTally bounds;
   for (const Kept& k : kept_) {
     if (!store_has(stat, k.site, k.hour_index, k.day_index)) continue;
-    if (k.out_of_bounds != 0) {
+    if (k.note >= 0) {
+      const Note& n = notes_[std::size_t(k.note)];
       const auto when = [&] {
-        return utc_text(k.year, k.month, k.day, k.hour * 100) + ", line " + int_text(k.line) +
-               " of " + files_[std::size_t(k.file)];
+        return utc_text(n.year, n.month, n.day, n.hour * 100) + ", line " + int_text(n.line) +
+               " of " + files_[std::size_t(n.file)];
       };
-      const float checked[4] = {k.read.speed, k.read.direction, k.read.kelvin, k.read.humidity};
+      const float checked[4] = {n.read.speed, n.read.direction, n.read.kelvin, n.read.humidity};
       for (unsigned q = 0; q < 4; ++q)
-        if (k.out_of_bounds & (1u << q)) bounds.check(k.site, Observed(q), checked[q], when);
+        if (n.out_of_bounds & (1u << q)) bounds.check(k.site, Observed(q), checked[q], when);
     }
     const std::size_t at = (std::size_t(k.site - 1) * std::size_t(g.mxhr) +
                             std::size_t(k.hour_index - 1)) * std::size_t(g.nday) +
@@ -252,6 +258,7 @@ void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFiel
       stat.qobs(k.site, k.hour_index, k.day_index) = v.q;
   }
   std::vector<Kept>().swap(kept_);
+  std::vector<Note>().swap(notes_);
   bounds.report(sites, warnings, "check the units in the header of the file");
   warn_unseen_listed(warnings, g, sites, ids_, why);
 }

@@ -132,15 +132,21 @@ class RowCollector {
   void finish(Console& con, Warnings& warnings, General& g, SiteFields& sites, StatFields& stat);
 
  private:
+  // Small: a file may hold millions of reports.
   struct Kept {
     int32_t site;
-    int32_t hour_index, day_index;
-    uint8_t distance, out_of_bounds;
+    int16_t hour_index, day_index;
+    ObsValues values;
+    uint8_t distance;
+    int32_t note = -1;  // the report's note when a value lies outside its bounds
+  };
+  // What the warning about a value outside bounds says of its report.
+  struct Note {
+    uint8_t out_of_bounds;
     int16_t file;
     long line;
-    int32_t year, month, day, hour;  // UTC, for the warnings
-    ObsValues values;
-    RowValues read;  // for the bounds checks
+    int32_t year, month, day, hour;  // UTC
+    RowValues read;
   };
   struct Station {
     std::string name;
@@ -155,6 +161,7 @@ class RowCollector {
   NameIndex ids_;
   std::vector<Station> stations_;
   std::vector<Kept> kept_;
+  std::vector<Note> notes_;
 };
 
 // Reads each file in turn: its header line through make_parser (which
