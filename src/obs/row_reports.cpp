@@ -177,12 +177,16 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
   for (unsigned k = 0; r.left_out != 0 && k < 6; ++k) left_out_[k] += (r.left_out >> k) & 1u;
   if (!r.in_use) return;
   const std::string_view nm(r.name, 15);
-  int32_t site = ids_.find(nm);
+  // Rows of one station often follow each other (a file a station).
+  int32_t site = last_site_ > 0 && std::equal(r.name, r.name + 15, last_name_) ? last_site_
+                                                                               : ids_.find(nm);
   if (site == 0) {
     site = int32_t(stations_.size()) + 1;
     ids_.add(nm, site);
     stations_.push_back({std::string(nm), r.pos, r.lat, r.lon});
   }
+  last_site_ = site;
+  std::copy(r.name, r.name + 15, last_name_);
   Kept k{site, int16_t(r.record.hour_index), int16_t(r.record.day_index), r.record.values,
          r.distance};
   if (r.out_of_bounds != 0) {

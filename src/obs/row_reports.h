@@ -159,6 +159,8 @@ class RowCollector {
   FileTally tally_;
   long left_out_[6] = {};  // of the file, by quantity
   NameIndex ids_;
+  int32_t last_site_ = 0;  // the station of the row kept last, 0 before the first
+  char last_name_[15] = {};
   std::vector<Station> stations_;
   std::vector<Kept> kept_;
   std::vector<Note> notes_;
