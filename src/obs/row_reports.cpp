@@ -191,7 +191,7 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
          r.distance};
   if (r.out_of_bounds != 0) {
     k.note = int32_t(notes_.size());
-    notes_.push_back({r.out_of_bounds, int16_t(files_.size() - 1), number, r.year, r.month,
+    notes_.push_back({r.out_of_bounds, int32_t(files_.size() - 1), number, r.year, r.month,
                       r.day, r.hour, r.values});
   }
   kept_.push_back(k);

@@ -143,7 +143,7 @@ class RowCollector {
   // What the warning about a value outside bounds says of its report.
   struct Note {
     uint8_t out_of_bounds;
-    int16_t file;
+    int32_t file;
     long line;
     int32_t year, month, day, hour;  // UTC
     RowValues read;
