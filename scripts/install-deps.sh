@@ -8,6 +8,7 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 if [ "${1:-}" = --bench ]; then
   command -v mawk >/dev/null 2>&1 || need+=(mawk)
   [ -x /usr/bin/time ] || need+=(time)

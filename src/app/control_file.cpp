@@ -143,6 +143,29 @@ void read_range(Run& run, TextFile& f, const char* what, const char* label, floa
   run.con.write({label, lo, hi});
 }
 
+// The keywords of the formats whose rows carry the station positions.
+bool row_format(std::string_view obsfmt) {
+  return same_text(obsfmt, "CSV") || same_text(obsfmt, "ASOS") || same_text(obsfmt, "GHCNH");
+}
+
+// As DS472's report files, from line 7: a count, then one file per line.
+void open_row_files(Run& run, ControlSetup& setup) {
+  TextFile& f = setup.control;
+  const std::string kind = fixed_text(setup.obsfmt, std::size_t(istrln(setup.obsfmt)));
+  const std::string count_text = "the number of " + kind + " files";
+  const std::string_view line = f.require(count_text);
+  const int32_t n = int_field(f, line, 21, 5, count_text.c_str());
+  run.con.write({"Number of " + kind + " files to process:", n});
+  const std::string message = "Opened " + kind + " observation file:";
+  const std::string role = kind + " observation file";
+  for (int32_t k = 1; k <= n; ++k) {
+    auto tf = std::make_unique<TextFile>();
+    open_input(run, setup, *tf, f.require("a " + role + " line"), message.c_str(), role.c_str(),
+               Passes::one);
+    setup.row_files.push_back(std::move(tf));
+  }
+}
+
 }  // namespace
 
 std::string file_name_of(std::string_view field) {
@@ -247,6 +270,8 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
                        "Opened DS472 observation file:", "DS472 observation file");
       setup.ds472.push_back(std::move(tf));
     }
+  } else if (row_format(setup.obsfmt)) {
+    open_row_files(run, setup);
   } else {
     run.con.write({"Unable to recognize observation format ", setup.obsfmt});
     run.con.write({"  Program supports TARNE and DS472 "});

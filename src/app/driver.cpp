@@ -18,6 +18,7 @@
 #include "obs/ds472_reader.h"
 #include "obs/plausibility.h"
 #include "obs/station_library.h"
+#include "obs/table_readers.h"
 #include "reports/reports.h"
 #include "reports/summary_page.h"
 #include "reports/tidy_csv.h"
@@ -31,6 +32,16 @@ namespace {
 void read_observations(Run& run, ControlSetup& setup) {
   if (same_text(setup.obsfmt, "TARNE")) {
     readasc(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, setup.ascii_obs);
+  } else if (same_text(setup.obsfmt, "CSV") || same_text(setup.obsfmt, "ASOS") ||
+             same_text(setup.obsfmt, "GHCNH")) {
+    std::vector<TextFile*> files;
+    for (auto& f : setup.row_files) files.push_back(f.get());
+    if (same_text(setup.obsfmt, "CSV"))
+      readcsvobs(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
+    else if (same_text(setup.obsfmt, "ASOS"))
+      readasos(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
+    else
+      readghcnh(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
   } else {
     readstatlib(run.con, run.warnings, run.general, run.domain, run.sites, run.stat,
                 setup.station_file);

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <zlib.h>
+
 #include "core/failure.h"
 #include "core/format.h"
 
@@ -17,7 +19,12 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBlockHead = 64 * 1024;  // room for the text held over, most often
+constexpr unsigned kCompressedBuffer = 256 * 1024;
 std::size_t round_up_to_page(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
+
+bool compressed_name(const std::string& path) {
+  return path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+}
 
 // The LFs in [p, end). Counted into 32 one-byte tallies at a time (at most
 // 255 rounds before they are summed), which the compiler turns into vector
@@ -49,8 +56,12 @@ bool TextFile::open(const std::string& path) {
     errno = EISDIR;
     return false;
   }
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) return false;
+  if (compressed_name(path)) {
+    if (!open_compressed()) return false;
+  } else {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) return false;
+  }
   // The buffer comes with the first read: a run may hold many files open
   // (one a day of reports) before it reads any of them.
   unread_ = filled_ = 0;
@@ -63,9 +74,46 @@ void TextFile::open_or_fail(const std::string& path) {
   if (!open(path)) fail_io(path, "cannot open input file", errno);
 }
 
+bool TextFile::open_compressed() {
+  errno = 0;
+  gz_ = gzopen(name_.c_str(), "rb");
+  if (!gz_) {
+    if (errno == 0) errno = ENOMEM;
+    return false;
+  }
+  gzbuffer(gz_, kCompressedBuffer);
+  return true;
+}
+
+std::size_t TextFile::read_some(char* to, std::size_t n) {
+  if (gz_) {
+    const int got = gzread(gz_, to, unsigned(std::min<std::size_t>(n, 1u << 30)));
+    int error = Z_OK;
+    const char* why = gzerror(gz_, &error);
+    // A cut-off file reads to its end without an error from gzread: only
+    // gzerror tells.
+    if (got < 0 || error != Z_OK) {
+      // zlib's text starts with the path, which the message names anyway.
+      std::string_view reason = error == Z_ERRNO ? std::strerror(errno) : why;
+      if (reason.substr(0, name_.size() + 2) == name_ + ": ") reason.remove_prefix(name_.size() + 2);
+      fail_io(name_, "cannot read the compressed file (" + std::string(reason) + ")");
+    }
+    if (got == 0) at_end_ = true;
+    return std::size_t(got);
+  }
+  const std::size_t got = std::fread(to, 1, n, file_);
+  if (got == 0) {
+    if (std::ferror(file_)) failed_ = true;
+    else at_end_ = true;
+  }
+  return got;
+}
+
 void TextFile::close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  if (gz_) gzclose(gz_);
+  gz_ = nullptr;
   std::vector<char>().swap(buffer_);
   unread_ = filled_ = 0;
 }
@@ -85,14 +133,9 @@ bool TextFile::fill() {
     unread_ = 0;
   }
   if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const std::size_t got = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
+  const std::size_t got = read_some(buffer_.data() + filled_, buffer_.size() - filled_);
   filled_ += got;
-  if (got == 0) {
-    if (std::ferror(file_)) failed_ = true;
-    else at_end_ = true;
-    return false;
-  }
-  return true;
+  return got != 0;
 }
 
 void TextFile::refuse_long_line() const {
@@ -105,7 +148,7 @@ void LineBlock::Free::operator()(char* p) const {
 }
 
 bool TextFile::next_block(LineBlock& block, std::size_t size) {
-  if (!file_ || failed_) return false;
+  if (!is_open() || failed_) return false;
   // The text not given yet goes before the new text, which is read to a page
   // boundary: the system copies much slower to some offsets in a page.
   const std::size_t held = filled_ - unread_;
@@ -124,12 +167,7 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
   const std::size_t limit = std::min(capacity, begin + kMaxLine + 1);
   std::size_t end = head;
   while (!at_end_ && end < limit) {
-    const std::size_t got = std::fread(b + end, 1, limit - end, file_);
-    end += got;
-    if (got == 0) {
-      if (std::ferror(file_)) failed_ = true;
-      else at_end_ = true;
-    }
+    end += read_some(b + end, limit - end);
   }
   const void* last = end > begin ? memrchr(b + begin, '\n', end - begin) : nullptr;
   const std::size_t lines_end = last ? std::size_t(static_cast<const char*>(last) - b) + 1 : begin;
@@ -149,7 +187,7 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
 }
 
 TextFile::Status TextFile::next(std::string_view& line) {
-  if (!file_) return Status::error;
+  if (!is_open()) return Status::error;
   if (buffer_.empty()) buffer_.resize(kBufferSize);
   std::size_t scan = unread_;  // where the search for the line end goes on
   for (;;) {
@@ -199,11 +237,19 @@ std::string_view LineSource::require(std::string_view what) {
 }
 
 void TextFile::rewind() {
-  if (!file_) return;
-  // Readers go over their file twice: a pipe cannot be read again.
-  if (std::fseek(file_, 0L, SEEK_SET) != 0)
-    fail_io(name_, "cannot read the file a second time (it must be a regular file)");
-  std::clearerr(file_);
+  if (gz_) {
+    // A compressed stream goes back by being opened again.
+    gzclose(gz_);
+    gz_ = nullptr;
+    if (!open_compressed()) fail_io(name_, "cannot open the compressed file a second time", errno);
+  } else if (!file_) {
+    return;
+  } else {
+    // Readers go over their file twice: a pipe cannot be read again.
+    if (std::fseek(file_, 0L, SEEK_SET) != 0)
+      fail_io(name_, "cannot read the file a second time (it must be a regular file)");
+    std::clearerr(file_);
+  }
   unread_ = filled_ = 0;
   at_end_ = failed_ = false;
   line_number_ = 0;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct gzFile_s;
+
 namespace vz {
 
 // Whole lines read from a file in one piece, into page-aligned storage of
@@ -41,6 +43,8 @@ class LineSource {
   std::string_view require(std::string_view what);
 };
 
+// A file whose name ends in .gz is read through zlib; one that is corrupt
+// or cut off ends the run as a read failure naming the file.
 // Lines end with LF; a CR before the LF (or at the end of the file) is not
 // part of the line. Reads through a large buffer; the views returned stay
 // valid until the next call. A line longer than kMaxLine characters ends the
@@ -57,7 +61,7 @@ class TextFile final : public LineSource {
   bool open(const std::string& path);  // false when it cannot be opened (errno says why)
   // Opens or ends the run with an open failure naming the file and the system's reason.
   void open_or_fail(const std::string& path);
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_ != nullptr || gz_ != nullptr; }
   void close();
   // Closes the file and gives it the name path, unopened: its reader opens
   // it when it gets to it (open(name())), so many files need not be open at once.
@@ -77,8 +81,13 @@ class TextFile final : public LineSource {
 
  private:
   bool fill();
+  // Up to n bytes of the file (or of what a .gz holds) into to; 0, with
+  // at_end_ or failed_ set, when nothing came.
+  std::size_t read_some(char* to, std::size_t n);
+  bool open_compressed();
   [[noreturn]] void refuse_long_line() const;
-  std::FILE* file_ = nullptr;   // null when closed
+  std::FILE* file_ = nullptr;   // null when closed or compressed
+  gzFile_s* gz_ = nullptr;      // a .gz file while open
   std::string name_;            // the path as opened
   std::vector<char> buffer_;    // what was read and not yet given out; allocated at the first read
   std::size_t unread_ = 0;      // start of the next line in buffer_

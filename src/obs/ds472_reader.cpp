@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/line_pipeline.h"
 #include "core/parallel.h"
+#include "obs/humidity.h"
 #include "obs/ingest.h"
 #include "obs/plausibility.h"
 #include "obs/record_ingest.h"
@@ -77,11 +78,6 @@ bool parse(std::string_view line, Report& r) {
 }
 
 float fahrenheit_to_celsius(int32_t f) { return float(f - 32) * 0.5555556f; }
-
-// Saturation vapour pressure over water, hPa (Tetens).
-float saturation_pressure(float c) {
-  return 6.1078f * std::pow(10.0f, 7.5f * c / (c + 237.5f));
-}
 
 // What one report line leaves for the ingest; the station identifier for the console.
 struct LineResult : SourceLine {
@@ -148,7 +144,7 @@ void ReportParser::read_line(std::string_view line, LineResult& r) {
     const float tc = fahrenheit_to_celsius(temperature);
     const float td = fahrenheit_to_celsius(dewpoint);
     v.carried |= ObsValues::kQ;
-    v.q = saturation_pressure(td) * 100.0f / saturation_pressure(tc);
+    v.q = dewpoint_humidity(tc, td);
     r.to_check(Observed::humidity, v.q);
   }
   if (direction != kMissingCode && direction <= 360 && speed != kMissingCode && direction != 0 &&

@@ -465,3 +465,37 @@ TEST(ControlFile, ReportLinksAreCheckedWhereTheyLead) {
     }
   }
 }
+
+// The row formats take their files as DS472 its report files: a count, then
+// one name a line.
+TEST(ControlFile, RowFormatFiles) {
+  ScratchDir d("cf_rows");
+  d.write("a.csv", "");
+  d.write("b.csv", "");
+  const std::string tail = cline("B", "2008 7 1 0") + cline("E", "2008 7 1 23") +
+                           cline("TZ", "0") + cline("N", "0");
+  for (const char* keyword : {"CSV", "ASOS", "GHCNH"}) {
+    const std::string k = keyword;
+    std::string head = cline("Run note", "n") + cline("H", "h.csv") + cline("D", "d.csv") +
+                       cline("S", "s.csv") + cline("P", "none") + cline("Obs format", k);
+    d.write("VUZAduda.inp", head + cline("Count", "    2") + cline("F", "a.csv") +
+                                cline("F", "b.csv") + tail);
+    Outcome o = run_program({});
+    EXPECT_EQ(o.status, 0) << k;
+    const std::string expect = " Number of " + k + " files to process:            2\n" +
+                               " Opened " + k + " observation file:\n" + name_line("a.csv") +
+                               " Opened " + k + " observation file:\n" + name_line("b.csv") +
+                               " Starting date/time";
+    EXPECT_NE(o.console.find(expect), std::string::npos) << o.console;
+    // A count that does not read, a file that is not there.
+    d.write("VUZAduda.inp", head + cline("Count", "two") + tail);
+    o = run_program({});
+    EXPECT_EQ(o.status, 127) << k;
+    EXPECT_NE(o.message.find("cannot read the number of " + k + " files at line 7"),
+              std::string::npos) << o.message;
+    d.write("VUZAduda.inp", head + cline("Count", "    1") + cline("F", "gone.csv") + tail);
+    o = run_program({});
+    EXPECT_EQ(o.status, 127) << k;
+    EXPECT_NE(o.message.find("gone.csv"), std::string::npos) << o.message;
+  }
+}

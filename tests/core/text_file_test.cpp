@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/failure.h"
 #include "test_support.h"
 
@@ -227,4 +229,76 @@ TEST(TextFiles, APipeCannotBeReadASecondTime) {
   EXPECT_TRUE(s.stopped) << "rewind of a pipe went through";
   EXPECT_EQ(s.status, kExitReadError);
   EXPECT_NE(s.message.find("fifo"), std::string::npos) << s.message;
+}
+
+// Writes text into a gzip file with zlib.
+void write_gzip(const std::string& path, const std::string& text) {
+  gzFile g = gzopen(path.c_str(), "wb");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(gzwrite(g, text.data(), unsigned(text.size())), int(text.size()));
+  ASSERT_EQ(gzclose(g), Z_OK);
+}
+
+TEST(TextFiles, GzipFilesReadAsTheirText) {
+  ScratchDir d("tf_gzip");
+  // Many lines, so that blocks and the buffer refill over the compressed stream.
+  std::string text;
+  for (int k = 0; k < 200000; ++k) text += "line " + std::to_string(k) + "\n";
+  write_gzip("t.txt.gz", text + "last");
+  TextFile tf;
+  ASSERT_TRUE(tf.open("t.txt.gz"));
+  std::string_view line;
+  LineBlock block;
+  std::string got;
+  for (int pass = 0; pass < 2; ++pass) {  // the second after a rewind, which opens it again
+    got.clear();
+    while (tf.next_block(block, 1 << 16)) got += block.text();
+    while (tf.next(line) == TextFile::Status::ok) got += std::string(line) + "\n";
+    EXPECT_EQ(got, text + "last\n") << pass;
+    EXPECT_EQ(tf.line_number(), 200001) << pass;
+    tf.rewind();
+  }
+  // A file named otherwise is read as it is, gzip or not.
+  d.write("plain.txt", "a\n");
+  ASSERT_TRUE(tf.open("plain.txt"));
+  ASSERT_EQ(tf.next(line), TextFile::Status::ok);
+  EXPECT_EQ(line, "a");
+}
+
+TEST(TextFiles, CorruptOrCutOffGzipFilesEndTheRun) {
+  ScratchDir d("tf_gzip_bad");
+  std::string text;
+  for (int k = 0; k < 50000; ++k) text += "record " + std::to_string(k * 7919 % 100003) + "\n";
+  write_gzip("whole.gz", text);
+  std::ifstream in("whole.gz", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string spoiled = bytes;
+  for (std::size_t k = 100; k < 140; ++k) spoiled[k] = char(spoiled[k] ^ 0x5a);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"cut.gz", bytes.substr(0, bytes.size() / 2), "unexpected end of file"},
+      {"tail.gz", bytes.substr(0, bytes.size() - 4), "unexpected end of file"},  // no length
+      {"spoiled.gz", spoiled, "cannot read the compressed file"},
+  };
+  for (const Case& c : cases) {
+    d.write(c.name, c.bytes);
+    TextFile tf;
+    ASSERT_TRUE(tf.open(c.name));
+    const vztest::Stopped s = capture_failure([&] {
+      std::string_view line;
+      while (tf.next(line) == TextFile::Status::ok) {
+      }
+    });
+    EXPECT_TRUE(s.stopped) << c.name;
+    EXPECT_EQ(s.status, 127) << c.name;
+    EXPECT_NE(s.message.find(c.name), std::string::npos) << s.message;
+    EXPECT_NE(s.message.find(c.reason), std::string::npos) << s.message;
+  }
+  // One that is not there fails to open, with the system's reason.
+  TextFile tf;
+  EXPECT_FALSE(tf.open("missing.gz"));
+  EXPECT_EQ(errno, ENOENT);
 }

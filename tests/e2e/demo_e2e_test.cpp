@@ -177,3 +177,24 @@ TEST(Demo, TarneFileStationAfterStationGivesTheReportsOfItsTimeOrderedTwin) {
                                  "  stations \n"),
             std::string::npos);
 }
+
+TEST(Demo, RowFormatsOfTheDemo) {
+  vztest::ScratchDir d("e2e_demo_rows");
+  ASSERT_EQ(run_exe(VZ_DEMO, ".").status, 0);
+  ASSERT_EQ(vztest::run_vuzaduda("demo_tarne.inp").status, 0);
+  // Our CSV holds the TARNE file's values as written: the same reports.
+  vztest::ExeResult csv = vztest::run_vuzaduda("demo_csv.inp");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.err, kFinished);
+  for (const char* r : {"hourly", "daily", "station", "pairs"}) {
+    const std::string want = slurp(std::string("out/tarne_") + r + ".csv");
+    EXPECT_GT(want.size(), 1000u) << r;
+    EXPECT_EQ(slurp(std::string("out/csv_") + r + ".csv"), want) << r;
+  }
+  // The ASOS download (reports at hh:55 serving hh+1, in F and knots) gives
+  // every hour of every station.
+  vztest::ExeResult asos = vztest::run_vuzaduda("demo_asos.inp");
+  EXPECT_EQ(asos.status, 0) << asos.err;
+  EXPECT_EQ(asos.err, kFinished);
+  check_shape(read_reports("asos"), "VUZAduda demo, ASOS observations");
+}

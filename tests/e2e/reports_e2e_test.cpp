@@ -32,8 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
+
+#include <filesystem>
 
 #include "calmet_writer/calmet_writer.h"
 #include "test_support.h"
@@ -287,4 +292,217 @@ TEST(EndToEnd, NewerLayoutGivesTheSameReports) {
   EXPECT_EQ(s.err.rfind("CALMET step of 1800 seconds, not one hour", 0), 0u) << s.err;
   EXPECT_EQ(vztest::lines_of(s.err).size(), 1u) << s.err;
   EXPECT_FALSE(std::filesystem::exists("tarne_hourly.csv"));
+}
+
+// ---- The row formats against TARNE ------------------------------------------
+namespace {
+
+// A control file of the small cases: the TARNE case's, with line 6 on given.
+std::string row_control(const std::string& format_lines, const std::string& prefix = "tarne") {
+  return "Run note            E2E TARNE case\n"
+         "Hourly stats        " + prefix + "_hourly.csv\n"
+         "Daily summary       " + prefix + "_daily.csv\n"
+         "Station stats       " + prefix + "_station.csv\n"
+         "Pairs file          " + prefix + "_pairs.csv\n" + format_lines +
+         "Begin (local)       2008 7 1 10\n"
+         "End (local)         2008 7 2 12\n"
+         "Time zone           -5\n"
+         "Stations            0\n"
+         "e2e_model.dat\n";
+}
+
+void write_gzip(const std::string& path, const std::string& text) {
+  gzFile g = gzopen(path.c_str(), "wb");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(gzwrite(g, text.data(), unsigned(text.size())), int(text.size()));
+  ASSERT_EQ(gzclose(g), Z_OK);
+}
+
+}  // namespace
+
+// The TARNE case's observations as two CSV tables (the second in another
+// column order, compressed), with reports that the nearest-report rule must
+// pass over: the same reports as the TARNE run, to the byte.
+TEST(EndToEnd, CsvTablesGiveTheTarneReports) {
+  vztest::ScratchDir d("e2e_csv");
+  write_model("e2e_model.dat");
+  d.write("csv1.csv",
+          "station,time,latitude,longitude,elevation,wind_speed[m/s],wind_direction[deg],"
+          "temperature[C],relative_humidity[%]\n"
+          "ORGN,2008-07-01T14:00Z,40.0000,-97.0000,100.0,9.0,90.0,40.00,10.0\n"
+          "ORGN,2008-07-01T15:00Z,40.0000,-97.0000,100.0,4.0,270.0,16.85,60.0\n"
+          "NRTH,2008-07-01 10:00:00-05:00,40.7200,-97.0000,200.0,5.0,135.0,19.85,90.0\n"
+          "SOTH,2008-07-01T15:00+00:00,39.6000,-97.0000,300.0,2.0,180.0,15.85,55.0\n"
+          "FARX,2008-07-01T15:00Z,45.0000,-97.0000,400.0,1.0,90.0,10.00,50.0\n"
+          // 20 minutes from 16 UTC, before the report on the hour: passed over.
+          "ORGN,2008-07-01T16:20Z,40.0000,-97.0000,100.0,9.0,90.0,99.00,10.0\n"
+          "ORGN,2008-07-01T16:00Z,40.0000,-97.0000,100.0,5.0,270.0,17.85,65.0\n"
+          "NRTH,2008-07-01T16:00Z,40.7200,-97.0000,200.0,5.0,135.0,20.85,NA\n"
+          "SOTH,2008-07-01T16:00Z,39.6000,-97.0000,300.0,2.0,180.0,16.85,55.0\n"
+          "FARX,2008-07-01T16:00Z,45.0000,-97.0000,400.0,1.0,90.0,10.00,50.0\n"
+          "ORGN,2008-07-01T17:00Z,40.0000,-97.0000,100.0,6.0,270.0,18.85,70.0\n"
+          "NRTH,2008-07-01T17:00Z,40.7200,-97.0000,200.0,5.0,135.0,21.85,90.0\n"
+          "SOTH,2008-07-01T17:00Z,39.6000,-97.0000,300.0,2.0,180.0,17.85,55.0\n"
+          "FARX,2008-07-01T17:00Z,45.0000,-97.0000,400.0,1.0,90.0,10.00,50.0\n"
+          // Filed under 17 UTC, 20 minutes off: passed over.
+          "NRTH,2008-07-01T16:40Z,40.7200,-97.0000,200.0,9.0,90.0,30.00,33.0\n");
+  write_gzip("csv2.csv.gz",
+             "latitude,longitude,station,time,temperature[C],relative_humidity[%],"
+             "wind_direction[deg],wind_speed[m/s]\n"
+             "40.0000,-97.0000,ORGN,2008-07-02T15:00Z,17.85,60.0,270.0,4.0\n"
+             "40.7200,-97.0000,NRTH,2008-07-02T15:00Z,20.85,90.0,135.0,5.0\n"
+             "39.6000,-97.0000,SOTH,2008-07-02T15:00Z,16.85,55.0,180.0,2.0\n"
+             "40.0000,-97.0000,ORGN,2008-07-02T16:00Z,18.85,65.0,270.0,5.0\n"
+             "40.7200,-97.0000,NRTH,2008-07-02T16:00Z,21.85,90.0,135.0,5.0\n"
+             "39.6000,-97.0000,SOTH,2008-07-02T16:00Z,17.85,55.0,180.0,2.0\n"
+             "40.0000,-97.0000,ORGN,2008-07-02T17:00Z,19.85,70.0,270.0,6.0\n"
+             "40.7200,-97.0000,NRTH,2008-07-02T17:00Z,22.85,90.0,135.0,5.0\n"
+             "39.6000,-97.0000,SOTH,2008-07-02T17:00Z,18.85,55.0,180.0,2.0\n"
+             "40.0000,-97.0000,ORGN,2008-07-02T18:00Z,30.00,10.0,90.0,9.0\n"
+             "40.0000,-97.0000,ORGN,2008-07-02T19:00Z,30.00,10.0,90.0,9.0\n");
+  d.write("csv.inp", row_control("Obs format          CSV\n"
+                                 "Number of files         2\n"
+                                 "CSV file            csv1.csv\n"
+                                 "CSV file            csv2.csv.gz\n"));
+  vztest::ExeResult r = run_vuzaduda("csv.inp");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(kThreeStations), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("FARX"), std::string::npos);
+  expect_same_file("tarne_pairs.csv", "tarne_pairs.csv");
+  expect_same_file("tarne_hourly.csv", "tarne_hourly.csv");
+  expect_same_file("tarne_daily.csv", "tarne_daily.csv");
+  expect_same_file("tarne_station.csv", "tarne_station.csv");
+}
+
+// ASOS rows (the hourly METAR at hh:51 serving hour hh+1, in F and knots, a
+// calm as drct 0 with sknt 0) against a TARNE file of the same values in the
+// same units at the full hours: the same reports.
+TEST(EndToEnd, AsosDownloadGivesTheReportsOfTarne) {
+  vztest::ScratchDir d("e2e_asos");
+  write_model("e2e_model.dat");
+  struct Row {
+    const char* station;
+    const char* lat;
+    int day, hour;  // UTC, the full hour it serves
+    const char *tmpf, *relh, *drct, *sknt;
+  };
+  const Row rows[] = {
+      {"ORGN", "40.0000", 1, 15, "62.33", "60.00", "270.00", "8.00"},
+      {"NRTH", "40.7200", 1, 15, "67.73", "90.00", "130.00", "10.00"},
+      {"SOTH", "39.6000", 1, 15, "60.53", "55.00", "0.00", "0.00"},
+      {"ORGN", "40.0000", 1, 16, "64.13", "M", "270.00", "10.00"},
+      {"NRTH", "40.7200", 1, 16, "M", "88.50", "140.00", "9.00"},
+      {"SOTH", "39.6000", 1, 16, "62.33", "55.00", "190.00", "4.00"},
+      {"ORGN", "40.0000", 1, 17, "65.93", "70.00", "260.00", "12.00"},
+      {"NRTH", "40.7200", 1, 17, "71.33", "91.00", "M", "M"},
+      {"SOTH", "39.6000", 1, 17, "64.13", "56.00", "180.00", "4.00"},
+      {"ORGN", "40.0000", 2, 15, "64.13", "60.00", "270.00", "8.00"},
+      {"NRTH", "40.7200", 2, 15, "69.53", "90.00", "135.00", "10.00"},
+      {"SOTH", "39.6000", 2, 15, "62.33", "55.00", "180.00", "4.00"},
+      {"ORGN", "40.0000", 2, 17, "67.73", "70.00", "270.00", "12.00"},
+      {"NRTH", "40.7200", 2, 17, "73.13", "90.00", "135.00", "10.00"},
+      {"SOTH", "39.6000", 2, 17, "65.93", "55.00", "180.00", "4.00"},
+  };
+  std::string asos = "station,valid,lon,lat,tmpf,dwpf,relh,drct,sknt,p01i\n";
+  std::string tarne =
+      "999999 ASOS values\n4\nWINDSPEED knots\nWIND_DIRECTION deg\nTEMPERATURE F\n"
+      "REL_HUMIDITY %\n";
+  const auto tarne_value = [](const char* v) { return std::string(v) == "M" ? "-999" : v; };
+  for (const Row& w : rows) {
+    const std::string hour_before = (w.hour - 1 < 10 ? "0" : "") + std::to_string(w.hour - 1);
+    asos += std::string(w.station) + ",2008-07-0" + std::to_string(w.day) + " " + hour_before +
+            ":51,-97.0000," + w.lat + "," + w.tmpf + ",M," + w.relh + "," + w.drct + "," +
+            w.sknt + ",T\n";
+    tarne += "2008 7 " + std::to_string(w.day) + " " + std::to_string(w.hour) + "00 " +
+             w.station + " " + w.lat + " -97.0000 100.0 " + tarne_value(w.sknt) + " 0 " +
+             tarne_value(w.drct) + " 0 " + tarne_value(w.tmpf) + " 0 " + tarne_value(w.relh) +
+             " 0\n";
+  }
+  d.write("asos.csv", asos);
+  d.write("tarne_asos.txt", tarne);
+  d.write("asos.inp", row_control("Obs format          ASOS\n"
+                                  "Number of files         1\n"
+                                  "ASOS file           asos.csv\n",
+                                  "asos"));
+  d.write("tarne.inp", row_control("Obs format          TARNE\n"
+                                   "Obs file            tarne_asos.txt\n"));
+  const vztest::ExeResult a = run_vuzaduda("asos.inp");
+  EXPECT_EQ(a.status, 0) << a.err;
+  const vztest::ExeResult t = run_vuzaduda("tarne.inp");
+  EXPECT_EQ(t.status, 0) << t.err;
+  for (const char* report : {"hourly", "daily", "station", "pairs"}) {
+    const std::string from_asos = vztest::slurp(std::string("asos_") + report + ".csv");
+    EXPECT_FALSE(from_asos.empty()) << report;
+    EXPECT_EQ(from_asos, vztest::slurp(std::string("tarne_") + report + ".csv")) << report;
+  }
+}
+
+// A corrupt or cut-off .gz fails the run naming the file, for TARNE as for the rest.
+TEST(EndToEnd, CutOffGzipInputEndsTheRun) {
+  vztest::ScratchDir d("e2e_gzip");
+  write_model("e2e_model.dat");
+  std::string text = vztest::slurp(std::filesystem::path(VZ_TEST_DATA) / "tarne_obs.txt");
+  write_gzip("whole.txt.gz", text);
+  const std::string whole = vztest::slurp("whole.txt.gz");
+  d.write("cut.txt.gz", whole.substr(0, whole.size() - 12));
+  d.write("gz.inp", row_control("Obs format          TARNE\n"
+                                "Obs file            whole.txt.gz\n"));
+  d.write("cut.inp", row_control("Obs format          TARNE\n"
+                                 "Obs file            cut.txt.gz\n", "cut"));
+  const vztest::ExeResult r = run_vuzaduda("gz.inp");
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_same_file("tarne_hourly.csv", "tarne_hourly.csv");
+  expect_same_file("tarne_station.csv", "tarne_station.csv");
+  const vztest::ExeResult c = run_vuzaduda("cut.inp");
+  EXPECT_EQ(c.status, 127);
+  EXPECT_EQ(c.err, "VUZAduda: cannot read the compressed file (unexpected end of file): cut.txt.gz\n");
+  EXPECT_FALSE(std::filesystem::exists("cut_hourly.csv"));
+}
+
+// The TARNE case's observations as a GHCNh table: its missing humidity given
+// with a failed quality code, a report 20 minutes off each hour (without a
+// humidity: it would fill the missing one) that the nearest-report rule
+// passes over: the TARNE reports, and one warning.
+TEST(EndToEnd, GhcnhTableGivesTheTarneReports) {
+  vztest::ScratchDir d("e2e_ghcnh");
+  write_model("e2e_model.dat");
+  std::istringstream tarne(vztest::slurp(std::filesystem::path(VZ_TEST_DATA) / "tarne_obs.txt"));
+  std::string psv =
+      "Station_ID|Station_name|Year|Month|Day|Hour|Minute|Latitude|Longitude|Elevation|"
+      "temperature|temperature_Quality_Code|wind_speed|wind_speed_Quality_Code|"
+      "WIND_DIRECTION|wind_direction_Quality_Code|relative_humidity|"
+      "relative_humidity_Quality_Code\n";
+  std::string line;
+  int section = 0;
+  while (std::getline(tarne, line)) {
+    std::istringstream in(line);
+    std::vector<std::string> t;
+    for (std::string w; in >> w;) t.push_back(w);
+    if (t[0] == "999999") ++section;
+    if (t.size() != 16) continue;
+    // Speed, direction, temperature, humidity, in each section's order.
+    const std::string v[4] = {section == 1 ? t[8] : t[14], section == 1 ? t[10] : t[12],
+                              section == 1 ? t[12] : t[8], section == 1 ? t[14] : t[10]};
+    const std::string hour = t[3].substr(0, t[3].size() - 2);
+    const std::string where = "|" + t[5] + "|" + t[6] + "|" + t[7] + "|";
+    const std::string rh = v[3] == "-999" ? "33.0|3" : v[3] + "|4";  // 3: a failed check
+    psv += t[4] + "|A STATION|" + t[0] + "|" + t[1] + "|" + t[2] + "|" + hour + "|0" + where +
+           v[2] + "|5|" + v[0] + "|1|" + v[1] + "||" + rh + "\n";
+    psv += t[4] + "|A STATION|" + t[0] + "|" + t[1] + "|" + t[2] + "|" + hour + "|20" + where +
+           "35.0|9|15.0||10.0|0||\n";
+  }
+  d.write("obs.psv", psv);
+  d.write("ghcnh.inp", row_control("Obs format          GHCNH\n"
+                                   "Number of files         1\n"
+                                   "GHCNh file          obs.psv\n"));
+  vztest::ExeResult r = run_vuzaduda("ghcnh.inp");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("VUZAduda: warning: the GHCNh observation file obs.psv has values that "
+                       "failed a quality check, left out: relative humidity 1\n"),
+            std::string::npos)
+      << r.err;
+  expect_same_file("tarne_pairs.csv", "tarne_pairs.csv");
+  expect_same_file("tarne_hourly.csv", "tarne_hourly.csv");
+  expect_same_file("tarne_daily.csv", "tarne_daily.csv");
+  expect_same_file("tarne_station.csv", "tarne_station.csv");
 }

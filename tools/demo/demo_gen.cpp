@@ -1,8 +1,8 @@
 // Writes a small, plausible evaluation case into a folder: a CALMET file of
 // 40 x 30 x 3 cells of 4 km over two July days, a dozen stations with diurnal
 // temperature and humidity and turning winds (a few missing values and
-// calms), as a TARNE file and as DS472 reports with a station file, and one
-// control file for each format. The same model fields are also written in the
+// calms), as a TARNE file, as DS472 reports with a station file, as our CSV
+// and as an ASOS download, and one control file for each format. The same model fields are also written in the
 // newer CALMET layout (dataset version 2.1) with a control file of its own,
 // whose reports are those of the TARNE run. Larger cases of the same kind
 // (more days, stations or cells) serve the benchmarks.
@@ -206,6 +206,9 @@ Obs observe(const Station& st, int sn, int day, int hr) {
   return o;
 }
 
+// A fixed-width number without its leading blanks, for the comma-separated files.
+std::string trimmed_text(const std::string& s) { return s.substr(s.find_first_not_of(' ')); }
+
 struct UtcTime {
   int year, month, day, hour;
 };
@@ -226,8 +229,23 @@ std::string tarne_section(bool metric) {
   return s;
 }
 
-void write_tarne(const std::string& path, const std::vector<Station>& st) {
+// The header of a CSV table holding the values of a TARNE section, in its units.
+std::string csv_header(bool metric) {
+  return metric ? "station,time,latitude,longitude,wind_speed[m/s],wind_direction[deg],"
+                  "temperature[C],relative_humidity[%]\n"
+                : "station,time,latitude,longitude,wind_speed[knots],wind_direction[deg],"
+                  "temperature[F],relative_humidity[fraction],station_pressure[mb]\n";
+}
+
+// The TARNE file, and the same values as our CSV: one table for each of its
+// sections (the units change with the second day), values written alike, so
+// that both give the same reports.
+void write_tarne(const std::string& path, const std::string& dir, const std::vector<Station>& st) {
   std::ofstream f(path, std::ios::binary);
+  std::ofstream csv1(dir + "/obs_csv_1.csv", std::ios::binary);
+  std::ofstream csv2(dir + "/obs_csv_2.csv", std::ios::binary);
+  csv1 << csv_header(true);
+  csv2 << csv_header(false);
   f << tarne_section(true);
   bool metric = true;
   // One hour before the period to one after it, in time order.
@@ -247,8 +265,14 @@ void write_tarne(const std::string& path, const std::vector<Station>& st) {
                          " " + fmt_int(u.hour * 100, 4, 4) + " " + st[k].id + " " +
                          fmt_fixed(st[k].lat, 8, 4) + " " + fmt_fixed(st[k].lon, 9, 4) + " " +
                          fmt_fixed(300.0f + 10.0f * float(sn % 50), 6, 1);
+      std::string row = st[k].id + "," + fmt_int(u.year, 4) + "-" + fmt_int(u.month, 2, 2) + "-" +
+                        fmt_int(u.day, 2, 2) + "T" + fmt_int(u.hour, 2, 2) + ":00Z," +
+                        trimmed_text(fmt_fixed(st[k].lat, 8, 4)) + "," +
+                        trimmed_text(fmt_fixed(st[k].lon, 9, 4));
       auto value = [&](float v, int w, int d) {
-        line += " " + (v == -999.0f ? std::string("-999") : fmt_fixed(v, w, d)) + " 0";
+        const std::string text = v == -999.0f ? std::string("-999") : fmt_fixed(v, w, d);
+        line += " " + text + " 0";
+        row += "," + (v == -999.0f ? std::string("NA") : trimmed_text(text));
       };
       if (metric) {
         value(o.speed, 6, 2);
@@ -263,6 +287,36 @@ void write_tarne(const std::string& path, const std::vector<Station>& st) {
         value(1002.0f + 3.0f * noise(sn, hr, 5), 7, 1);
       }
       f << line << "\n";
+      (metric ? csv1 : csv2) << row << "\n";
+    }
+  }
+}
+
+// The same observations as the Mesonet's ASOS download gives them: the
+// report of each hour at hh:55 of the hour before, in F and knots, whole
+// percent; M where a value is missing.
+void write_asos(const std::string& path, const std::vector<Station>& st) {
+  std::ofstream f(path, std::ios::binary);
+  f << "station,valid,lon,lat,tmpf,dwpf,relh,drct,sknt,p01i,alti\n";
+  for (int n = first_hour(); n <= last_hour(); ++n) {
+    int day, hr, before_day, before_hr;
+    day_hour(n, day, hr);
+    day_hour(n - 1, before_day, before_hr);
+    const UtcTime u = to_utc(before_day, before_hr);
+    for (std::size_t k = 0; k < st.size(); ++k) {
+      const int sn = int(k) + 1;
+      const Obs o = observe(st[k], sn, day, hr);
+      if (!o.present) continue;
+      const auto value = [](float v, int d) {
+        return v == -999.0f ? std::string("M") : trimmed_text(fmt_fixed(v, 9, d));
+      };
+      const float tmpf = o.temp_k == -999.0f ? -999.0f : (o.temp_k - 273.15f) * 1.8f + 32.0f;
+      f << st[k].id << "," << fmt_int(u.year, 4) << "-" << fmt_int(u.month, 2, 2) << "-"
+        << fmt_int(u.day, 2, 2) << " " << fmt_int(u.hour, 2, 2) << ":55,"
+        << trimmed_text(fmt_fixed(st[k].lon, 9, 4)) << "," << trimmed_text(fmt_fixed(st[k].lat, 8, 4))
+        << "," << value(tmpf, 2) << ",M," << value(o.rh, 2) << ","
+        << (o.speed == 0.0f ? std::string("0.00") : value(o.dir_true, 2)) << ","
+        << value(o.speed / 0.5144444f, 2) << ",0.00,29.92\n";
     }
   }
 }
@@ -373,6 +427,21 @@ void write_controls(const std::string& dir) {
       << cline("Obs file", "obs_tarne.txt") << period << cline("Stations", "0")
       << "calmet_demo_v21.dat\n";
 
+  // The same observations in the row formats: our CSV (the TARNE run's
+  // reports, to the byte) and an ASOS download.
+  std::ofstream c(dir + "/demo_csv.inp", std::ios::binary);
+  c << cline("Run note", "VUZAduda demo, TARNE observations") << cline("Hourly stats", "out/csv_hourly.csv")
+    << cline("Daily summary", "out/csv_daily.csv") << cline("Station stats", "out/csv_station.csv")
+    << cline("Pairs file", "out/csv_pairs.csv") << cline("Obs format", "CSV")
+    << cline("CSV files", "    2") << cline("CSV file", "obs_csv_1.csv")
+    << cline("CSV file", "obs_csv_2.csv") << period << cline("Stations", "0") << "calmet_demo.dat\n";
+  std::ofstream a(dir + "/demo_asos.inp", std::ios::binary);
+  a << cline("Run note", "VUZAduda demo, ASOS observations") << cline("Hourly stats", "out/asos_hourly.csv")
+    << cline("Daily summary", "out/asos_daily.csv") << cline("Station stats", "out/asos_station.csv")
+    << cline("Pairs file", "out/asos_pairs.csv") << cline("Obs format", "ASOS")
+    << cline("ASOS files", "    1") << cline("ASOS file", "obs_asos.csv") << period
+    << cline("Stations", "0") << "calmet_demo.dat\n";
+
   std::vector<std::string> reports;
   for (int n = first_hour(); n <= last_hour(); ++n) {
     int day, hr;
@@ -455,7 +524,8 @@ int main(int argc, char** argv) {
   std::vector<Station> st = stations();
   write_model(dir + "/calmet_demo.dat", false);
   write_model(dir + "/calmet_demo_v21.dat", true);
-  write_tarne(dir + "/obs_tarne.txt", st);
+  write_tarne(dir + "/obs_tarne.txt", dir, st);
+  write_asos(dir + "/obs_asos.csv", st);
   write_ds472(dir, st);
   write_controls(dir);
   std::printf("Demo case written to %s\n", dir.c_str());

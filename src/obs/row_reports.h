@@ -1,0 +1,207 @@
+#pragma once
+// What every row format shares (CSV, ASOS and the others whose rows carry
+// the station's position): a report at hh:mm is filed under the nearest full
+// hour, then shifted to local standard time; of several reports of a
+// station-hour each quantity comes from the one nearest the full hour that
+// has it (the earlier in the file on a tie); a calm is a speed of 0 whatever
+// the direction; stations are numbered in order of first appearance over the
+// files, kept by the station list or the box as for TARNE. The rows carry
+// the positions, so the files are scanned for stations before the store is
+// made: the reports of the period are kept from the scan and stored after it.
+//
+// A format gives a parser for the line pipeline whose Result is RowLine and
+// which fills it with read_row's help, and a maker that reads a file's header
+// line (line 1) and returns the parser for the rows after it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/console.h"
+#include "core/failure.h"
+#include "core/line_pipeline.h"
+#include "core/missing.h"
+#include "core/settings.h"
+#include "core/text_file.h"
+#include "core/warnings.h"
+#include "model/domain.h"
+#include "obs/grid_position.h"
+#include "obs/ingest.h"
+#include "obs/plausibility.h"
+#include "obs/sites.h"
+#include "stats/store.h"
+
+namespace vz {
+
+// What a row reads as, in the store's units (m/s, degrees, K, percent);
+// kMissing where the row lacks a value.
+struct RowValues {
+  float speed = kMissing, direction = kMissing, kelvin = kMissing, humidity = kMissing;
+};
+
+// What one row leaves for the ingest. The parser fills the fields read;
+// RowRules::derive the rest, apart from the other rows.
+struct RowLine {
+  enum class Kind : uint8_t { skipped, unread, report } kind = Kind::skipped;
+  // unread: the field that does not read (a column of the header) and why.
+  int16_t column = -1;
+  const char* why = "";
+  // report: as read.
+  char name[15];                // the station id, blank-padded
+  int32_t year = 0, month = 0, day = 0;
+  int32_t minutes = 0;          // UTC minutes from the day's midnight (any sign once an offset is applied)
+  float lat = 0, lon = 0;       // degrees north and east
+  RowValues values;
+  // report: derived.
+  bool inside = false;          // filed under an hour of the period
+  bool in_use = false;          // and kept by the station list or the box
+  uint8_t distance = 0;         // minutes from the full hour it is filed under
+  int32_t hour = 0;             // UTC hour of its day it is filed under (24 or more, or below 0, carries)
+  int64_t stamp = 0;            // local stamp of that hour
+  GridPos pos{0, 0};            // in use
+  ObsRecord record;             // in use: store indices and the values it carries
+  uint8_t out_of_bounds = 0;    // in use: bit q, that value lies outside its bounds
+  uint8_t left_out = 0;         // bit k: value k of kRowQuantities failed a quality check
+};
+
+// The values a row may carry, in the order of RowLine::left_out's bits.
+inline constexpr const char* kRowQuantities[6] = {
+    "wind speed", "wind direction", "temperature", "dew point", "relative humidity",
+    "station pressure"};
+// The warning about values left out by their quality codes.
+inline constexpr std::string_view kWarnQuality = "values left out by their quality codes";
+
+// The rules a row's report is derived by: the period's clock, the station
+// list or box, the grid and the wind's turning. Copied for each part.
+struct RowRules {
+  const General* general;
+  const NameIndex* requested;  // the listed stations
+  GridPlacement place;
+  WindTurn wind;
+  LocalClock clock;
+
+  void derive(RowLine& r);
+};
+
+// The rules for a run.
+RowRules row_rules(const General& g, const Domain& d, const NameIndex& requested);
+
+// Sets r to unread at the column, for the reason.
+inline bool unread_field(RowLine& r, int column, const char* why) {
+  r.kind = RowLine::Kind::unread;
+  r.column = int16_t(column);
+  r.why = why;
+  return false;
+}
+
+// Sets r's station id: cut to 15 characters, blank-padded.
+void set_station(RowLine& r, std::string_view id);
+
+// A temperature in the units of code (TARNE's: 1 C, 2 F, 3 K) in C, for the
+// dew point rule, in the float operations of TARNE's conversion to K.
+float temperature_c(float v, int32_t code);
+
+// Humidity from temperature and dew point in C when the row has no humidity
+// of its own (percent, kMissing when either is missing).
+float humidity_or_dewpoint(float own, float tc, float td);
+
+// An ISO 8601 time: YYYY-MM-DD, T or a blank, HH:MM, optional :SS (not
+// counted), then Z, +HH:MM, +HHMM or +HH (or -); with need_offset false a
+// time without an offset is UTC. Sets the UTC date and minutes from its
+// midnight; false with why on a time that does not read.
+bool read_iso_time(std::string_view text, bool need_offset, int32_t& year, int32_t& month,
+                   int32_t& day, int32_t& minutes, const char*& why);
+
+// The text of a field with the blanks around it dropped.
+std::string_view trimmed(std::string_view s);
+
+// The reports of the period, kept from the scan over the files and stored
+// once the station count is known.
+class RowCollector {
+ public:
+  // what: the files' kind for messages ("CSV observation file").
+  RowCollector(const General& g, std::string_view what) : general_(g), what_(what) {}
+  void begin_file(const std::string& name);
+  // A row of the file, its number in the file; a row that does not read
+  // ends the run naming the file, the line and the column.
+  void take(const RowLine& r, long number, const std::vector<std::string>& columns);
+  void end_file(Warnings& warnings, bool empty);
+  // Numbers the stations, makes the site table and the store, and stores
+  // the reports under the nearest-report rule; the warnings.
+  void finish(Console& con, Warnings& warnings, General& g, SiteFields& sites, StatFields& stat);
+
+ private:
+  // Small: a file may hold millions of reports.
+  struct Kept {
+    int32_t site;
+    int16_t hour_index, day_index;
+    ObsValues values;
+    uint8_t distance;
+    int32_t note = -1;  // the report's note when a value lies outside its bounds
+  };
+  // What the warning about a value outside bounds says of its report.
+  struct Note {
+    uint8_t out_of_bounds;
+    int32_t file;
+    long line;
+    int32_t year, month, day, hour;  // UTC
+    RowValues read;
+  };
+  struct Station {
+    std::string name;
+    GridPos pos;
+    float lat, lon;
+  };
+  const General& general_;
+  std::string what_;
+  std::vector<std::string> files_;
+  FileTally tally_;
+  long left_out_[6] = {};  // of the file, by quantity
+  NameIndex ids_;
+  int32_t last_site_ = 0;  // the station of the row kept last, 0 before the first
+  char last_name_[15] = {};
+  std::vector<Station> stations_;
+  std::vector<Kept> kept_;
+  std::vector<Note> notes_;
+};
+
+// Reads each file in turn: its header line through make_parser (which
+// refuses a header it cannot take), then its rows through the line pipeline;
+// then stores what was kept. what: "CSV observation file".
+template <class MakeParser>
+void ingest_row_files(Console& con, Warnings& warnings, General& general, const Domain& domain,
+                      SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files,
+                      std::string_view what, MakeParser make_parser) {
+  const NameIndex requested = requested_names(general, sites);
+  RowCollector collector(general, what);
+  for (TextFile* f : files) {
+    collector.begin_file(f->name());
+    std::string_view header;
+    const TextFile::Status st = f->next(header);
+    if (st == TextFile::Status::error) fail_io(f->name(), "read the header line");
+    if (st == TextFile::Status::eof) {
+      collector.end_file(warnings, true);
+      f->close();
+      continue;
+    }
+    auto parser = make_parser(*f, header, row_rules(general, domain, requested));
+    const std::shared_ptr<const std::vector<std::string>> columns = parser.columns;
+    LinePipeline<decltype(parser)> pipeline({f}, PipelineShape{}, std::move(parser));
+    while (const auto* batch = pipeline.take()) {
+      if (batch->end_of_file) {
+        if (batch->failed) fail_io(f->name(), "read observation line");
+        break;
+      }
+      for (const auto& part : batch->parts()) {
+        long number = part.first_line;
+        for (const RowLine& r : part.lines) collector.take(r, number++, *columns);
+      }
+    }
+    collector.end_file(warnings, false);
+    f->close();
+  }
+  collector.finish(con, warnings, general, sites, stat);
+}
+
+}  // namespace vz
