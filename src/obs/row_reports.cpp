@@ -217,13 +217,18 @@ void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFiel
   if (count == 0) {
     warn_unseen_listed(warnings, g, sites, NameIndex(), why);
     con.write({"No OBS sites found, STOPPING"});
-    stop_plain();
+    std::string files;
+    for (const std::string& f : files_) files += (files.empty() ? "" : ", ") + f;
+    stop_plain("no station of the " + what_ + "s " + files +
+               " is usable: check the station list or sub-region of the control file against "
+               "their station names (they match case-sensitively) and the period");
   }
   con.write({"Station Scan found ", count, " stations "});
   alloc_site(sites, count);
   alloc_stat(stat, count, g.mxhr, g.nday, kMissing);
   g.nsite = 0;
-  for (const Station& s : stations_) append_site(con, g, sites, s.name, s.pos, s.lat, s.lon);
+  for (const Station& s : stations_)
+    append_site(con, g, sites, s.name, s.pos, s.lat, s.lon, what_ + "s");
 
   // The distance of the value stored so far, by quantity, station, hour and day.
   const std::size_t places = std::size_t(count) * std::size_t(g.mxhr) * std::size_t(g.nday);
