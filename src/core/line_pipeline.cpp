@@ -7,6 +7,8 @@ namespace vz {
 
 PipelineReading::PipelineReading(const std::vector<TextFile*>& files, const PipelineShape& shape) {
   for (const TextFile* f : files) names_.push_back(f->name());
+  files_ = files;
+  open_here_.assign(files.size(), 0);
   const std::size_t n = std::max<std::size_t>(1, std::min(shape.readers, files.size()));
   at_.resize(n);
   // The files in turn on each stage, three texts ahead of the parsing.
@@ -29,6 +31,7 @@ PipelineReading::PipelineReading(const std::vector<TextFile*>& files, const Pipe
               return true;
             }
             opened = true;
+            open_here_[at_[k]] = 1;
           }
           if (f.next_block(t.block, size)) {
             t.kind = ReadText::Kind::block;
@@ -45,12 +48,21 @@ PipelineReading::PipelineReading(const std::vector<TextFile*>& files, const Pipe
           }
           t.kind = ReadText::Kind::end;
           t.failed = status == TextFile::Status::error;
-          if (opened) f.close();  // the stage opened it: the next one may be opened now
+          if (opened) {
+            f.close();  // the stage opened it: the next one may be opened now
+            open_here_[at_[k]] = 0;
+          }
           opened = false;
           at_[k] += n;
           return true;
         }));
   }
+}
+
+PipelineReading::~PipelineReading() {
+  stages_.clear();  // each stage finishes the text under way first
+  for (std::size_t i = 0; i < files_.size(); ++i)
+    if (open_here_[i] != 0) files_[i]->close();
 }
 
 ReadText* PipelineReading::take(std::size_t file) {

@@ -69,13 +69,20 @@ struct ReadText {
 class PipelineReading {
  public:
   PipelineReading(const std::vector<TextFile*>& files, const PipelineShape& shape);
+  // Ends the stages, then closes the files they opened and did not reach the
+  // end of (a run that stops at one file may have the next one open).
+  ~PipelineReading();
+  PipelineReading(const PipelineReading&) = delete;
+  PipelineReading& operator=(const PipelineReading&) = delete;
   ReadText* take(std::size_t file);  // the next text of that file's stage
   std::size_t files() const { return names_.size(); }
   const std::string& name(std::size_t file) const { return names_[file]; }
 
  private:
   std::vector<std::string> names_;  // copied before the stages start
+  std::vector<TextFile*> files_;
   std::vector<std::size_t> at_;     // the file each stage is in
+  std::vector<int> open_here_;      // a stage opened that file and has not closed it (0 or 1)
   std::vector<std::unique_ptr<MadeAhead<ReadText>>> stages_;
 };
 
