@@ -123,7 +123,7 @@ void read_range(Run& run, TextFile& f, const char* what, const char* label, floa
 
 // The keywords of the formats whose rows carry the station positions.
 bool row_format(std::string_view obsfmt) {
-  return same_text(obsfmt, "CSV") || same_text(obsfmt, "ASOS");
+  return same_text(obsfmt, "CSV") || same_text(obsfmt, "ASOS") || same_text(obsfmt, "ISD");
 }
 
 // As DS472's report files, from line 7: a count, then one file per line.
