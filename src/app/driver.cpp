@@ -34,11 +34,14 @@ void read_observations(Run& run, ControlSetup& setup) {
   if (same_text(setup.obsfmt, "TARNE")) {
     readasc(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, setup.ascii_obs);
   } else if (same_text(setup.obsfmt, "CSV") || same_text(setup.obsfmt, "ASOS") ||
-             same_text(setup.obsfmt, "ISD")) {
+             same_text(setup.obsfmt, "ISD") || same_text(setup.obsfmt, "ISDLT")) {
     std::vector<TextFile*> files;
     for (auto& f : setup.row_files) files.push_back(f.get());
     if (same_text(setup.obsfmt, "CSV"))
       readcsvobs(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
+    else if (same_text(setup.obsfmt, "ISDLT"))
+      readisdlite(run.con, run.warnings, run.general, run.domain, run.sites, run.stat,
+                  setup.station_file, files);
     else if (same_text(setup.obsfmt, "ISD"))
       readisd(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
     else

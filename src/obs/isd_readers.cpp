@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -11,6 +12,7 @@
 #include "core/missing.h"
 #include "core/numbers.h"
 #include "obs/row_reports.h"
+#include "obs/table_readers.h"
 #include "obs/tarne_section.h"
 
 namespace vz {
@@ -67,6 +69,7 @@ const char* const kCheckedNames[kCheckedCount] = {"wind direction", "wind speed"
                                                   "dew point"};
 
 const char* const kWhat = "ISD observation file";
+const char* const kLiteWhat = "ISD-Lite observation file";
 
 // What a record leaves: the row, and the values its quality codes left out.
 struct IsdLine {
@@ -219,23 +222,23 @@ void warn_left_out(Warnings& warnings, const std::string& file,
                                   "3, 6 or 7): " + counts);
 }
 
-}  // namespace
-
-void readisd(Console& con, Warnings& warnings, General& general, const Domain& domain,
-             SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files) {
-  // ISD files have no header line: the rows start at line 1, so the loop of
-  // ingest_row_files is not used; the collector is.
+// Reads files without a header line, their rows from line 1, through the
+// parser make_parser(file, rules) gives for each; then stores what was kept.
+// The loop of ingest_row_files, which reads a header line first.
+template <class MakeParser>
+void read_headerless(Console& con, Warnings& warnings, General& general, const Domain& domain,
+                     SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files,
+                     const char* what, const std::vector<std::string>& fields,
+                     MakeParser make_parser) {
   const NameIndex requested = requested_names(general, sites);
-  RowCollector collector(general, kWhat);
-  std::vector<std::string> fields;
-  for (const Span& s : kSpans) fields.emplace_back(s.name);
+  RowCollector collector(general, what);
   for (TextFile* f : files) {
     collector.begin_file(f->name());
     std::array<long, kCheckedCount> left_out{};
     bool any = false;  // a line at all
     {
-      LinePipeline<IsdParser> pipeline({f}, PipelineShape{},
-                                       IsdParser{row_rules(general, domain, requested)});
+      auto parser = make_parser(*f, row_rules(general, domain, requested));
+      LinePipeline<decltype(parser)> pipeline({f}, PipelineShape{}, std::move(parser));
       while (const auto* batch = pipeline.take()) {
         if (batch->end_of_file) {
           if (batch->failed) fail_io(f->name(), "read observation line");
@@ -258,6 +261,167 @@ void readisd(Console& con, Warnings& warnings, General& general, const Domain& d
     f->close();
   }
   collector.finish(con, warnings, general, sites, stat);
+}
+
+// ISD-Lite: blank-separated whole numbers; the fields read, in their order.
+enum LiteField : int {
+  kLiteYear = 0,
+  kLiteMonth,
+  kLiteDay,
+  kLiteHour,
+  kLiteTemperature,
+  kLiteDewPoint,
+  kLitePressure,
+  kLiteDirection,
+  kLiteSpeed,
+  kLiteFieldCount
+};
+const char* const kLiteNames[kLiteFieldCount] = {
+    "year (field 1)",        "month (field 2)",         "day (field 3)",
+    "hour (field 4)",        "temperature (field 5)",   "dew point (field 6)",
+    "sea-level pressure (field 7)", "wind direction (field 8)", "wind speed (field 9)"};
+constexpr int32_t kLiteMissing = -9999;
+
+// A station's position from the station list.
+struct Position {
+  float lat, lon;
+};
+
+// How the lines of one ISD-Lite file read: its station is the file's.
+struct LiteParser {
+  using Result = IsdLine;
+  RowRules rules;
+  std::string id;  // USAF-WBAN
+  Position at;
+
+  bool read(std::string_view line, IsdLine& l);
+};
+
+bool LiteParser::read(std::string_view line, IsdLine& l) {
+  RowLine& r = l.row;
+  int32_t v[kLiteFieldCount];
+  std::size_t p = 0;
+  for (int k = 0; k < kLiteFieldCount; ++k) {
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    if (p == line.size()) {
+      if (k == 0) return true;  // a blank line: skipped
+      unread_field(r, k, "missing (the line ends before it)");
+      return true;
+    }
+    const std::size_t begin = p;
+    while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
+    if (!parse_int(line.substr(begin, p - begin), v[k])) {
+      unread_field(r, k, "not a whole number");
+      return true;
+    }
+  }
+  set_station(r, id);
+  r.year = v[kLiteYear];
+  r.month = v[kLiteMonth];
+  r.day = v[kLiteDay];
+  if (!valid_monthday(r.year, r.month, r.day)) {
+    unread_field(r, kLiteDay, "not a valid date");
+    return true;
+  }
+  if (v[kLiteHour] < 0 || v[kLiteHour] > 23) {
+    unread_field(r, kLiteHour, "not an hour of the day (0-23)");
+    return true;
+  }
+  r.minutes = v[kLiteHour] * 60;
+  r.lat = at.lat;
+  r.lon = at.lon;
+  RowValues& out = r.values;
+  if (v[kLiteDirection] != kLiteMissing) out.direction = float(v[kLiteDirection]);
+  if (v[kLiteSpeed] != kLiteMissing) out.speed = float(v[kLiteSpeed]) / 10.0f;
+  const float tc = v[kLiteTemperature] == kLiteMissing ? kMissing : float(v[kLiteTemperature]) / 10.0f;
+  const float td = v[kLiteDewPoint] == kLiteMissing ? kMissing : float(v[kLiteDewPoint]) / 10.0f;
+  if (tc != kMissing) out.kelvin = temperature_k(tc, 1);
+  out.humidity = humidity_or_dewpoint(kMissing, tc, td);
+  r.kind = RowLine::Kind::report;
+  rules.derive(r);
+  return true;
+}
+
+// The positions of isd-history.csv by USAF-WBAN; stations without a
+// position are left out.
+std::unordered_map<std::string, Position> read_station_list(TextFile& f) {
+  const std::string where = "the ISD station list " + f.name() + ", line ";
+  std::string_view line;
+  TextFile::Status st = f.next(line);
+  if (st == TextFile::Status::error) fail_io(f.name(), "read the header line");
+  if (st == TextFile::Status::eof) refuse("the ISD station list " + f.name() + " is empty");
+  std::vector<std::string_view> fields;
+  std::string scratch;
+  if (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  if (!split_csv(line, ',', fields, scratch)) refuse(where + "1: a quote left open");
+  const char* const names[4] = {"USAF", "WBAN", "LAT", "LON"};
+  int at[4] = {-1, -1, -1, -1};
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    for (int c = 0; c < 4; ++c)
+      if (at[c] < 0 && trimmed(fields[k]) == names[c]) at[c] = int(k);
+  std::size_t needed = 0;
+  for (int c = 0; c < 4; ++c) {
+    if (at[c] < 0) refuse(where + "1: no column " + names[c]);
+    needed = std::max(needed, std::size_t(at[c]) + 1);
+  }
+  std::unordered_map<std::string, Position> out;
+  long number = 1;
+  while ((st = f.next(line)) == TextFile::Status::ok) {
+    ++number;
+    if (trimmed(line).empty()) continue;
+    const std::string here = where + int_text(number);
+    if (!split_csv(line, ',', fields, scratch)) refuse(here + ": a quote left open");
+    if (fields.size() < needed)
+      refuse(here + ": missing fields (the row has fewer fields than the header)");
+    const std::string_view lat = trimmed(fields[std::size_t(at[2])]);
+    const std::string_view lon = trimmed(fields[std::size_t(at[3])]);
+    if (lat.empty() || lon.empty()) continue;  // a station of no known position
+    Position p{0, 0};
+    if (!parse_real(lat, 0, p.lat)) refuse(here + ", field LAT: not a number");
+    if (!parse_real(lon, 0, p.lon)) refuse(here + ", field LON: not a number");
+    out.emplace(std::string(trimmed(fields[std::size_t(at[0])])) + "-" +
+                    std::string(trimmed(fields[std::size_t(at[1])])),
+                p);
+  }
+  if (st == TextFile::Status::error) fail_io(f.name(), "read the station list");
+  f.close();
+  return out;
+}
+
+// The USAF-WBAN a file's name starts with (725030-14732-2008.gz).
+std::string station_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() < 12 || base[6] != '-' || (base.size() > 12 && base[12] != '-' && base[12] != '.'))
+    refuse("the " + std::string(kLiteWhat) + " " + path +
+           ": its name does not start with the station's USAF-WBAN (as 725030-14732-2008)");
+  return base.substr(0, 12);
+}
+
+}  // namespace
+
+void readisd(Console& con, Warnings& warnings, General& general, const Domain& domain,
+             SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files) {
+  std::vector<std::string> fields;
+  for (const Span& s : kSpans) fields.emplace_back(s.name);
+  read_headerless(con, warnings, general, domain, sites, stat, files, kWhat, fields,
+                  [](TextFile&, RowRules rules) { return IsdParser{rules}; });
+}
+
+void readisdlite(Console& con, Warnings& warnings, General& general, const Domain& domain,
+                 SiteFields& sites, StatFields& stat, TextFile& station_list,
+                 const std::vector<TextFile*>& files) {
+  const std::unordered_map<std::string, Position> positions = read_station_list(station_list);
+  const std::vector<std::string> fields(kLiteNames, kLiteNames + kLiteFieldCount);
+  read_headerless(con, warnings, general, domain, sites, stat, files, kLiteWhat, fields,
+                  [&](TextFile& f, RowRules rules) {
+                    const std::string id = station_of(f.name());
+                    const auto found = positions.find(id);
+                    if (found == positions.end())
+                      refuse("the " + std::string(kLiteWhat) + " " + f.name() + ": its station " +
+                             id + " has no position in the station list " + station_list.name());
+                    return LiteParser{rules, id, found->second};
+                  });
 }
 
 }  // namespace vz

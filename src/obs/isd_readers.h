@@ -1,8 +1,9 @@
 #pragma once
-// NOAA's Integrated Surface Database: fixed-width ISD records, one station
-// and its position in every record, read under the rules of
-// obs/row_reports.h. Only the mandatory part is read (wind, temperature, dew
-// point); the groups after ADD carry nothing the store keeps.
+// NOAA's Integrated Surface Database, read under the rules of
+// obs/row_reports.h: fixed-width ISD records, the station and its position in
+// every record (only the mandatory part is read: wind, temperature, dew
+// point; the groups after ADD carry nothing the store keeps), and ISD-Lite
+// files, one station each, named by the file, placed by isd-history.csv.
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,12 @@ inline constexpr std::string_view kWarnQuality = "values left out for their qual
 // values left out for their quality codes.
 void readisd(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files);
+
+// Reads the isd-history.csv station list, then the ISD-Lite files in turn,
+// each the station its name starts with (USAF-WBAN), and fills the site
+// table and the store as readisd does.
+void readisdlite(Console& con, Warnings& warnings, General& general, const Domain& domain,
+                 SiteFields& sites, StatFields& stat, TextFile& station_list,
+                 const std::vector<TextFile*>& files);
 
 }  // namespace vz

@@ -279,3 +279,140 @@ TEST(IsdRecords, FilesAreTakenInTheirOrder) {
   ASSERT_NE(b, std::string::npos) << stations;
   EXPECT_LT(a, b);
 }
+
+namespace {
+
+const char* const kHistoryHeader =
+    "\"USAF\",\"WBAN\",\"STATION NAME\",\"CTRY\",\"STATE\",\"ICAO\",\"LAT\",\"LON\",\"ELEV(M)\","
+    "\"BEGIN\",\"END\"\n";
+
+// isd-history.csv with both stations, and one of no known position.
+std::string station_list() {
+  return std::string(kHistoryHeader) +
+         "\"725030\",\"14732\",\"PRAIRIE FIELD, NORTH\",\"US\",\"KS\",\"KXYZ\",\"+40.000\","
+         "\"-097.000\",\"+0250.0\",\"19730101\",\"20250824\"\n"
+         "\"999999\",\"00001\",\"NOWHERE\",\"US\",\"\",\"\",\"\",\"\",\"\",\"20000101\","
+         "\"20001231\"\n"
+         "\"725040\",\"94789\",\"PRAIRIE FIELD, SOUTH\",\"US\",\"KS\",\"KXYW\",\"+40.050\","
+         "\"-096.970\",\"+0250.0\",\"19730101\",\"20250824\"\n";
+}
+
+// An ISD-Lite line of a report at a full hour (-9999 missing).
+std::string lite_line(const Report& r) {
+  const auto field = [](int v) { return " " + vz::fmt_int(v == 9999 || v == 999 ? -9999 : v, 5); };
+  return vz::fmt_int(2008, 4) + " 07 " + vz::fmt_int(r.day, 2, 2) + " " +
+         vz::fmt_int(r.hhmm / 100, 2, 2) + field(r.temperature) + field(r.dew_point) +
+         field(10132) + field(r.direction) + field(r.speed) + field(4) + field(0) + field(-9999) +
+         "\n";
+}
+
+std::string lite_control(const std::vector<std::string>& files) {
+  std::string lines = cline("Obs format", "ISDLT") + cline("Station list", "isd-history.csv") +
+                      cline("ISD-Lite files", std::to_string(files.size()));
+  for (const std::string& f : files) lines += cline("ISD-Lite file", f);
+  return control(lines, "lite_");
+}
+
+// The reports of a station at the full hours of the local day.
+std::vector<Report> full_hours(int station) {
+  std::vector<Report> out = day_of_reports(station);
+  for (Report& r : out) {
+    r.hhmm += 49;
+    if (r.hhmm >= 2400) r.hhmm -= 2400, ++r.day;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The same observations as ISD-Lite and as TARNE: identical reports; calms,
+// missing values, the positions from the station list.
+TEST(IsdLiteFiles, GiveTheReportsOfTheSameObservationsAsTarne) {
+  ScratchDir d("isdlite");
+  write_model();
+  std::vector<Report> reports[2] = {full_hours(0), full_hours(1)};
+  reports[0][2].direction = 0, reports[0][2].speed = 0;  // a calm
+  reports[0][3].speed = 0;
+  reports[0][4].direction = 999;
+  reports[1][5].speed = 9999;
+  reports[1][6].temperature = 9999;
+  reports[1][7].dew_point = 9999;
+  std::string tarne = "999999\n4\nWINDSPEED m/s\nWIND_DIRECTION deg\nTEMPERATURE C\nREL_HUMIDITY %\n";
+  const char* names[2] = {"725030-14732-2008", "725040-94789-2008"};
+  for (int s = 0; s < 2; ++s) {
+    std::string lite;
+    for (const Report& r : reports[s]) {
+      lite += lite_line(r);
+      tarne += tarne_line(kStations[s], r);
+    }
+    d.write(names[s], lite);
+  }
+  d.write("isd-history.csv", station_list());
+  d.write("obs.txt", tarne);
+  d.write("lite.inp", lite_control({names[0], names[1]}));
+  d.write("tarne.inp", control(cline("Obs format", "TARNE") + cline("Obs file", "obs.txt"), "tarne_"));
+  const Outcome t = run_program({"tarne.inp"});
+  ASSERT_EQ(t.status, 0) << t.message << t.warnings;
+  const Outcome l = run_program({"lite.inp"});
+  ASSERT_EQ(l.status, 0) << l.message << l.warnings;
+  EXPECT_EQ(l.warnings, "");
+  for (const char* report : {"hourly.csv", "daily.csv", "station.csv", "pairs.txt"}) {
+    const std::string a = slurp(std::string("tarne_") + report);
+    EXPECT_FALSE(a.empty()) << report;
+    EXPECT_EQ(slurp(std::string("lite_") + report), a) << report;
+  }
+}
+
+// What does not read ends the run naming the file, the line and the field.
+TEST(IsdLiteFiles, WhatDoesNotReadIsRefused) {
+  const std::string good = lite_line(full_hours(0)[0]);
+  struct Row {
+    const char* label;
+    std::string file = "725030-14732-2008";
+    std::string second;  // the second line of the file
+    std::string list = station_list();
+    std::string message;
+  } rows[] = {
+      {"a letter", "725030-14732-2008", "2008 07 01 06   2x0   100 10132   200    30     4\n",
+       station_list(),
+       "the ISD-Lite observation file 725030-14732-2008, line 2, field temperature (field 5): not "
+       "a whole number"},
+      {"cut short", "725030-14732-2008", "2008 07 01 06   250   100\n", station_list(),
+       "the ISD-Lite observation file 725030-14732-2008, line 2, field sea-level pressure (field "
+       "7): missing (the line ends before it)"},
+      {"hour 24", "725030-14732-2008", "2008 07 01 24   250   100 10132   200    30     4\n",
+       station_list(),
+       "the ISD-Lite observation file 725030-14732-2008, line 2, field hour (field 4): not an "
+       "hour of the day (0-23)"},
+      {"the 31st of June", "725030-14732-2008", "2008 06 31 05   250   100 10132   200    30\n",
+       station_list(),
+       "the ISD-Lite observation file 725030-14732-2008, line 2, field day (field 3): not a "
+       "valid date"},
+      {"a name without the station", "station.txt", good, station_list(),
+       "the ISD-Lite observation file station.txt: its name does not start with the station's "
+       "USAF-WBAN (as 725030-14732-2008)"},
+      {"a station not in the list", "725099-14732-2008", good, station_list(),
+       "the ISD-Lite observation file 725099-14732-2008: its station 725099-14732 has no "
+       "position in the station list isd-history.csv"},
+      {"a station without a position", "999999-00001-2000", good, station_list(),
+       "the ISD-Lite observation file 999999-00001-2000: its station 999999-00001 has no "
+       "position in the station list isd-history.csv"},
+      {"a list without longitudes", "725030-14732-2008", good,
+       "\"USAF\",\"WBAN\",\"STATION NAME\",\"LAT\"\n",
+       "the ISD station list isd-history.csv, line 1: no column LON"},
+      {"a latitude that is no number", "725030-14732-2008", good,
+       std::string(kHistoryHeader) +
+           "\"725030\",\"14732\",\"X\",\"US\",\"KS\",\"KXYZ\",\"N40\",\"-097.000\",\"\",\"\",\"\"\n",
+       "the ISD station list isd-history.csv, line 2, field LAT: not a number"},
+  };
+  for (const Row& r : rows) {
+    ScratchDir d("isdlite_refused");
+    write_model();
+    d.write(r.file, good + r.second);
+    d.write("isd-history.csv", r.list);
+    d.write("lite.inp", lite_control({r.file}));
+    const Outcome o = run_program({"lite.inp"});
+    EXPECT_EQ(o.status, 1) << r.label;
+    EXPECT_EQ(o.message, r.message) << r.label;
+  }
+}
