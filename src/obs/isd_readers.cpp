@@ -11,6 +11,7 @@
 #include "core/line_pipeline.h"
 #include "core/missing.h"
 #include "core/numbers.h"
+#include "core/parallel.h"
 #include "obs/row_reports.h"
 #include "obs/table_readers.h"
 #include "obs/tarne_section.h"
@@ -208,7 +209,7 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
 }
 
 // One warning for the file when its quality codes left values out.
-void warn_left_out(Warnings& warnings, const std::string& file,
+void warn_left_out(Warnings& warnings, const char* what, const std::string& file,
                    const std::array<long, kCheckedCount>& left_out) {
   std::string counts;
   for (unsigned q = 0; q < kCheckedCount; ++q) {
@@ -217,50 +218,49 @@ void warn_left_out(Warnings& warnings, const std::string& file,
               kCheckedNames[q];
   }
   if (counts.empty()) return;
-  warnings.warn(kWarnQuality, std::string("the ") + kWhat + " " + file +
+  warnings.warn(kWarnQuality, std::string("the ") + what + " " + file +
                                   ": values of the period left out for their quality codes (2, "
                                   "3, 6 or 7): " + counts);
 }
 
-// Reads files without a header line, their rows from line 1, through the
-// parser make_parser(file, rules) gives for each; then stores what was kept.
-// The loop of ingest_row_files, which reads a header line first.
-template <class MakeParser>
-void read_headerless(Console& con, Warnings& warnings, General& general, const Domain& domain,
-                     SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files,
-                     const char* what, const std::vector<std::string>& fields,
-                     MakeParser make_parser) {
-  const NameIndex requested = requested_names(general, sites);
-  RowCollector collector(general, what);
-  for (TextFile* f : files) {
-    collector.begin_file(f->name());
-    std::array<long, kCheckedCount> left_out{};
-    bool any = false;  // a line at all
-    {
-      auto parser = make_parser(*f, row_rules(general, domain, requested));
-      LinePipeline<decltype(parser)> pipeline({f}, PipelineShape{}, std::move(parser));
-      while (const auto* batch = pipeline.take()) {
-        if (batch->end_of_file) {
-          if (batch->failed) fail_io(f->name(), "read observation line");
-          break;
-        }
-        for (const auto& part : batch->parts()) {
-          long number = part.first_line;
-          for (const IsdLine& l : part.lines) {
-            collector.take(l.row, number++, fields);
-            any = true;
-            if (!l.row.in_use) continue;
-            for (unsigned q = 0; q < kCheckedCount; ++q)
-              if (l.left_out & (1u << q)) ++left_out[q];
-          }
-        }
+// Reads files without a header line, their rows from line 1, through one
+// pipeline and the parser given (the loop of ingest_row_files reads a header
+// line of each file first); each file's warnings at its end.
+template <class Parser>
+void read_headerless(RowCollector& collector, Warnings& warnings,
+                     const std::vector<TextFile*>& files, const char* what,
+                     const std::vector<std::string>& fields, Parser parser) {
+  if (files.empty()) return;
+  std::size_t file = 0;
+  collector.begin_file(files[0]->name());
+  std::array<long, kCheckedCount> left_out{};
+  bool any = false;  // a line at all
+  PipelineShape shape;
+  shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
+  LinePipeline<Parser> pipeline(files, shape, std::move(parser));
+  while (const auto* batch = pipeline.take()) {
+    if (batch->end_of_file) {
+      TextFile* f = files[file];
+      if (batch->failed) fail_io(f->name(), "read observation line");
+      collector.end_file(warnings, !any);
+      warn_left_out(warnings, what, f->name(), left_out);
+      f->close();
+      if (++file < files.size()) collector.begin_file(files[file]->name());
+      left_out.fill(0);
+      any = false;
+      continue;
+    }
+    for (const auto& part : batch->parts()) {
+      long number = part.first_line;
+      for (const IsdLine& l : part.lines) {
+        collector.take(l.row, number++, fields);
+        any = true;
+        if (!l.row.in_use) continue;
+        for (unsigned q = 0; q < kCheckedCount; ++q)
+          if (l.left_out & (1u << q)) ++left_out[q];
       }
     }
-    collector.end_file(warnings, !any);
-    warn_left_out(warnings, f->name(), left_out);
-    f->close();
   }
-  collector.finish(con, warnings, general, sites, stat);
 }
 
 // ISD-Lite: blank-separated whole numbers; the fields read, in their order.
@@ -402,26 +402,33 @@ std::string station_of(const std::string& path) {
 
 void readisd(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files) {
+  const NameIndex requested = requested_names(general, sites);
   std::vector<std::string> fields;
   for (const Span& s : kSpans) fields.emplace_back(s.name);
-  read_headerless(con, warnings, general, domain, sites, stat, files, kWhat, fields,
-                  [](TextFile&, RowRules rules) { return IsdParser{rules}; });
+  RowCollector collector(general, kWhat);
+  read_headerless(collector, warnings, files, kWhat, fields,
+                  IsdParser{row_rules(general, domain, requested)});
+  collector.finish(con, warnings, general, sites, stat);
 }
 
 void readisdlite(Console& con, Warnings& warnings, General& general, const Domain& domain,
                  SiteFields& sites, StatFields& stat, TextFile& station_list,
                  const std::vector<TextFile*>& files) {
   const std::unordered_map<std::string, Position> positions = read_station_list(station_list);
+  const NameIndex requested = requested_names(general, sites);
   const std::vector<std::string> fields(kLiteNames, kLiteNames + kLiteFieldCount);
-  read_headerless(con, warnings, general, domain, sites, stat, files, kLiteWhat, fields,
-                  [&](TextFile& f, RowRules rules) {
-                    const std::string id = station_of(f.name());
-                    const auto found = positions.find(id);
-                    if (found == positions.end())
-                      refuse("the " + std::string(kLiteWhat) + " " + f.name() + ": its station " +
-                             id + " has no position in the station list " + station_list.name());
-                    return LiteParser{rules, id, found->second};
-                  });
+  RowCollector collector(general, kLiteWhat);
+  // A file is one station: each is read with a parser of its own.
+  for (TextFile* f : files) {
+    const std::string id = station_of(f->name());
+    const auto found = positions.find(id);
+    if (found == positions.end())
+      refuse("the " + std::string(kLiteWhat) + " " + f->name() + ": its station " + id +
+             " has no position in the station list " + station_list.name());
+    read_headerless(collector, warnings, {f}, kLiteWhat, fields,
+                    LiteParser{row_rules(general, domain, requested), id, found->second});
+  }
+  collector.finish(con, warnings, general, sites, stat);
 }
 
 }  // namespace vz
