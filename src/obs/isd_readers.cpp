@@ -65,7 +65,13 @@ constexpr Span kSpans[kFieldCount] = {
     {99, 1, "dew point quality (column 99)"}};
 
 // The quantities whose values a quality code can leave out, in the warning's order.
-enum Checked : unsigned { kCheckedDirection = 0, kCheckedSpeed, kCheckedTemperature, kCheckedDewPoint, kCheckedCount };
+enum Checked : unsigned {
+  kCheckedDirection = 0,
+  kCheckedSpeed,
+  kCheckedTemperature,
+  kCheckedDewPoint,
+  kCheckedCount
+};
 const char* const kCheckedNames[kCheckedCount] = {"wind direction", "wind speed", "temperature",
                                                   "dew point"};
 
@@ -112,6 +118,7 @@ struct IsdParser {
     out = negative ? -v : v;
     return true;
   }
+  // The quality code of field f: a digit or a capital letter.
   static bool quality(std::string_view line, Field f, RowLine& r, char& out) {
     std::string_view t;
     if (!text(line, f, r, t)) return false;

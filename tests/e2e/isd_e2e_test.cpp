@@ -250,6 +250,26 @@ TEST(IsdRecords, ARecordThatDoesNotReadIsRefused) {
   }
 }
 
+// The files go through one pipeline: a record that does not read in a later
+// file is named by that file and its own line number.
+TEST(IsdRecords, ALaterFileNamesItsOwnLine) {
+  ScratchDir d("isd_later");
+  write_model();
+  std::string first, second;
+  for (const Report& r : day_of_reports(0)) first += isd_record(kStations[0], r);
+  const std::vector<Report> reports = day_of_reports(1);
+  second = isd_record(kStations[1], reports[0]) + isd_record(kStations[1], reports[1]);
+  second += isd_record(kStations[1], reports[2]).substr(0, 50) + "\n";
+  d.write("a.isd", first);
+  d.write("b.isd", second);
+  d.write("isd.inp", isd_control({"a.isd", "b.isd"}));
+  const Outcome o = run_program({"isd.inp"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.message,
+            "the ISD observation file b.isd, line 3, field wind direction (columns 61-63): the record "
+            "ends before it");
+}
+
 // Files of no use to the run say so; stations are numbered over the files in order.
 TEST(IsdRecords, FilesAreTakenInTheirOrder) {
   ScratchDir d("isd_files");
