@@ -145,7 +145,8 @@ void read_range(Run& run, TextFile& f, const char* what, const char* label, floa
 
 // The keywords of the formats whose rows carry the station positions.
 bool row_format(std::string_view obsfmt) {
-  return same_text(obsfmt, "CSV") || same_text(obsfmt, "ASOS") || same_text(obsfmt, "GHCNH");
+  return same_text(obsfmt, "CSV") || same_text(obsfmt, "ASOS") || same_text(obsfmt, "GHCNH") ||
+         same_text(obsfmt, "ISD") || same_text(obsfmt, "ISDLT");
 }
 
 // As DS472's report files, from line 7: a count, then one file per line.
@@ -271,6 +272,9 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
       setup.ds472.push_back(std::move(tf));
     }
   } else if (row_format(setup.obsfmt)) {
+    if (same_text(setup.obsfmt, "ISDLT"))
+      open_input(run, setup, setup.station_file, f.require("the ISD station list line"),
+                 "Opened ISD station list:", "ISD station list", Passes::one);
     open_row_files(run, setup);
   } else {
     run.con.write({"Unable to recognize observation format ", setup.obsfmt});

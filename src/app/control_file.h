@@ -21,7 +21,7 @@ struct ControlSetup {
   bool outvector = false;  // a pairs file was asked for (line 5 not None/NONE/none)
   std::string obsfmt;      // line 6: observation format, 5 characters: "TARNE" or "DS472"
   TextFile ascii_obs;      // TARNE: the ASCII observation file
-  TextFile station_file;   // DS472: the station file
+  TextFile station_file;   // DS472: the station file; ISDLT: the isd-history.csv station list
   int32_t nds472 = 0;      // DS472: how many report files follow
   std::vector<std::unique_ptr<TextFile>> ds472;  // DS472: the report files, in reading order
   std::vector<std::unique_ptr<TextFile>> row_files;  // CSV, ASOS: the files, in reading order

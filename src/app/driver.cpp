@@ -16,6 +16,7 @@
 #include "model/sampling.h"
 #include "obs/ascii_reader.h"
 #include "obs/ds472_reader.h"
+#include "obs/isd_readers.h"
 #include "obs/plausibility.h"
 #include "obs/station_library.h"
 #include "obs/table_readers.h"
@@ -33,15 +34,21 @@ void read_observations(Run& run, ControlSetup& setup) {
   if (same_text(setup.obsfmt, "TARNE")) {
     readasc(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, setup.ascii_obs);
   } else if (same_text(setup.obsfmt, "CSV") || same_text(setup.obsfmt, "ASOS") ||
-             same_text(setup.obsfmt, "GHCNH")) {
+             same_text(setup.obsfmt, "GHCNH") || same_text(setup.obsfmt, "ISD") ||
+             same_text(setup.obsfmt, "ISDLT")) {
     std::vector<TextFile*> files;
     for (auto& f : setup.row_files) files.push_back(f.get());
     if (same_text(setup.obsfmt, "CSV"))
       readcsvobs(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
     else if (same_text(setup.obsfmt, "ASOS"))
       readasos(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
-    else
+    else if (same_text(setup.obsfmt, "GHCNH"))
       readghcnh(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
+    else if (same_text(setup.obsfmt, "ISDLT"))
+      readisdlite(run.con, run.warnings, run.general, run.domain, run.sites, run.stat,
+                  setup.station_file, files);
+    else
+      readisd(run.con, run.warnings, run.general, run.domain, run.sites, run.stat, files);
   } else {
     readstatlib(run.con, run.warnings, run.general, run.domain, run.sites, run.stat,
                 setup.station_file);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ struct Case {
   bool empty_observations = false;
   // DS472: inserts a blank after the identifier of every record.
   bool shifted_records = false;
+  // ISD: the temperature's quality code in every record.
+  char isd_temperature_quality = '1';
   std::vector<int> model_hours_missing;  // local hours of 7/1 the model file leaves out
   std::string model_dataver = "2.0";     // "2.1": the newer CALMET layout
   std::string model_zone = "UTC-0500";   // its base time zone
@@ -100,6 +103,23 @@ struct Case {
     });
   }
 
+  // ISD: the same observations (15 C, dew point 10 C, 270 degrees at 3 m/s),
+  // the station STA1 as 999991-99999.
+  std::string isd_records() const {
+    if (empty_observations) return "";
+    const auto thousandths = [](const char* degrees, int width) {
+      return vz::fmt_int(std::lround(std::stod(degrees) * 1000.0), width, width);
+    };
+    return every_hour([&](const Station& s, int day, int hour) {
+      std::string l = "0000" + std::string("99999") + s.name[3] + "99999" + "200807" +
+                      vz::fmt_int(day, 2, 2) + vz::fmt_int(hour * 100, 4, 4) + "4" + "+" +
+                      thousandths(s.lat, 5) + "-" + thousandths(s.lon, 6) + "FM-15+0250KXYZ V020" +
+                      "2701N00301" + "22000" + "19N" + "016093" + "199" + "+0150" +
+                      isd_temperature_quality + "+01001" + "101321";
+      return l + "\n";
+    });
+  }
+
   std::string stations_text() const {
     std::string t;
     for (const Station& s : station_file)
@@ -113,6 +133,8 @@ struct Case {
                     cline("Pairs file", "None") + cline("Obs format", format);
     if (format == "TARNE")
       c += cline("Obs file", "obs.txt");
+    else if (format == "ISD")
+      c += cline("ISD files", "1") + cline("ISD file", "obs.isd");
     else
       c += cline("Station file", "stations.txt") + cline("DS472 files", "1") +
            cline("DS472 file", "reports.txt");
@@ -144,6 +166,7 @@ struct Case {
     ASSERT_TRUE(w.close());
     d.write("obs.txt", tarne());
     d.write("reports.txt", reports());
+    d.write("obs.isd", isd_records());
     d.write("stations.txt", stations_text());
     d.write("run.inp", control());
   }
@@ -232,6 +255,14 @@ TEST(Mistakes, EachGivesItsWarningsAndNothingElseChanges) {
        {"station EDGE at grid position 1.2*, 6.0* has no model value at any hour of the period: "
         "24 observed hours are left without a prediction (model values exist from column 1.5 to "
         "9.5 and row 1.5 to 9.5); its observations still enter the observed means"}},
+      {"nothing wrong, ISD", [](Case& c) { c.format = "ISD"; }, {}},
+      {"ISD temperatures that failed a check",
+       [](Case& c) {
+         c.format = "ISD";
+         c.isd_temperature_quality = '3';
+       },
+       {"the ISD observation file obs.isd: values of the period left out for their quality codes "
+        "(2, 3, 6 or 7): 48 temperature"}},
       {"empty observation file", [](Case& c) { c.empty_observations = true; },
        {"the observation file obs.txt is empty"}, 1},
       {"observation file of another week", [](Case& c) { c.obs_day = 5; },
