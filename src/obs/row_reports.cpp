@@ -1,7 +1,9 @@
 #include "obs/row_reports.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/calendar.h"
 #include "core/fields.h"
@@ -164,6 +166,61 @@ void RowCollector::begin_file(const std::string& name) {
   std::fill(left_out_, left_out_ + 6, 0L);
 }
 
+RowCollector::NameKey RowCollector::key_of(const char* name) {
+  NameKey k;
+  std::memcpy(&k.a, name, 8);
+  std::memcpy(&k.b, name + 8, 7);
+  return k;
+}
+
+// Every row in use looks its station up here, on the taking thread: a flat
+// table of two-word keys is several times cheaper than the name index.
+int32_t RowCollector::site_of(const RowLine& r) {
+  const NameKey key = key_of(r.name);
+  // Rows of one station often follow each other (a file a station).
+  if (last_site_ > 0 && key == last_key_) return last_site_;
+  uint64_t h = (key.a ^ (key.b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  h ^= h >> 32;
+  std::size_t mask = table_.size() - 1;
+  std::size_t i = table_.empty() ? 0 : std::size_t(h) & mask;
+  if (!table_.empty()) {
+    for (;; i = (i + 1) & mask) {
+      const NameSlot& s = table_[i];
+      if (s.site == 0) break;
+      if (s.key == key) {
+        last_site_ = s.site;
+        last_key_ = key;
+        return s.site;
+      }
+    }
+  }
+  const std::string_view nm(r.name, 15);
+  const int32_t site = int32_t(stations_.size()) + 1;
+  ids_.add(nm, site);
+  stations_.push_back({std::string(nm), r.pos, r.lat, r.lon,
+                       std::vector<int32_t>(std::size_t(std::max(general_.nday, 0)), -1)});
+  if (2 * std::size_t(site) > table_.size()) {
+    // Grown to stay at most half full, every station placed anew.
+    std::vector<NameSlot> grown(std::bit_ceil(std::max<std::size_t>(64, 4 * std::size_t(site))));
+    mask = grown.size() - 1;
+    for (const NameSlot& s : table_) {
+      if (s.site == 0) continue;
+      uint64_t sh = (s.key.a ^ (s.key.b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+      sh ^= sh >> 32;
+      std::size_t j = std::size_t(sh) & mask;
+      while (grown[j].site != 0) j = (j + 1) & mask;
+      grown[j] = s;
+    }
+    table_.swap(grown);
+    i = std::size_t(h) & mask;
+    while (table_[i].site != 0) i = (i + 1) & mask;
+  }
+  table_[i] = {key, site};
+  last_site_ = site;
+  last_key_ = key;
+  return site;
+}
+
 void RowCollector::take(const RowLine& r, long number, const std::vector<std::string>& columns) {
   if (r.kind == RowLine::Kind::skipped) return;
   if (r.kind == RowLine::Kind::unread) {
@@ -176,25 +233,32 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
   tally_.count(r.stamp, r.inside);
   for (unsigned k = 0; r.left_out != 0 && k < 6; ++k) left_out_[k] += (r.left_out >> k) & 1u;
   if (!r.in_use) return;
-  const std::string_view nm(r.name, 15);
-  // Rows of one station often follow each other (a file a station).
-  int32_t site = last_site_ > 0 && std::equal(r.name, r.name + 15, last_name_) ? last_site_
-                                                                               : ids_.find(nm);
-  if (site == 0) {
-    site = int32_t(stations_.size()) + 1;
-    ids_.add(nm, site);
-    stations_.push_back({std::string(nm), r.pos, r.lat, r.lon});
+  const int32_t site = site_of(r);
+  const int32_t hour = r.record.hour_index, day = r.record.day_index;
+  if (r.out_of_bounds != 0)
+    notes_.push_back({r.out_of_bounds, site, hour, day, int32_t(files_.size() - 1), number,
+                      r.year, r.month, r.day, r.hour, r.values});
+  // Outside the store: nothing to choose (the station is counted all the same).
+  if (hour < 1 || hour > general_.mxhr || day < 1 || day > general_.nday) return;
+  int32_t& block = stations_[std::size_t(site - 1)].days[std::size_t(day - 1)];
+  if (block < 0) {
+    block = int32_t(days_.size());
+    days_.push_back(std::make_unique<Slot[]>(std::size_t(general_.mxhr)));
   }
-  last_site_ = site;
-  std::copy(r.name, r.name + 15, last_name_);
-  Kept k{site, int16_t(r.record.hour_index), int16_t(r.record.day_index), r.record.values,
-         r.distance};
-  if (r.out_of_bounds != 0) {
-    k.note = int32_t(notes_.size());
-    notes_.push_back({r.out_of_bounds, int32_t(files_.size() - 1), number, r.year, r.month,
-                      r.day, r.hour, r.values});
+  Slot& slot = days_[std::size_t(block)][std::size_t(hour - 1)];
+  const ObsValues& v = r.record.values;
+  // The nearest report that has it; an equal distance keeps the earlier.
+  const auto nearer = [&](uint8_t quantity) {
+    if (r.distance >= slot.best[quantity]) return false;
+    slot.best[quantity] = r.distance;
+    return true;
+  };
+  if ((v.carried & ObsValues::kU) && nearer(kPickWind)) {
+    slot.u = v.u;
+    slot.v = v.v;
   }
-  kept_.push_back(k);
+  if ((v.carried & ObsValues::kT) && nearer(kPickTemperature)) slot.t = v.t;
+  if ((v.carried & ObsValues::kQ) && nearer(kPickHumidity)) slot.q = v.q;
 }
 
 void RowCollector::end_file(Warnings& warnings, bool empty) {
@@ -230,43 +294,38 @@ void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFiel
   for (const Station& s : stations_)
     append_site(con, g, sites, s.name, s.pos, s.lat, s.lon, what_ + "s");
 
-  // The distance of the value stored so far, by quantity, station, hour and day.
-  const std::size_t places = std::size_t(count) * std::size_t(g.mxhr) * std::size_t(g.nday);
-  std::vector<uint8_t> best(3 * places, uint8_t(0xff));
+  // A value outside its bounds is counted in the order of the rows, as
+  // the store takes them.
   BoundsTally bounds;
-  for (const Kept& k : kept_) {
-    if (!store_has(stat, k.site, k.hour_index, k.day_index)) continue;
-    if (k.note >= 0) {
-      const Note& n = notes_[std::size_t(k.note)];
-      const auto when = [&] {
-        return utc_text(n.year, n.month, n.day, n.hour * 100) + ", line " + int_text(n.line) +
-               " of " + files_[std::size_t(n.file)];
-      };
-      const float checked[4] = {n.read.speed, n.read.direction, n.read.kelvin, n.read.humidity};
-      for (unsigned q = 0; q < 4; ++q)
-        if (n.out_of_bounds & (1u << q)) bounds.check(k.site, Observed(q), checked[q], when);
-    }
-    const std::size_t at = (std::size_t(k.site - 1) * std::size_t(g.mxhr) +
-                            std::size_t(k.hour_index - 1)) * std::size_t(g.nday) +
-                           std::size_t(k.day_index - 1);
-    const ObsValues& v = k.values;
-    // The nearest report that has it; an equal distance keeps the earlier.
-    const auto nearer = [&](uint8_t quantity) {
-      uint8_t& b = best[quantity * places + at];
-      if (k.distance >= b) return false;
-      b = k.distance;
-      return true;
+  for (const Note& n : notes_) {
+    if (!store_has(stat, n.site, n.hour_index, n.day_index)) continue;
+    const auto when = [&] {
+      return utc_text(n.year, n.month, n.day, n.hour * 100) + ", line " + int_text(n.line) +
+             " of " + files_[std::size_t(n.file)];
     };
-    if ((v.carried & ObsValues::kU) && nearer(kPickWind)) {
-      stat.uobs(k.site, k.hour_index, k.day_index) = v.u;
-      stat.vobs(k.site, k.hour_index, k.day_index) = v.v;
-    }
-    if ((v.carried & ObsValues::kT) && nearer(kPickTemperature))
-      stat.tobs(k.site, k.hour_index, k.day_index) = v.t;
-    if ((v.carried & ObsValues::kQ) && nearer(kPickHumidity))
-      stat.qobs(k.site, k.hour_index, k.day_index) = v.q;
+    const float checked[4] = {n.read.speed, n.read.direction, n.read.kelvin, n.read.humidity};
+    for (unsigned q = 0; q < 4; ++q)
+      if (n.out_of_bounds & (1u << q)) bounds.check(n.site, Observed(q), checked[q], when);
   }
-  std::vector<Kept>().swap(kept_);
+  for (int32_t site = 1; site <= count; ++site) {
+    const Station& s = stations_[std::size_t(site - 1)];
+    for (int32_t day = 1; day <= int32_t(s.days.size()); ++day) {
+      const int32_t block = s.days[std::size_t(day - 1)];
+      if (block < 0) continue;
+      const Slot* hours = days_[std::size_t(block)].get();
+      for (int32_t hour = 1; hour <= g.mxhr; ++hour) {
+        const Slot& slot = hours[hour - 1];
+        if (slot.best[kPickWind] != 0xff) {
+          stat.uobs(site, hour, day) = slot.u;
+          stat.vobs(site, hour, day) = slot.v;
+        }
+        if (slot.best[kPickTemperature] != 0xff) stat.tobs(site, hour, day) = slot.t;
+        if (slot.best[kPickHumidity] != 0xff) stat.qobs(site, hour, day) = slot.q;
+      }
+      days_[std::size_t(block)].reset();
+    }
+  }
+  std::vector<std::unique_ptr<Slot[]>>().swap(days_);
   std::vector<Note>().swap(notes_);
   bounds.report(sites, warnings, "check the units in the header of the file");
   warn_unseen_listed(warnings, g, sites, ids_, why);

@@ -7,7 +7,7 @@
 // the direction; stations are numbered in order of first appearance over the
 // files, kept by the station list or the box as for TARNE. The rows carry
 // the positions, so the files are scanned for stations before the store is
-// made: the reports of the period are kept from the scan and stored after it.
+// made: the values the scan chooses are kept by station-hour and stored after it.
 //
 // A format gives a parser for the line pipeline whose Result is RowLine and
 // which fills it with read_row's help, and a maker that reads a file's header
@@ -116,8 +116,9 @@ bool read_iso_time(std::string_view text, bool need_offset, int32_t& year, int32
 // The text of a field with the blanks around it dropped.
 std::string_view trimmed(std::string_view s);
 
-// The reports of the period, kept from the scan over the files and stored
-// once the station count is known.
+// The reports of the period, filed as the scan takes them under the
+// nearest-report rule into a table of their station-hours, and stored once
+// the station count is known.
 class RowCollector {
  public:
   // what: the files' kind for messages ("CSV observation file").
@@ -128,21 +129,31 @@ class RowCollector {
   void take(const RowLine& r, long number, const std::vector<std::string>& columns);
   void end_file(Warnings& warnings, bool empty);
   // Numbers the stations, makes the site table and the store, and stores
-  // the reports under the nearest-report rule; the warnings.
+  // the values chosen; the warnings.
   void finish(Console& con, Warnings& warnings, General& g, SiteFields& sites, StatFields& stat);
 
  private:
-  // Small: a file may hold millions of reports.
-  struct Kept {
-    int32_t site;
-    int16_t hour_index, day_index;
-    ObsValues values;
-    uint8_t distance;
-    int32_t note = -1;  // the report's note when a value lies outside its bounds
+  // A station-hour: the values chosen so far and the distance of each
+  // (0xff before the first), by wind, temperature and humidity.
+  struct Slot {
+    float u, v, t, q;
+    uint8_t best[3] = {0xff, 0xff, 0xff};
+  };
+  // A station's name as two words (its 15 blank-padded bytes and a zero),
+  // for a look-up that compares two words rather than strings.
+  struct NameKey {
+    uint64_t a = 0, b = 0;
+    bool operator==(const NameKey&) const = default;
+  };
+  struct NameSlot {
+    NameKey key;
+    int32_t site = 0;  // 0: empty
   };
   // What the warning about a value outside bounds says of its report.
   struct Note {
     uint8_t out_of_bounds;
+    int32_t site;
+    int32_t hour_index, day_index;
     int32_t file;
     long line;
     int32_t year, month, day, hour;  // UTC
@@ -152,7 +163,11 @@ class RowCollector {
     std::string name;
     GridPos pos;
     float lat, lon;
+    // Index into days_ of each day's hours (-1: no report that day yet).
+    std::vector<int32_t> days;
   };
+  static NameKey key_of(const char* name);
+  int32_t site_of(const RowLine& r);
   const General& general_;
   std::string what_;
   std::vector<std::string> files_;
@@ -160,9 +175,10 @@ class RowCollector {
   long left_out_[6] = {};  // of the file, by quantity
   NameIndex ids_;
   int32_t last_site_ = 0;  // the station of the row kept last, 0 before the first
-  char last_name_[15] = {};
+  NameKey last_key_;
+  std::vector<NameSlot> table_;  // a power of two, at most half full
   std::vector<Station> stations_;
-  std::vector<Kept> kept_;
+  std::vector<std::unique_ptr<Slot[]>> days_;  // mxhr slots each
   std::vector<Note> notes_;
 };
 

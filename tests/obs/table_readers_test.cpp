@@ -75,6 +75,33 @@ TEST_F(TableReaders, EachQuantityFromTheReportNearestTheHour) {
   EXPECT_EQ(t.warned(), "");
 }
 
+// Many stations, met again hour after hour: numbered in order of first
+// appearance, each hour's values its own. The names share their first eight
+// characters or differ only past the fifteenth (cut off: the same station).
+TEST_F(TableReaders, ManyStationsInterleavedByHour) {
+  Records t;
+  const int kStations = 300;
+  const auto name = [](int k) { return "STATIONNAME" + std::to_string(1000 + k); };
+  std::string text = kHeader;
+  for (int hour = 15; hour <= 17; ++hour)
+    for (int k = kStations - 1; k >= 0; --k) {
+      // The last hour's rows name each station with a tail past 15 characters.
+      const std::string id = name(k) + (hour == 17 ? "XYZ" : "");
+      text += id + ",2008-07-01T" + std::to_string(hour) + ":00Z,40,-97,,," +
+              std::to_string(k % 50) + "." + std::to_string(hour - 15) + ",\n";
+    }
+  read_csv(t, text);
+  ASSERT_EQ(t.general.nsite, kStations);
+  for (int k = 0; k < kStations; ++k) {
+    const int site = kStations - k;  // the file names them from the last
+    ASSERT_EQ(t.sites.namsit(site), vz::fixed_text(name(k), 15)) << k;
+    for (int hour = 15; hour <= 17; ++hour)
+      EXPECT_EQ(t.stat.tobs(site, hour - 4, 1),
+                std::stof(std::to_string(k % 50) + "." + std::to_string(hour - 15)) + 273.15f)
+          << k << " " << hour;
+  }
+}
+
 TEST_F(TableReaders, HoursCarryIntoTheNextDayAndYear) {
   Records t(2009, 1, 1, 0);
   read_csv(t, kHeader +
