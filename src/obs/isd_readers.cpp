@@ -64,24 +64,22 @@ constexpr Span kSpans[kFieldCount] = {
     {94, 5, "dew point (columns 94-98)"},
     {99, 1, "dew point quality (column 99)"}};
 
-// The quantities whose values a quality code can leave out, in the warning's order.
+// The quantities whose values a quality code can leave out: their bits of
+// RowLine::left_out (the order of kRowQuantities), which the collector counts
+// and warns about at each file's end.
 enum Checked : unsigned {
-  kCheckedDirection = 0,
-  kCheckedSpeed,
-  kCheckedTemperature,
-  kCheckedDewPoint,
-  kCheckedCount
+  kCheckedSpeed = 0,
+  kCheckedDirection = 1,
+  kCheckedTemperature = 2,
+  kCheckedDewPoint = 3,
 };
-const char* const kCheckedNames[kCheckedCount] = {"wind direction", "wind speed", "temperature",
-                                                  "dew point"};
 
 const char* const kWhat = "ISD observation file";
 const char* const kLiteWhat = "ISD-Lite observation file";
 
-// What a record leaves: the row, and the values its quality codes left out.
+// What a record leaves: the row (with the values its quality codes left out).
 struct IsdLine {
   RowLine row;
-  uint8_t left_out = 0;  // bit q: quantity q (Checked) was given but failed its check
 };
 
 // An ISD quality code: 2, 3, 6 and 7 mark a value that failed a check.
@@ -135,7 +133,7 @@ struct IsdParser {
     out = kMissing;
     if (raw == missing_mark) return true;
     if (failed_quality(q)) {
-      l.left_out |= uint8_t(1u << checked);
+      l.row.left_out |= uint8_t(1u << checked);
       return true;
     }
     out = float(raw) / 10.0f;
@@ -197,13 +195,13 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
   code = code_text[0];
   if (direction != 999) {
     if (failed_quality(direction_q))
-      l.left_out |= uint8_t(1u << kCheckedDirection);
+      l.row.left_out |= uint8_t(1u << kCheckedDirection);
     else
       out.direction = float(direction);
   }
   if (!tenths(line, kSpeed, kSpeedQuality, 9999, r, l, kCheckedSpeed, out.speed)) return false;
   // A calm is stored as a speed of 0; a variable direction leaves the wind missing.
-  if (code == 'C' && !(l.left_out & (1u << kCheckedSpeed))) out.speed = 0.0f;
+  if (code == 'C' && !(l.row.left_out & (1u << kCheckedSpeed))) out.speed = 0.0f;
   if (code == 'V') out.direction = kMissing;
 
   float tc = kMissing, td = kMissing;
@@ -215,32 +213,16 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
   return true;
 }
 
-// One warning for the file when its quality codes left values out.
-void warn_left_out(Warnings& warnings, const char* what, const std::string& file,
-                   const std::array<long, kCheckedCount>& left_out) {
-  std::string counts;
-  for (unsigned q = 0; q < kCheckedCount; ++q) {
-    if (left_out[q] == 0) continue;
-    counts += std::string(counts.empty() ? "" : ", ") + int_text(left_out[q]) + " " +
-              kCheckedNames[q];
-  }
-  if (counts.empty()) return;
-  warnings.warn(kWarnQuality, std::string("the ") + what + " " + file +
-                                  ": values of the period left out for their quality codes (2, "
-                                  "3, 6 or 7): " + counts);
-}
-
 // Reads files without a header line, their rows from line 1, through one
 // pipeline and the parser given (the loop of ingest_row_files reads a header
 // line of each file first); each file's warnings at its end.
 template <class Parser>
 void read_headerless(RowCollector& collector, Warnings& warnings,
-                     const std::vector<TextFile*>& files, const char* what,
+                     const std::vector<TextFile*>& files,
                      const std::vector<std::string>& fields, Parser parser) {
   if (files.empty()) return;
   std::size_t file = 0;
   collector.begin_file(files[0]->name());
-  std::array<long, kCheckedCount> left_out{};
   bool any = false;  // a line at all
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
@@ -250,10 +232,8 @@ void read_headerless(RowCollector& collector, Warnings& warnings,
       TextFile* f = files[file];
       if (batch->failed) fail_io(f->name(), "read observation line");
       collector.end_file(warnings, !any);
-      warn_left_out(warnings, what, f->name(), left_out);
       f->close();
       if (++file < files.size()) collector.begin_file(files[file]->name());
-      left_out.fill(0);
       any = false;
       continue;
     }
@@ -262,9 +242,6 @@ void read_headerless(RowCollector& collector, Warnings& warnings,
       for (const IsdLine& l : part.lines) {
         collector.take(l.row, number++, fields);
         any = true;
-        if (!l.row.in_use) continue;
-        for (unsigned q = 0; q < kCheckedCount; ++q)
-          if (l.left_out & (1u << q)) ++left_out[q];
       }
     }
   }
@@ -413,7 +390,7 @@ void readisd(Console& con, Warnings& warnings, General& general, const Domain& d
   std::vector<std::string> fields;
   for (const Span& s : kSpans) fields.emplace_back(s.name);
   RowCollector collector(general, kWhat);
-  read_headerless(collector, warnings, files, kWhat, fields,
+  read_headerless(collector, warnings, files, fields,
                   IsdParser{row_rules(general, domain, requested)});
   collector.finish(con, warnings, general, sites, stat);
 }
@@ -432,7 +409,7 @@ void readisdlite(Console& con, Warnings& warnings, General& general, const Domai
     if (found == positions.end())
       refuse("the " + std::string(kLiteWhat) + " " + f->name() + ": its station " + id +
              " has no position in the station list " + station_list.name());
-    read_headerless(collector, warnings, {f}, kLiteWhat, fields,
+    read_headerless(collector, warnings, {f}, fields,
                     LiteParser{row_rules(general, domain, requested), id, found->second});
   }
   collector.finish(con, warnings, general, sites, stat);

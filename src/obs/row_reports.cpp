@@ -231,8 +231,9 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
            column + ": " + r.why);
   }
   tally_.count(r.stamp, r.inside);
-  for (unsigned k = 0; r.left_out != 0 && k < 6; ++k) left_out_[k] += (r.left_out >> k) & 1u;
   if (!r.in_use) return;
+  // Only the values the run would have used are counted as left out.
+  for (unsigned k = 0; r.left_out != 0 && k < 6; ++k) left_out_[k] += (r.left_out >> k) & 1u;
   const int32_t site = site_of(r);
   const int32_t hour = r.record.hour_index, day = r.record.day_index;
   if (r.out_of_bounds != 0)

@@ -202,9 +202,8 @@ TEST(IsdRecords, GiveTheReportsOfTheSameObservationsAsTarne) {
   }
   // One line for the file, by quantity, for the values the quality codes left out.
   EXPECT_EQ(i.warnings,
-            "VUZAduda: warning: the ISD observation file obs.isd: values of the period left out "
-            "for their quality codes (2, 3, 6 or 7): 1 wind direction, 1 wind speed, 1 "
-            "temperature, 1 dew point\n");
+            "VUZAduda: warning: the ISD observation file obs.isd has values that failed a quality "
+            "check, left out: wind speed 1, wind direction 1, temperature 1, dew point 1\n");
 }
 
 // A record that does not read ends the run naming the file, the line and the field.

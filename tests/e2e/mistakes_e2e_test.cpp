@@ -261,8 +261,8 @@ TEST(Mistakes, EachGivesItsWarningsAndNothingElseChanges) {
          c.format = "ISD";
          c.isd_temperature_quality = '3';
        },
-       {"the ISD observation file obs.isd: values of the period left out for their quality codes "
-        "(2, 3, 6 or 7): 48 temperature"}},
+       {"the ISD observation file obs.isd has values that failed a quality check, left out: "
+        "temperature 48"}},
       {"empty observation file", [](Case& c) { c.empty_observations = true; },
        {"the observation file obs.txt is empty"}, 1},
       {"observation file of another week", [](Case& c) { c.obs_day = 5; },
