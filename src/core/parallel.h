@@ -146,7 +146,9 @@ class MadeAhead {
       }
       std::lock_guard<std::mutex> lock(m_);
       if (!made || failure) {
-        failure_ = failure;
+        // Moved, not copied: the taker alone then holds the failure, so
+        // that its last owner ends it on the taker's thread.
+        failure_ = std::move(failure);
         ended_ = true;
         changed_.notify_all();
         return;
