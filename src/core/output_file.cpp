@@ -180,17 +180,24 @@ void OutputFile::create(const std::string& path) {
       if (!link_error) target_ = real.string();
     }
   }
-  for (int attempt = 0; attempt < 50 && !file_; ++attempt) {
-    temporary_ = random_name(target_, ".tmp");
-    file_ = std::fopen(temporary_.c_str(), "wx");  // never reuses an existing file
-    if (!file_ && errno != EEXIST) break;
+  int reason = 0;  // why the temporary file could not be made
+  {
+    // A signal between creating the file and putting its name in the table
+    // would leave the file behind: it waits until the name is there.
+    EndingSignalsHeld holding;
+    for (int attempt = 0; attempt < 50 && !file_; ++attempt) {
+      temporary_ = random_name(target_, ".tmp");
+      file_ = std::fopen(temporary_.c_str(), "wx");  // never reuses an existing file
+      if (!file_ && errno != EEXIST) break;
+    }
+    if (file_ && commit_hooks().after_temporary_created) commit_hooks().after_temporary_created();
+    if (file_) pending_ = remember_temporary(temporary_);
+    else reason = errno;
   }
   if (!file_) {
-    const int reason = errno;
     temporary_.clear();
     fail_io(path, "cannot create output file", reason);
   }
-  pending_ = remember_temporary(temporary_);
   if (existing) {
     // The replacement keeps the permissions of the file it replaces.
     std::error_code permissions_error;

@@ -69,6 +69,7 @@ void commit_all(std::initializer_list<OutputFile*> outputs);
 struct CommitHooksForTest {
   std::function<void()> between_renames;  // called after each replacement but the last
   bool refuse_links = false;              // every backup link fails, as without hard links
+  std::function<void()> after_temporary_created;  // called before the new temporary is remembered
 };
 void set_commit_hooks_for_test(CommitHooksForTest hooks);
 

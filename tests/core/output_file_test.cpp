@@ -303,7 +303,7 @@ TEST(OutputFile, CommitAllReplacesEveryTargetOrNone) {
   for (const bool refuse_links : {false, true})
     for (const Row& row : rows) {
       const std::string label = std::string(row.label) + (refuse_links ? ", no links" : "");
-      CommitHooks hooks({nullptr, refuse_links});
+      CommitHooks hooks({nullptr, refuse_links, nullptr});
       ScratchDir d("of_all");
       d.write("a.csv", "old a\n");
       d.write("b.csv", "old b\n");
@@ -351,7 +351,7 @@ TEST(OutputFile, LongestNamesAreReplacedAndPutBack) {
     for (const bool rename_fails : {false, true}) {
       const std::string label = std::string(rename_fails ? "a later rename fails" : "all written") +
                                 (refuse_links ? ", no links" : "");
-      CommitHooks hooks({nullptr, refuse_links});
+      CommitHooks hooks({nullptr, refuse_links, nullptr});
       ScratchDir d("of_long");
       d.write(longest, "old\n");
       vz::OutputFile f, b;
@@ -376,6 +376,34 @@ TEST(OutputFile, LongestNamesAreReplacedAndPutBack) {
       }
       EXPECT_EQ(d.files(), (std::vector<std::string>{"b.csv", longest})) << label;
     }
+}
+
+TEST(OutputFile, ASignalAsTheTemporaryIsMadeStillRemovesIt) {
+  // A kill between creating the temporary file and remembering its name: the
+  // signal waits for the name, so its handler removes the file. The child,
+  // started afresh, writes in the folder named to it through the environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* const kFolderVariable = "VZ_CREATE_SIGNAL_FOLDER";
+  if (!std::getenv(kFolderVariable)) {
+    const fs::path made =
+        fs::path(testing::TempDir()) / ("vz_of_sig_create_" + std::to_string(::getpid()));
+    fs::remove_all(made);
+    fs::create_directories(made);
+    ::setenv(kFolderVariable, made.c_str(), 1);
+  }
+  const fs::path folder = std::getenv(kFolderVariable);
+  EXPECT_EXIT(
+      {
+        vz::remove_temporaries_on_signals();
+        CommitHooks hooks({{}, false, [] { ::kill(::getpid(), SIGTERM); }});
+        vz::OutputFile f;
+        f.create((folder / "r.csv").string());
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "^$");
+  EXPECT_TRUE(fs::is_empty(folder));
+  fs::remove_all(folder);
+  ::unsetenv(kFolderVariable);
 }
 
 TEST(OutputFile, ASignalDuringTheRenamesWaitsForTheLast) {
@@ -426,7 +454,7 @@ TEST(OutputFile, ASignalDuringTheRenamesWaitsForTheLast) {
                          // Time enough for any thread that leaves it open to take it.
                          std::this_thread::sleep_for(std::chrono::milliseconds(300));
                        },
-                       row.refuse_links});
+                       row.refuse_links, nullptr});
     vz::OutputFile a, b, c;  // c.csv does not exist before
     a.create("a.csv");
     b.create("b.csv");
