@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
+#include "demo_wrf.h"
 #include "core/calendar.h"
 #include "core/format.h"
 #include "model/projection.h"
@@ -467,6 +468,38 @@ void write_controls(const std::string& dir) {
   d << "calmet_demo.dat\n";
 }
 
+// The WRF file of the model file's level-1 fields, hour for hour.
+void write_wrf(const std::string& dir) {
+  vz::demo::WrfDemo d;
+  d.nx = g_size.nx;
+  d.ny = g_size.ny;
+  d.dx = kDx;
+  d.x0 = x0_m();
+  d.y0 = y0_m();
+  d.clat = kClat;
+  d.clon = kClon;
+  d.tlat1 = kT1;
+  d.tlat2 = kT2;
+  d.first_stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  d.hours = 24 * g_size.days + 3;
+  d.itzon = kItzon;
+  const int end_md = vz::caldate(kYear, kDay0 + g_size.days - 1);
+  d.period = cline("Begin (local)", "2008 7 1 0") +
+             cline("End (local)", "2008 " + std::to_string(end_md / 100) + " " +
+                                      std::to_string(end_md % 100) + " 23") +
+             cline("Time zone", std::to_string(kItzon));
+  d.cell = [](int i, int j, int32_t stamp, float& u, float& v, float& t, int& irh) {
+    const int hr = vz::stamp_hour(stamp), dd = vz::stamp_day(stamp) - kDay0;
+    const float dir = wind_dir(float(i), float(j), hr) / 57.29578f;
+    const float s = wind_speed(float(i), float(j), hr, 1);
+    u = -s * std::sin(dir);
+    v = -s * std::cos(dir);
+    t = temperature(float(i), float(j), hr, 1, dd);
+    irh = int(std::lround(std::fmin(100.0f, std::fmax(5.0f, humidity(float(i), float(j), hr)))));
+  };
+  vz::demo::write_wrf_demo(dir, d);
+}
+
 int arg_int(const char* s) {
   char* end = nullptr;
   long v = std::strtol(s, &end, 10);
@@ -528,6 +561,7 @@ int main(int argc, char** argv) {
   write_asos(dir + "/obs_asos.csv", st);
   write_ds472(dir, st);
   write_controls(dir);
+  write_wrf(dir);
   std::printf("Demo case written to %s\n", dir.c_str());
   return 0;
 }
