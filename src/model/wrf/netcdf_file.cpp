@@ -3,6 +3,9 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/failure.h"
@@ -14,8 +17,123 @@ NetcdfFile::NetcdfFile(const std::string& path) : name_(path) {
   int id = -1;
   const int status = nc_open(path.c_str(), NC_NOWRITE, &id);
   if (status != NC_NOERR)
-    fail_io(path, std::string("cannot open WRF file (NetCDF: ") + nc_strerror(status) + ")");
+    fail_io(path, std::string("cannot open WRF file (") + nc_strerror(status) + ")");
   ncid_ = id;
+  check_classic_size();
+}
+
+namespace {
+std::uint64_t padded(std::uint64_t n) { return (n + 3) / 4 * 4; }
+std::uint64_t type_size(nc_type t) {
+  switch (t) {
+    case NC_BYTE: case NC_CHAR: case NC_UBYTE: return 1;
+    case NC_SHORT: case NC_USHORT: return 2;
+    case NC_INT: case NC_UINT: case NC_FLOAT: return 4;
+    default: return 8;
+  }
+}
+}  // namespace
+
+// The NetCDF-3 formats read zeros past the end of a file cut short (a copy
+// made while the model still wrote it): its header and the data of its
+// times, laid out as the format lays them (the header as small as its
+// contents allow), must fit in the file.
+void NetcdfFile::check_classic_size() {
+  int format = 0;
+  if (nc_inq_format(ncid_, &format) != NC_NOERR) return;
+  if (format != NC_FORMAT_CLASSIC && format != NC_FORMAT_64BIT_OFFSET &&
+      format != NC_FORMAT_CDF5)
+    return;
+  const std::uint64_t count = format == NC_FORMAT_CDF5 ? 8 : 4;  // a count's bytes
+  const std::uint64_t vsize = format == NC_FORMAT_CDF5 ? 8 : 4;
+  const std::uint64_t begin = format == NC_FORMAT_CLASSIC ? 4 : 8;
+  const auto name_bytes = [&](const char* name) { return count + padded(std::strlen(name)); };
+  int ndims = 0, nvars = 0, natts = 0, unlimited = -1;
+  if (nc_inq(ncid_, &ndims, &nvars, &natts, &unlimited) != NC_NOERR) return;
+  char name[NC_MAX_NAME + 1] = {};
+  const auto attributes = [&](int var, int n) {
+    std::uint64_t bytes = 4 + count;
+    for (int a = 0; a < n; ++a) {
+      nc_type type = NC_NAT;
+      std::size_t length = 0;
+      if (nc_inq_attname(ncid_, var, a, name) != NC_NOERR ||
+          nc_inq_att(ncid_, var, name, &type, &length) != NC_NOERR)
+        return bytes;
+      bytes += name_bytes(name) + 4 + count + padded(length * type_size(type));
+    }
+    return bytes;
+  };
+  std::uint64_t header = 4 + count + 4 + count;  // magic, numrecs, the dimension list's tag
+  for (int d = 0; d < ndims; ++d) {
+    std::size_t length = 0;
+    if (nc_inq_dim(ncid_, d, name, &length) != NC_NOERR) return;
+    header += name_bytes(name) + count;
+  }
+  header += attributes(NC_GLOBAL, natts) + 4 + count;
+  std::size_t records = 0;
+  if (unlimited >= 0 && nc_inq_dimlen(ncid_, unlimited, &records) != NC_NOERR) return;
+  struct Data {
+    std::string name;
+    std::uint64_t size;
+    bool record;
+  };
+  std::vector<Data> data;
+  for (int v = 0; v < nvars; ++v) {
+    nc_type type = NC_NAT;
+    int vdims = 0, vatts = 0;
+    int ids[NC_MAX_VAR_DIMS];
+    if (nc_inq_varndims(ncid_, v, &vdims) != NC_NOERR || vdims > NC_MAX_VAR_DIMS ||
+        nc_inq_var(ncid_, v, name, &type, &vdims, ids, &vatts) != NC_NOERR)
+      return;
+    header += name_bytes(name) + count + count * std::uint64_t(vdims) + attributes(v, vatts) + 4 +
+              vsize + begin;
+    std::uint64_t size = type_size(type);
+    bool record = false;
+    for (int k = 0; k < vdims; ++k) {
+      if (ids[k] == unlimited) {
+        record = true;
+        continue;
+      }
+      std::size_t length = 0;
+      if (nc_inq_dimlen(ncid_, ids[k], &length) != NC_NOERR) return;
+      size *= length;
+    }
+    data.push_back({name, size, record});
+  }
+  int record_vars = 0;
+  std::uint64_t record_size = 0;
+  for (const Data& d : data) record_vars += d.record ? 1 : 0;
+  for (const Data& d : data)
+    if (d.record) record_size += record_vars == 1 ? d.size : padded(d.size);
+  std::error_code ec;
+  const std::uint64_t have = std::filesystem::file_size(name_, ec);
+  if (ec) return;
+  // Where each variable's data would end, the fixed ones first, then record by record.
+  std::uint64_t at = header;
+  for (const Data& d : data)
+    if (!d.record) {
+      at += padded(d.size);
+      if (at > have) refuse_file("cut short: the file of " + int_text(int64_t(have)) +
+                                 " bytes ends before the data of the variable " + d.name);
+    }
+  const std::uint64_t records_at = at;
+  if (records == 0 || record_vars == 0) return;
+  // The last variable of the last record may end without its padding.
+  std::uint64_t slack = 0;
+  for (const Data& d : data)
+    if (d.record) slack = record_vars == 1 ? 0 : padded(d.size) - d.size;
+  if (records_at + std::uint64_t(records) * record_size <= have + slack) return;
+  // The first record whose data does not fit, and its variable.
+  const std::uint64_t whole = have > records_at ? (have - records_at) / record_size : 0;
+  std::uint64_t in_record = records_at + whole * record_size;
+  for (const Data& d : data) {
+    if (!d.record) continue;
+    in_record += record_vars == 1 ? d.size : padded(d.size);
+    if (in_record > have + slack)
+      refuse_file("cut short: the file of " + int_text(int64_t(have)) + " bytes ends in the data "
+                  "of the variable " + d.name + " of output time " + int_text(int64_t(whole) + 1) +
+                  " of " + int_text(int64_t(records)));
+  }
 }
 
 NetcdfFile::~NetcdfFile() {
@@ -27,7 +145,7 @@ void NetcdfFile::refuse_file(std::string_view what) const {
 }
 
 void NetcdfFile::fail_read(std::string_view what, int status) const {
-  fail_io(name_, "cannot read " + std::string(what) + " (NetCDF: " + nc_strerror(status) + ")");
+  fail_io(name_, "cannot read " + std::string(what) + " (" + nc_strerror(status) + ")");
 }
 
 std::size_t NetcdfFile::dimension(const char* dim) const {

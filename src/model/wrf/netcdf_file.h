@@ -14,7 +14,8 @@ namespace vz {
 class NetcdfFile {
  public:
   // Opens path for reading; a file the library cannot open is a read error
-  // naming it and the library's reason.
+  // naming it and the library's reason, a NetCDF-3 file shorter than its
+  // header and data need is refused naming the variable it ends in.
   explicit NetcdfFile(const std::string& path);
   ~NetcdfFile();
   NetcdfFile(const NetcdfFile&) = delete;
@@ -58,6 +59,7 @@ class NetcdfFile {
 
  private:
   [[noreturn]] void fail_read(std::string_view what, int status) const;
+  void check_classic_size();
 
   std::string name_;
   int ncid_ = -1;

@@ -204,7 +204,7 @@ TEST(WrfSource, ALaterFileOfAnotherGridIsRefusedNamingBothFiles) {
   }
 }
 
-// Every cut of a file ends in values or a failure naming it, never a crash.
+// Every cut of a file ends in a failure naming it, never in values or a crash.
 TEST(WrfSource, FilesCutShortAreReadOrRefusedNeverACrash) {
   vztest::ScratchDir dir("wrf_source");
   const ww::Grid g;
@@ -228,11 +228,16 @@ TEST(WrfSource, FilesCutShortAreReadOrRefusedNeverACrash) {
         while (run.source->next_hour(run.con) != nullptr) {
         }
       });
+      // NetCDF-3 reads zeros past the end of a file: the source must see the cut itself.
+      EXPECT_TRUE(s.stopped) << cut;
       if (!s.stopped) continue;
       EXPECT_NE(s.message.find("cut.nc"), std::string::npos) << cut << ": " << s.message;
       (s.status == vz::kExitReadError ? unreadable : refused)++;
     }
     EXPECT_GT(unreadable, 0);
+    if (kind == ww::Kind::classic) {
+      EXPECT_GT(refused, 0);
+    }
   }
 }
 
