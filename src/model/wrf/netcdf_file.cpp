@@ -1,7 +1,5 @@
 #include "model/wrf/netcdf_file.h"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,14 +8,19 @@
 
 #include "core/failure.h"
 #include "core/format.h"
+#include "model/wrf/netcdf_library.h"
 
 namespace vz {
 
 NetcdfFile::NetcdfFile(const std::string& path) : name_(path) {
+  std::string why;
+  nc_ = netcdf_library(why);
+  if (nc_ == nullptr)
+    fail_io(path, "cannot open WRF file: the NetCDF library cannot be loaded (" + why + ")");
   int id = -1;
-  const int status = nc_open(path.c_str(), NC_NOWRITE, &id);
+  const int status = nc_->open(path.c_str(), NC_NOWRITE, &id);
   if (status != NC_NOERR)
-    fail_io(path, std::string("cannot open WRF file (") + nc_strerror(status) + ")");
+    fail_io(path, std::string("cannot open WRF file (") + nc_->strerror(status) + ")");
   ncid_ = id;
   check_classic_size();
 }
@@ -40,7 +43,7 @@ std::uint64_t type_size(nc_type t) {
 // contents allow), must fit in the file.
 void NetcdfFile::check_classic_size() {
   int format = 0;
-  if (nc_inq_format(ncid_, &format) != NC_NOERR) return;
+  if (nc_->inq_format(ncid_, &format) != NC_NOERR) return;
   if (format != NC_FORMAT_CLASSIC && format != NC_FORMAT_64BIT_OFFSET &&
       format != NC_FORMAT_CDF5)
     return;
@@ -49,15 +52,15 @@ void NetcdfFile::check_classic_size() {
   const std::uint64_t begin = format == NC_FORMAT_CLASSIC ? 4 : 8;
   const auto name_bytes = [&](const char* name) { return count + padded(std::strlen(name)); };
   int ndims = 0, nvars = 0, natts = 0, unlimited = -1;
-  if (nc_inq(ncid_, &ndims, &nvars, &natts, &unlimited) != NC_NOERR) return;
+  if (nc_->inq(ncid_, &ndims, &nvars, &natts, &unlimited) != NC_NOERR) return;
   char name[NC_MAX_NAME + 1] = {};
   const auto attributes = [&](int var, int n) {
     std::uint64_t bytes = 4 + count;
     for (int a = 0; a < n; ++a) {
       nc_type type = NC_NAT;
       std::size_t length = 0;
-      if (nc_inq_attname(ncid_, var, a, name) != NC_NOERR ||
-          nc_inq_att(ncid_, var, name, &type, &length) != NC_NOERR)
+      if (nc_->inq_attname(ncid_, var, a, name) != NC_NOERR ||
+          nc_->inq_att(ncid_, var, name, &type, &length) != NC_NOERR)
         return bytes;
       bytes += name_bytes(name) + 4 + count + padded(length * type_size(type));
     }
@@ -66,12 +69,12 @@ void NetcdfFile::check_classic_size() {
   std::uint64_t header = 4 + count + 4 + count;  // magic, numrecs, the dimension list's tag
   for (int d = 0; d < ndims; ++d) {
     std::size_t length = 0;
-    if (nc_inq_dim(ncid_, d, name, &length) != NC_NOERR) return;
+    if (nc_->inq_dim(ncid_, d, name, &length) != NC_NOERR) return;
     header += name_bytes(name) + count;
   }
   header += attributes(NC_GLOBAL, natts) + 4 + count;
   std::size_t records = 0;
-  if (unlimited >= 0 && nc_inq_dimlen(ncid_, unlimited, &records) != NC_NOERR) return;
+  if (unlimited >= 0 && nc_->inq_dimlen(ncid_, unlimited, &records) != NC_NOERR) return;
   struct Data {
     std::string name;
     std::uint64_t size;
@@ -82,8 +85,8 @@ void NetcdfFile::check_classic_size() {
     nc_type type = NC_NAT;
     int vdims = 0, vatts = 0;
     int ids[NC_MAX_VAR_DIMS];
-    if (nc_inq_varndims(ncid_, v, &vdims) != NC_NOERR || vdims > NC_MAX_VAR_DIMS ||
-        nc_inq_var(ncid_, v, name, &type, &vdims, ids, &vatts) != NC_NOERR)
+    if (nc_->inq_varndims(ncid_, v, &vdims) != NC_NOERR || vdims > NC_MAX_VAR_DIMS ||
+        nc_->inq_var(ncid_, v, name, &type, &vdims, ids, &vatts) != NC_NOERR)
       return;
     header += name_bytes(name) + count + count * std::uint64_t(vdims) + attributes(v, vatts) + 4 +
               vsize + begin;
@@ -95,7 +98,7 @@ void NetcdfFile::check_classic_size() {
         continue;
       }
       std::size_t length = 0;
-      if (nc_inq_dimlen(ncid_, ids[k], &length) != NC_NOERR) return;
+      if (nc_->inq_dimlen(ncid_, ids[k], &length) != NC_NOERR) return;
       size *= length;
     }
     data.push_back({name, size, record});
@@ -137,7 +140,7 @@ void NetcdfFile::check_classic_size() {
 }
 
 NetcdfFile::~NetcdfFile() {
-  if (ncid_ >= 0) nc_close(ncid_);
+  if (ncid_ >= 0) nc_->close(ncid_);
 }
 
 void NetcdfFile::refuse_file(std::string_view what) const {
@@ -145,63 +148,63 @@ void NetcdfFile::refuse_file(std::string_view what) const {
 }
 
 void NetcdfFile::fail_read(std::string_view what, int status) const {
-  fail_io(name_, "cannot read " + std::string(what) + " (" + nc_strerror(status) + ")");
+  fail_io(name_, "cannot read " + std::string(what) + " (" + nc_->strerror(status) + ")");
 }
 
 std::size_t NetcdfFile::dimension(const char* dim) const {
   int id = -1;
-  if (nc_inq_dimid(ncid_, dim, &id) != NC_NOERR)
+  if (nc_->inq_dimid(ncid_, dim, &id) != NC_NOERR)
     refuse_file(std::string("no dimension ") + dim + ", which a WRF output file has");
   std::size_t length = 0;
-  const int status = nc_inq_dimlen(ncid_, id, &length);
+  const int status = nc_->inq_dimlen(ncid_, id, &length);
   if (status != NC_NOERR) fail_read(std::string("the dimension ") + dim, status);
   return length;
 }
 
 bool NetcdfFile::has_attribute(const char* att) const {
   int id = -1;
-  return nc_inq_attid(ncid_, NC_GLOBAL, att, &id) == NC_NOERR;
+  return nc_->inq_attid(ncid_, NC_GLOBAL, att, &id) == NC_NOERR;
 }
 
 double NetcdfFile::number_attribute(const char* att) const {
   nc_type type = NC_NAT;
   std::size_t length = 0;
-  if (nc_inq_att(ncid_, NC_GLOBAL, att, &type, &length) != NC_NOERR)
+  if (nc_->inq_att(ncid_, NC_GLOBAL, att, &type, &length) != NC_NOERR)
     refuse_file(std::string("no global attribute ") + att + ", which the grid needs");
   if (type == NC_CHAR || type == NC_STRING || type == NC_NAT || type > NC_UINT64 || length != 1)
     refuse_file(std::string("the global attribute ") + att + " is not one number");
   double value = 0.0;
-  const int status = nc_get_att_double(ncid_, NC_GLOBAL, att, &value);
+  const int status = nc_->get_att_double(ncid_, NC_GLOBAL, att, &value);
   if (status != NC_NOERR) fail_read(std::string("the global attribute ") + att, status);
   return value;
 }
 
 bool NetcdfFile::has_variable(const char* var) const {
   int id = -1;
-  return nc_inq_varid(ncid_, var, &id) == NC_NOERR;
+  return nc_->inq_varid(ncid_, var, &id) == NC_NOERR;
 }
 
 NetcdfFile::Variable NetcdfFile::variable(
     const char* var, const std::vector<std::vector<std::string_view>>& dims, bool text) const {
   Variable v;
   v.name = var;
-  if (nc_inq_varid(ncid_, var, &v.id) != NC_NOERR)
+  if (nc_->inq_varid(ncid_, var, &v.id) != NC_NOERR)
     refuse_file(std::string("no variable ") + var + ", which the run reads");
   nc_type type = NC_NAT;
-  int status = nc_inq_vartype(ncid_, v.id, &type);
+  int status = nc_->inq_vartype(ncid_, v.id, &type);
   if (status != NC_NOERR) fail_read(std::string("the variable ") + var, status);
   const bool numeric = type >= NC_BYTE && type <= NC_UINT64 && type != NC_CHAR;
   if (text ? type != NC_CHAR : !numeric)
     refuse_file(std::string("the variable ") + var + (text ? " is not text" : " is not numeric"));
   int ndims = 0;
-  status = nc_inq_varndims(ncid_, v.id, &ndims);
+  status = nc_->inq_varndims(ncid_, v.id, &ndims);
   if (status != NC_NOERR) fail_read(std::string("the variable ") + var, status);
   std::vector<int> ids(std::size_t(ndims > 0 ? ndims : 0));
-  status = nc_inq_vardimid(ncid_, v.id, ids.data());
+  status = nc_->inq_vardimid(ncid_, v.id, ids.data());
   if (status != NC_NOERR) fail_read(std::string("the variable ") + var, status);
   for (int id : ids) {
     char text[NC_MAX_NAME + 1] = {};
-    status = nc_inq_dimname(ncid_, id, text);
+    status = nc_->inq_dimname(ncid_, id, text);
     if (status != NC_NOERR) fail_read(std::string("the dimensions of the variable ") + var, status);
     v.dims.emplace_back(text);
   }
@@ -231,7 +234,7 @@ void NetcdfFile::read_floats(const Variable& v, const std::vector<std::size_t>& 
 
 void NetcdfFile::read_floats(const Variable& v, const std::vector<std::size_t>& start,
                              const std::vector<std::size_t>& count, float* out) const {
-  const int status = nc_get_vara_float(ncid_, v.id, start.data(), count.data(), out);
+  const int status = nc_->get_vara_float(ncid_, v.id, start.data(), count.data(), out);
   if (status != NC_NOERR) fail_read("the variable " + v.name, status);
 }
 
@@ -240,7 +243,7 @@ void NetcdfFile::read_text(const Variable& v, const std::vector<std::size_t>& st
   std::size_t n = 1;
   for (std::size_t c : count) n *= c;
   out.assign(n, '\0');
-  const int status = nc_get_vara_text(ncid_, v.id, start.data(), count.data(), out.data());
+  const int status = nc_->get_vara_text(ncid_, v.id, start.data(), count.data(), out.data());
   if (status != NC_NOERR) fail_read("the variable " + v.name, status);
 }
 

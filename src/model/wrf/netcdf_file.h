@@ -4,12 +4,15 @@
 // Every failure names the file and what was read: a part the file lacks or
 // has in another shape is refused (exit 1), a read that fails is a read
 // error (exit 127). The library is not safe for threads: one thread at a time.
+// It is loaded with the first file opened (model/wrf/netcdf_library.h).
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vz {
+
+struct NetcdfLibrary;
 
 class NetcdfFile {
  public:
@@ -61,6 +64,7 @@ class NetcdfFile {
   [[noreturn]] void fail_read(std::string_view what, int status) const;
   void check_classic_size();
 
+  const NetcdfLibrary* nc_ = nullptr;  // the library's functions
   std::string name_;
   int ncid_ = -1;
 };

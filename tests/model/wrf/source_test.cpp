@@ -205,7 +205,7 @@ TEST(WrfSource, ALaterFileOfAnotherGridIsRefusedNamingBothFiles) {
 }
 
 // Every cut of a file ends in a failure naming it, never in values or a crash.
-TEST(WrfSource, FilesCutShortAreReadOrRefusedNeverACrash) {
+TEST(WrfSource, FilesCutShortAreRefusedNamingThemNeverACrash) {
   vztest::ScratchDir dir("wrf_source");
   const ww::Grid g;
   for (ww::Kind kind : {ww::Kind::classic, ww::Kind::netcdf4}) {
