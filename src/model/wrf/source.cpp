@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace vz {
 namespace {
 
 constexpr std::size_t kTimeLength = 19;  // "YYYY-MM-DD_HH:MM:SS"
+constexpr std::size_t kNoRow = std::numeric_limits<std::size_t>::max();
 
 class WrfSource final : public ModelSource {
  public:
@@ -55,7 +57,7 @@ class WrfSource final : public ModelSource {
   std::size_t next_ = 0;        // the next of hours_ to hand out
   int32_t first_stamp_ = 0;     // the period's first hour: earlier ones are not read
   // Rows of the grid that the points interpolate from (0-based), none when first > last.
-  std::size_t first_row_ = 1, last_row_ = 0;
+  std::size_t first_row_ = kNoRow, last_row_ = 0;
   std::vector<std::size_t> humid_cells_;  // mass points whose humidity the points use
   Field u10_{"U10", {}, {}}, v10_{"V10", {}, {}}, t2_{"T2", {}, {}}, q2_{"Q2", {}, {}},
       psfc_{"PSFC", {}, {}};
@@ -114,6 +116,8 @@ void WrfSource::begin_hours(Console&, Warnings& warnings, const General& g, Doma
   // The rows and the humidity cells the points interpolate from: the four
   // mass points around each (interp's range, one level).
   std::vector<bool> used(cells, false);
+  first_row_ = kNoRow;
+  last_row_ = 0;
   for (const SamplePoint& p : points) {
     if (p.level != 1 || !(p.ric >= 1.0f && p.rjc >= 1.0f && p.ric < 2.0e9f && p.rjc < 2.0e9f))
       continue;
@@ -125,7 +129,6 @@ void WrfSource::begin_hours(Console&, Warnings& warnings, const General& g, Doma
       for (int di = 0; di <= 1; ++di)
         used[std::size_t(jj - 1 + dj) * std::size_t(nx_) + std::size_t(ii - 1 + di)] = true;
   }
-  if (first_row_ > last_row_) first_row_ = 1, last_row_ = 0;
   humid_cells_.clear();
   for (std::size_t c = 0; c < cells; ++c)
     if (used[c]) humid_cells_.push_back(c);
