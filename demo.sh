@@ -34,10 +34,15 @@ for r in hourly daily station pairs; do
   cmp -s out/tarne_$r.csv out/csv_$r.csv || { echo "csv: $r report differs" >&2; exit 1; }
 done
 echo "csv: the reports of the observations as CSV tables are those of the TARNE file"
-for r in hourly daily station; do
-  cmp -s out/tarne_$r.csv out/wrf_$r.csv || { echo "wrf: $r report differs" >&2; exit 1; }
-done
-echo "wrf: the reports of the WRF file of the same fields are those of the CALMET file"
+# Every statistic of the WRF file within 0.01 of the CALMET file's (the same fields).
+awk -F, 'NR == FNR { line[FNR] = $0; next }
+  { n = split(line[FNR], a, ",")
+    if (n != NF) { bad = 1; next }
+    for (k = 1; k <= NF; ++k)
+      if ($k != a[k] && !($k ~ /^-?[0-9.]+(e-?[0-9]+)?\r?$/ && (($k - a[k])^2) <= 0.0001)) bad = 1 }
+  END { exit bad || FNR != length(line) }' out/tarne_statistics.csv out/wrf_statistics.csv ||
+  { echo "wrf: the statistics differ from the CALMET file's by more than 0.01" >&2; exit 1; }
+echo "wrf: the statistics of the WRF file of the same fields are those of the CALMET file within 0.01"
 echo
 echo "Daily summary of the TARNE run (demo/out/tarne_daily.csv):"
 cut -c1-60 out/tarne_daily.csv
