@@ -420,7 +420,9 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
   }
   con.write({"Station Scan found ", count, " stations "});
   alloc_site(sites, count);
-  alloc_stat(stat, count, general.mxhr, general.nday, kMissing);
+  // The kept steps of the passes are as large as the observed side: the
+  // rest of the store is created once they are gone.
+  alloc_stat_observed(stat, count, general.mxhr, general.nday, kMissing);
   general.nsite = 0;
 
   // The filling pass. The last stamp carries over from the counting pass.
@@ -461,6 +463,7 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
     store_record(stat, record, MergeRule::replace_all);
   }
   lines.forget_kept();
+  alloc_stat_rest(stat, kMissing);
   lines.bounds.report(sites, warnings,
                       "check the order and units of the variable lines of its section");
   warn_unseen_listed(lines, known, sites);
