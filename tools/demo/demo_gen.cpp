@@ -41,6 +41,17 @@ constexpr int kYear = 2008, kDay0 = 183;  // 1 July 2008
 constexpr int kItzon = -5;
 constexpr float kPi = 3.14159265f;
 
+// Days of warming by day dd of the period (0 the first): 0.8 K a day up to
+// day 35, then cooling as fast back to day 70's value of day 0, and so on,
+// so that a case of any length stays inside the physical bounds while the
+// cases of up to five weeks (the demonstration, the benchmarks) keep their values.
+int warming_days(int dd) {
+  constexpr int kTurn = 35;
+  if (dd <= kTurn) return dd;
+  const int phase = dd % (2 * kTurn);
+  return phase <= kTurn ? phase : 2 * kTurn - phase;
+}
+
 // Smooth model fields over grid index coordinates (gi, gj), local hour h of day dd.
 float wind_dir(float gi, float gj, int h) {
   return 225.0f + 40.0f * std::sin(2 * kPi * h / 24.0f) + 0.8f * gi - 0.5f * gj;
@@ -51,7 +62,7 @@ float wind_speed(float gi, float gj, int h, int k) {
 }
 float temperature(float gi, float gj, int h, int k, int dd) {
   return 295.5f + 7.0f * std::sin(2 * kPi * (h - 9) / 24.0f) - 0.06f * gj + 0.03f * gi -
-         0.7f * (k - 1) + 0.8f * dd;
+         0.7f * (k - 1) + 0.8f * float(warming_days(dd));
 }
 float humidity(float gi, float gj, int h) {
   return 62.0f - 22.0f * std::sin(2 * kPi * (h - 9) / 24.0f) + 0.3f * gj - 0.1f * gi;
