@@ -148,7 +148,7 @@ void warn_lag(const PairSums& s, Warnings& warnings, const PairCheckLimits& limi
                     (best > 0 ? "ahead of" : "behind") +
                     " the predicted one (hour-of-day means over the period: correlation " +
                     decimals(best_r, 2) + " at that lag, " + decimals(at_zero, 2) +
-                    " at none); check that the observation times are in UTC, and the control "
+                    " at lag 0); check that the observation times are in UTC, and the control "
                     "file's time zone and its sign (zones west of UTC are negative, -5 EST)");
 }
 
