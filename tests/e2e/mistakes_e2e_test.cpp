@@ -440,15 +440,15 @@ TEST(Mistakes, EachGivesItsWarningsAndNothingElseChanges) {
 }
 
 #ifdef VZ_DEMO
-// The generated cases give no warning of any kind, whatever their length:
-// the model's warming turns around after five weeks, so that a long case
-// stays inside the bounds (0.8 K a day for 120 days went past 333 K), and
-// the observations keep the model's diurnal cycle, speeds and temperatures.
-TEST(Mistakes, GeneratedCasesOfAnyLengthGiveNoWarning) {
-  for (const char* days : {"36", "120"}) {
-    ScratchDir d(std::string("mistakes_demo_") + days);
-    const vztest::ExeResult gen =
-        vztest::run_exe(VZ_DEMO, std::string(". --days ") + days + " --grid 8 8 1");
+// The demo and the generated cases give no warning of any kind, whatever
+// their length: the model's warming turns around after five weeks, so that a
+// long case stays inside the bounds (0.8 K a day for 120 days went past
+// 333 K), and the observations keep the model's diurnal cycle, speeds and
+// temperatures.
+TEST(Mistakes, DemoAndGeneratedCasesOfAnyLengthGiveNoWarning) {
+  for (const char* days : {"", "--days 36 --grid 8 8 1", "--days 120 --grid 8 8 1"}) {
+    ScratchDir d("mistakes_demo");
+    const vztest::ExeResult gen = vztest::run_exe(VZ_DEMO, std::string(". ") + days);
     ASSERT_EQ(gen.status, 0) << gen.err;
     std::vector<std::string> controls;
     for (const auto& e : std::filesystem::directory_iterator("."))
@@ -456,8 +456,9 @@ TEST(Mistakes, GeneratedCasesOfAnyLengthGiveNoWarning) {
     ASSERT_GE(controls.size(), 5u) << days;  // TARNE (both layouts), DS472, CSV, ASOS at least
     for (const std::string& control : controls) {
       const vztest::ExeResult run = vztest::run_vuzaduda(control);
-      EXPECT_EQ(run.status, 0) << days << " days, " << control << ": " << run.err;
-      EXPECT_EQ(run.err, std::string(vz::kFinishedNormally) + "\n") << days << " days, " << control;
+      EXPECT_EQ(run.status, 0) << "vz_demo . " << days << ", " << control << ": " << run.err;
+      EXPECT_EQ(run.err, std::string(vz::kFinishedNormally) + "\n")
+          << "vz_demo . " << days << ", " << control;
     }
   }
 }
