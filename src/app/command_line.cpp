@@ -16,12 +16,6 @@ bool starts_with(std::string_view s, std::string_view head) {
   return s.compare(0, head.size(), head) == 0;
 }
 
-[[noreturn]] void refuse_arguments(const std::string& why) {
-  refuse("VUZAduda: " + why +
-         "\nUsage: VUZAduda [--help] [--version] [control-file]"
-         "\nTry 'VUZAduda --help' for the control file's lines and the options.");
-}
-
 // The output options and where each keeps its file name.
 struct OutputOption {
   std::string_view name;
@@ -32,6 +26,18 @@ constexpr OutputOption kOutputOptions[] = {
     {"--pairs-csv", &CommandLine::pairs_csv},
     {"--html", &CommandLine::html},
 };
+
+// Every option, the output options from their table so that none is left out.
+std::string usage_line() {
+  std::string line = "Usage: VUZAduda [--help] [--version]";
+  for (const OutputOption& o : kOutputOptions) line += " [" + std::string(o.name) + " FILE]";
+  return line + " [control-file]";
+}
+
+[[noreturn]] void refuse_arguments(const std::string& why) {
+  refuse("VUZAduda: " + why + "\n" + usage_line() +
+         "\nTry 'VUZAduda --help' for the control file's lines and the options.");
+}
 
 // The output option that `arg` is (alone or as NAME=FILE), or null.
 const OutputOption* output_option(std::string_view arg) {

@@ -23,6 +23,7 @@
 #include "reports/reports.h"
 #include "reports/summary_page.h"
 #include "reports/tidy_csv.h"
+#include "stats/pair_checks.h"
 #include "stats/stats_pass.h"
 
 namespace vz {
@@ -203,6 +204,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   warn_uncovered_hours(run);
   warn_sites_without_predictions(run.general, run.sites, run.stat, run.domain.nx, run.domain.ny,
                                  run.warnings);
+  warn_pair_mistakes(run.general, run.stat, run.warnings);
 
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).

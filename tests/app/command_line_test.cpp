@@ -59,7 +59,10 @@ TEST(CommandLine, BadArgumentsAreRefusedNeverTakenAsFiles) {
     const vztest::Outcome o = run_program(c.args);
     EXPECT_EQ(o.status, vz::kExitFailure) << c.names;
     EXPECT_NE(o.message.find(c.names), std::string::npos) << o.message;
-    EXPECT_NE(o.message.find("Usage: VUZAduda"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("\nUsage: VUZAduda [--help] [--version] [--csv FILE] "
+                             "[--pairs-csv FILE] [--html FILE] [control-file]\n"),
+              std::string::npos)
+        << o.message;
     EXPECT_EQ(o.console, "") << c.names;  // refused before anything is read or printed
   }
   EXPECT_EQ(d.files(), (std::vector<std::string>{"a.inp", "b.inp"}));
