@@ -120,12 +120,14 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{
                          "scope", "station", "start", "end", "variable", "unit", "n_obs",
                          "n_pairs", "mean_obs", "mean_prd", "bias", "gross_error", "rmse",
-                         "rmse_systematic", "rmse_unsystematic", "ioa"}));
-  // Every record has the header's 16 fields; the scopes come in order, four
+                         "rmse_systematic", "rmse_unsystematic", "ioa", "bias_low", "bias_high",
+                         "gross_error_low", "gross_error_high", "rmse_low", "rmse_high",
+                         "ioa_low", "ioa_high", "r_low", "r_high"}));
+  // Every record has the header's 26 fields; the scopes come in order, four
   // variables each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
-    ASSERT_EQ(rows[k].size(), 16u) << k;
+    ASSERT_EQ(rows[k].size(), 26u) << k;
     if ((k - 1) % 4 == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
     const char* variables[4] = {"wind_speed", "wind_direction", "temperature", "relative_humidity"};
     const char* units[4] = {"m/s", "deg", "K", "%"};
@@ -169,13 +171,17 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
       const std::string where = row[0] + " " + row[4];
       EXPECT_EQ(row[6], std::to_string(q.n_obs)) << where;
       EXPECT_EQ(row[7], std::to_string(q.n_pairs)) << where;
-      // A column per metric of the table, empty where it has no value for the variable.
-      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics)) << where;
+      // A column per metric of the table, empty where it has no value for the
+      // variable, then the intervals' columns, empty without --bootstrap.
+      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics) + 2 * std::size(kTidyIntervals))
+          << where;
       for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
         const TidyMetric& m = kTidyMetrics[k];
         expect_field(row[8 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
                      where + " " + m.name);
       }
+      for (std::size_t k = 8 + std::size(kTidyMetrics); k < row.size(); ++k)
+        EXPECT_EQ(row[k], "") << where << " " << k;
     }
   }
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
