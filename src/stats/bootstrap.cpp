@@ -49,6 +49,8 @@ constexpr Linear kLinear[] = {
 constexpr std::size_t kLinearCount = std::size(kLinear);
 // The direction comes after them in the values kept per resample.
 constexpr std::size_t kQuantities = kLinearCount + 1;
+// Groups of resamples by mean observation for the index of agreement.
+constexpr std::size_t kMeanGroups = 16;
 
 // One linear quantity's sums over one day. Values are centred on the pool's
 // first valid observation, so that squares of values near 300 K keep their
@@ -174,27 +176,32 @@ DirectionSums direction_sums(const DayWinds& w, int count) {
   return s;
 }
 
-AgreementSums agreement_sums(Series x, int count, double centre, double m_low, double m_high) {
-  AgreementSums s;
+// Day sums of the index of agreement for each group of resamples: `groups`
+// ranges of the mean, m_low[g] to m_high[g], into out[0 .. groups).
+void agreement_sums(Series x, int count, double centre, const std::vector<double>& m_low,
+                    const std::vector<double>& m_high, AgreementSums* out) {
+  const std::size_t groups = m_low.size();
   for (int i = 0; i < count; ++i) {
     const float o = x.obs[i], p = x.prd[i];
     if (!present(o, p)) continue;
     const double oc = static_cast<double>(o) - centre, pc = static_cast<double>(p) - centre;
     const double low = std::min(oc, pc), high = std::max(oc, pc);
-    if (low >= m_high || high <= m_low) {
-      const double sum = oc + pc;
-      s.n_outside += 1.0;
-      s.sum_s += sum;
-      s.sum_ss += sum * sum;
-    } else if (low <= m_low && high >= m_high) {
-      const double d = pc - oc;
-      s.spanning += d * d;
-    } else {
-      s.inside.push_back(o);
-      s.inside.push_back(p);
+    for (std::size_t g = 0; g < groups; ++g) {
+      AgreementSums& s = out[g];
+      if (low >= m_high[g] || high <= m_low[g]) {
+        const double sum = oc + pc;
+        s.n_outside += 1.0;
+        s.sum_s += sum;
+        s.sum_ss += sum * sum;
+      } else if (low <= m_low[g] && high >= m_high[g]) {
+        const double d = pc - oc;
+        s.spanning += d * d;
+      } else {
+        s.inside.push_back(o);
+        s.inside.push_back(p);
+      }
     }
   }
-  return s;
 }
 
 // The first valid observation of each linear quantity, in day and sample
@@ -396,30 +403,40 @@ PoolIntervals bootstrap_pool(std::span<const Pool> days, const Resamples& resamp
     }
   });
 
-  // The range of the mean observation over the resamples, per quantity.
-  std::array<double, kLinearCount> m_low, m_high;
-  std::array<bool, kLinearCount> any_ioa{};
+  // The resamples in groups by their mean observation, per quantity: the
+  // narrower a group's range of means, the fewer pairs have a side inside it.
+  std::vector<uint8_t> group_of(slots * kLinearCount, 0);
+  std::array<std::vector<double>, kLinearCount> m_low, m_high;  // of each group
+  bool any_ioa = false;
   for (std::size_t v = 0; v < kLinearCount; ++v) {
-    m_low[v] = std::numeric_limits<double>::infinity();
-    m_high[v] = -m_low[v];
-    for (std::size_t b = 0; b < slots; ++b) {
-      if (!wants_ioa[b * kLinearCount + v]) continue;
-      any_ioa[v] = true;
-      m_low[v] = std::min(m_low[v], mean[b * kLinearCount + v]);
-      m_high[v] = std::max(m_high[v], mean[b * kLinearCount + v]);
+    std::vector<std::size_t> order;
+    for (std::size_t b = 0; b < slots; ++b)
+      if (wants_ioa[b * kLinearCount + v]) order.push_back(b);
+    if (order.empty()) continue;
+    any_ioa = true;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const double ma = mean[a * kLinearCount + v], mb = mean[b * kLinearCount + v];
+      return ma < mb || (ma == mb && a < b);
+    });
+    const std::size_t groups = std::min(kMeanGroups, order.size());
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t from = g * order.size() / groups, to = (g + 1) * order.size() / groups;
+      m_low[v].push_back(mean[order[from] * kLinearCount + v]);
+      m_high[v].push_back(mean[order[to - 1] * kLinearCount + v]);
+      for (std::size_t k = from; k < to; ++k) group_of[order[k] * kLinearCount + v] = uint8_t(g);
     }
   }
-  if (std::any_of(any_ioa.begin(), any_ioa.end(), [](bool b) { return b; })) {
-    std::vector<AgreementSums> agreement(nday * kLinearCount);
+  if (any_ioa) {
+    // agreement[(d * kLinearCount + v) * kMeanGroups + g]: day d, quantity v, group g.
+    std::vector<AgreementSums> agreement(nday * kLinearCount * kMeanGroups);
     parallel_for(nday, 1, [&](std::size_t first, std::size_t end) {
       DayWinds winds;
       for (std::size_t d = first; d < end; ++d) {
         const Pool& p = days[d];
         winds.derive(p, calm);
         for (std::size_t v = 0; v < kLinearCount; ++v)
-          if (any_ioa[v])
-            agreement[d * kLinearCount + v] =
-                agreement_sums(series_of(v, p, winds), p.count, centre[v], m_low[v], m_high[v]);
+          agreement_sums(series_of(v, p, winds), p.count, centre[v], m_low[v], m_high[v],
+                         &agreement[(d * kLinearCount + v) * kMeanGroups]);
       }
     });
     parallel_for(slots, 16, [&](std::size_t first, std::size_t end) {
@@ -428,9 +445,11 @@ PoolIntervals bootstrap_pool(std::span<const Pool> days, const Resamples& resamp
         for (std::size_t v = 0; v < kLinearCount; ++v) {
           if (!wants_ioa[b * kLinearCount + v]) continue;
           const double m = mean[b * kLinearCount + v];
+          const std::size_t g = group_of[b * kLinearCount + v];
           double n_outside = 0, sum_s = 0, sum_ss = 0, spanning = 0, inside = 0;
           for (const DayDraw& dd : draws) {
-            const AgreementSums& a = agreement[std::size_t(dd.day) * kLinearCount + v];
+            const AgreementSums& a =
+                agreement[(std::size_t(dd.day) * kLinearCount + v) * kMeanGroups + g];
             const double times = dd.times;
             n_outside += times * a.n_outside;
             sum_s += times * a.sum_s;
@@ -440,13 +459,15 @@ PoolIntervals bootstrap_pool(std::span<const Pool> days, const Resamples& resamp
             for (std::size_t k = 0; k + 1 < a.inside.size(); k += 2) {
               const double oc = static_cast<double>(a.inside[k]) - centre[v];
               const double pc = static_cast<double>(a.inside[k + 1]) - centre[v];
-              const double s = std::fabs(pc - m) + std::fabs(oc - m);
-              day_inside += s * s;
+              const double sum = std::fabs(pc - m) + std::fabs(oc - m);
+              day_inside += sum * sum;
             }
             inside += times * day_inside;
           }
-          const double sum = (sum_ss - 4.0 * m * sum_s + 4.0 * m * m * n_outside) + spanning + inside;
-          if (sum > 0.0) values[at(b, v, kIoa)] = to_float(1.0 - squares[b * kLinearCount + v] / sum);
+          const double sum =
+              (sum_ss - 4.0 * m * sum_s + 4.0 * m * m * n_outside) + spanning + inside;
+          if (sum > 0.0)
+            values[at(b, v, kIoa)] = to_float(1.0 - squares[b * kLinearCount + v] / sum);
         }
       }
     });
