@@ -95,9 +95,9 @@ struct CsvCase {
     write_stats_csv(run.general, run.stat, run.sites, period, out);
     return parse_csv(out.text);
   }
-  std::vector<std::vector<std::string>> pair_rows() const {
+  std::vector<std::vector<std::string>> pair_rows(float calm = 0.0f) const {
     StringSink out;
-    write_pairs_csv(run.general, run.stat, run.sites, out);
+    write_pairs_csv(run.general, run.stat, run.sites, out, calm);
     return parse_csv(out.text);
   }
 };
@@ -230,6 +230,60 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
        "283", "40", "41"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
+}
+
+TEST(PairsCsv, CalmThresholdEmptiesTheObservedDirectionOfSlowerWinds) {
+  // Observed speeds 5, 0, 1.4142135, 1 and none: below 1.5 m/s the rows of
+  // 1.41 and 1 m/s lose their observed direction, nothing else.
+  const CsvCase c;
+  const auto plain = c.pair_rows();
+  const auto calm = c.pair_rows(1.5f);
+  ASSERT_EQ(calm.size(), plain.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    std::vector<std::string> want = plain[k];
+    if (k == 3 || k == 4) {
+      EXPECT_NE(want[8], "") << k;
+      want[8] = "";
+    }
+    EXPECT_EQ(calm[k], want) << k;
+  }
+  EXPECT_EQ(c.pair_rows(1.0f), plain);  // 1 m/s is not below 1
+}
+
+TEST(StatsCsv, BootstrapIntervalsFillThePeriodRowsAlone) {
+  CsvCase c;
+  bootstrap_periods(c.run.general, c.run.stat, 100, 0.0f, c.period);
+  const auto rows = c.stats_rows();
+  const std::size_t first = 8 + std::size(kTidyMetrics);
+  ASSERT_EQ(rows[0][first], "bias_low");
+  // The period's temperature: differences 1 and -2 on day 1, 1.5 and 2 on
+  // day 2. A resample is day 1 twice (bias -0.5), both days (0.625) or day 2
+  // twice (1.75); of 100 resamples more than the 3 of each tail take each end.
+  const std::vector<std::string>& t = rows[35];
+  ASSERT_EQ(t[0] + " " + t[4], "period temperature");
+  EXPECT_EQ(t[first], "-0.5");
+  EXPECT_EQ(t[first + 1], "1.75");
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::vector<std::string>& row = rows[k];
+    const bool period_row = row[0] == "period" || row[0] == "station-period";
+    for (std::size_t i = 0; i < std::size(kTidyIntervals); ++i) {
+      const std::string& low = row[first + 2 * i];
+      const std::string& high = row[first + 2 * i + 1];
+      EXPECT_EQ(low.empty(), high.empty()) << k << " " << i;
+      if (!period_row || (row[4] == "wind_direction" && !kTidyIntervals[i].for_direction)) {
+        EXPECT_EQ(low + high, "") << k << " " << i;
+      }
+      if (low.empty()) continue;
+      EXPECT_LE(std::strtof(low.c_str(), nullptr), std::strtof(high.c_str(), nullptr)) << k;
+    }
+  }
+  // Bias has an interval where every resample has pairs: the period, BOS's
+  // speed, and the temperature of the second station, whose speed has a pair
+  // on day 1 only (a resample of day 2 twice has none).
+  for (std::size_t k : {33u, 34u, 35u, 36u, 37u, 43u})
+    EXPECT_NE(rows[k][first], "") << k << " " << rows[k][0] << " " << rows[k][4];
+  ASSERT_EQ(rows[41][0] + " " + rows[41][4], "station-period wind_speed");
+  EXPECT_EQ(rows[41][first], "");
 }
 
 TEST(TidyCsv, StoreOfOtherSizesIsRefused) {
