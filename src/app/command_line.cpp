@@ -50,7 +50,7 @@ constexpr std::string_view kCalm = "--calm";
 constexpr std::string_view kBootstrap = "--bootstrap";
 // A calm threshold above this is no calm: the direction statistics would lose
 // nearly every pair.
-constexpr float kHighestCalm = 100.0f;
+constexpr int kHighestCalm = 100;
 
 // The value of choice option `name` if `arg` is it (taking the next argument
 // for the plain form); false when arg is another argument.
@@ -70,8 +70,9 @@ bool choice_value(std::string_view name, std::string_view arg, int argc,
 float calm_speed(const std::string& text) {
   float v = 0.0f;
   // parse_real takes Fortran forms too; a number beyond the float range reads as infinite.
-  if (text.empty() || !parse_real(text, 0, v) || !(v >= 0.0f && v <= kHighestCalm))
-    refuse_arguments(std::string(kCalm) + " needs a wind speed in m/s from 0 to 100" +
+  if (text.empty() || !parse_real(text, 0, v) || !(v >= 0.0f && v <= float(kHighestCalm)))
+    refuse_arguments(std::string(kCalm) + " needs a wind speed in m/s from 0 to " +
+                     int_text(kHighestCalm) +
                      (text.empty() ? std::string() : ", not " + text));
   return v;
 }
