@@ -5,6 +5,8 @@
 #include "app/run.h"
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/numbers.h"
+#include "stats/bootstrap.h"
 
 namespace vz {
 
@@ -49,13 +51,56 @@ const OutputOption* output_option(std::string_view arg) {
   return nullptr;
 }
 
+// The choice options, each with a value: NAME VALUE or NAME=VALUE.
+constexpr std::string_view kCalm = "--calm";
+constexpr std::string_view kBootstrap = "--bootstrap";
+// A calm threshold above this is no calm: the direction statistics would lose
+// nearly every pair.
+constexpr int kHighestCalm = 100;
+
+// The value of choice option `name` if `arg` is it (taking the next argument
+// for the plain form); false when arg is another argument.
+bool choice_value(std::string_view name, std::string_view arg, int argc,
+                  const char* const* argv, int& k, std::string& value) {
+  if (arg == name) {
+    if (k + 1 < argc) value = argv[++k];
+    return true;
+  }
+  if (arg.size() > name.size() && starts_with(arg, name) && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+float calm_speed(const std::string& text) {
+  float v = 0.0f;
+  // parse_real takes Fortran forms too; a number beyond the float range reads as infinite.
+  if (text.empty() || !parse_real(text, 0, v) || !(v >= 0.0f && v <= float(kHighestCalm)))
+    refuse_arguments(std::string(kCalm) + " needs a wind speed in m/s from 0 to " +
+                     int_text(kHighestCalm) +
+                     (text.empty() ? std::string() : ", not " + text));
+  return v;
+}
+
+int resample_count(const std::string& text) {
+  int32_t n = 0;
+  if (text.empty() || !parse_int(text, n) || n < kFewestResamples || n > kMostResamples)
+    refuse_arguments(std::string(kBootstrap) + " needs a whole number of resamples from " +
+                     int_text(kFewestResamples) + " to " + int_text(kMostResamples) +
+                     (text.empty() ? std::string() : ", not " + text));
+  return n;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine cl;
   bool have_control = false;
+  bool bootstrap_given = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg(argv[k]);
+    std::string value;
     if (starts_with(arg, "-h") || starts_with(arg, "--help")) {
       cl.help = true;
     } else if (arg == "--version") {
@@ -74,6 +119,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       std::string& slot = cl.*(o->file);
       if (!slot.empty()) refuse_arguments(name + " given twice: " + slot + " and " + file);
       slot = file;
+    } else if (choice_value(kCalm, arg, argc, argv, k, value)) {
+      if (cl.calm_given) refuse_arguments(std::string(kCalm) + " given twice");
+      cl.calm = calm_speed(value);
+      cl.calm_given = true;
+    } else if (choice_value(kBootstrap, arg, argc, argv, k, value)) {
+      if (bootstrap_given) refuse_arguments(std::string(kBootstrap) + " given twice");
+      cl.bootstrap = resample_count(value);
+      bootstrap_given = true;
     } else if (starts_with(arg, "-")) {
       refuse_arguments("unknown option: " + arg);
     } else if (have_control) {
@@ -83,6 +136,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       have_control = true;
     }
   }
+  // Both change only the tidy outputs: without them a run would silently ignore the choice.
+  if (cl.calm_given && cl.csv.empty() && cl.pairs_csv.empty() && cl.html.empty())
+    refuse_arguments(std::string(kCalm) +
+                     " changes only the tidy outputs: add --csv, --pairs-csv or --html");
+  if (bootstrap_given && cl.csv.empty() && cl.html.empty())
+    refuse_arguments(std::string(kBootstrap) +
+                     " gives intervals only in the statistics CSV and on the summary page: "
+                     "add --csv or --html");
   return cl;
 }
 
@@ -100,6 +161,11 @@ std::vector<std::string> help_summary() {
       "  --html FILE    also write a one-page summary: plots, benchmarks, station table",
       "                 (FILE may also follow an = sign; the options go before or after",
       "                 the control file name)",
+      "  --calm SPEED   in the files above, pairs whose observed wind speed is below SPEED",
+      "                 m/s (0 to 100) leave the wind direction statistics",
+      "  --bootstrap N  95 % intervals of bias, gross error, RMSE, IOA and r of the period",
+      "                 and station-period rows from N resamples of whole days (100 to",
+      "                 10000; a fixed seed: a rerun gives the same digits)",
       "",
       "The control file (default VUZAduda.inp): a 20-column label, the value from column 21.",
       "  line 1        a note of up to 60 characters; it heads every report",

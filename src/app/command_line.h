@@ -14,11 +14,16 @@ struct CommandLine {
   std::string csv;        // --csv: statistics of every group with counts
   std::string pairs_csv;  // --pairs-csv: every matched pair
   std::string html;       // --html: the one-page summary
+  // Choices for the tidy outputs (--calm SPEED, --bootstrap N, or NAME=VALUE).
+  bool calm_given = false;  // --calm: observed speeds below `calm` leave the direction statistics
+  float calm = 0.0f;        // m/s; 0 when not given (no speed is below it)
+  int bootstrap = 0;        // --bootstrap: resamples of the period's days; 0 for no intervals
 };
 
 // Reads the arguments after the program name. An unknown option, a second
-// control file name, an output option without its file name or given twice is
-// refused with a short usage text.
+// control file name, an output option without its file name or given twice,
+// and a --calm or --bootstrap without a valid value or without the outputs it
+// changes are refused with a short usage text.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The lines --help prints before the usage lines: the control file's lines

@@ -10,6 +10,7 @@
 #include "core/missing.h"
 #include "core/tidy_text.h"
 #include "reports/tidy_groups.h"
+#include "stats/calm.h"
 #include "stats/kernels.h"
 
 namespace vz {
@@ -31,9 +32,11 @@ std::string_view trimmed_name(const std::string& name) {
 // The group and its counts; a column per metric follows (kTidyMetrics).
 constexpr std::string_view kGroupHeader = "scope,station,start,end,variable,unit,n_obs,n_pairs";
 
-// The four rows of one group.
+// The four rows of one group, with the bootstrap intervals of a period or
+// station-period group (empty fields for every other group, and without them).
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const std::string& start, const std::string& end, const PoolStats& r) {
+               const std::string& start, const std::string& end, const PoolStats& r,
+               const PoolIntervals* intervals = nullptr) {
   for (const TidyVariable& v : kTidyVariables) {
     std::string& row = out.buf();
     const QuantityStats& q = r.*v.quantity;
@@ -54,6 +57,13 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
     row.append(int_text(q.n_pairs));
     for (const TidyMetric& m : kTidyMetrics)
       put_value(row, applies(m, v) ? q.*m.metric : kMissing);
+    const QuantityIntervals* qi = intervals ? intervals_of(*intervals, v.quantity) : nullptr;
+    for (const TidyInterval& c : kTidyIntervals) {
+      const bool has = qi != nullptr && (c.for_direction || !v.direction);
+      const Interval i = has ? qi->*c.interval : Interval{};
+      put_value(row, i.low);
+      put_value(row, i.high);
+    }
     out.end_line();
   }
 }
@@ -80,6 +90,12 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
     header.push_back(',');
     header.append(m.name);
   }
+  for (const TidyInterval& c : kTidyIntervals)
+    for (const char* end : {"_low", "_high"}) {
+      header.push_back(',');
+      header.append(c.name);
+      header.append(end);
+    }
   out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {
@@ -101,17 +117,19 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
     }
   }
   const std::string begin = stamp_time(g, g.ibegdat), end = stamp_time(g, g.ienddat);
-  put_group(out, "period", "", begin, end, period.period);
+  const bool intervals = period.resamples > 0 && period.station_intervals.size() == g.nsite;
+  put_group(out, "period", "", begin, end, period.period,
+            intervals ? &period.period_intervals : nullptr);
   for (int n = 1; n <= g.nsite; ++n) {
     if (!has_observation(period.station(n))) continue;
     put_group(out, "station-period", trimmed_name(sites.namsit(n)), begin, end,
-              period.station(n));
+              period.station(n), intervals ? &period.station_intervals(n) : nullptr);
   }
   out.flush();
 }
 
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
-                     TextSink& sink) {
+                     TextSink& sink, float calm) {
   check_extents(g, st, sites);
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
   out.buf().append(
@@ -126,6 +144,7 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
         const PairedSet<float> p = paired_at(st, n, h, d);
         float obs_speed, obs_dir, prd_speed, prd_dir;
         uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
+        if (is_calm(obs_speed, calm)) obs_dir = kMissing;
         if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
         uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
         if (time.empty()) time = day_hour_time(g, d, h - 1);

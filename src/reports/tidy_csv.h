@@ -23,8 +23,9 @@ void write_stats_csv(const General& general, const StatFields& st, const SiteFie
 // The header row, then one row per station and hour (day, hour, station
 // order) that has an observed wind, temperature or humidity: its time,
 // position and the observed and predicted speed, direction, temperature and
-// humidity, each derived as the statistics derive it.
+// humidity, each derived as the statistics derive it: an observed speed below
+// `calm` (--calm; 0 for none) has no observed direction.
 void write_pairs_csv(const General& general, const StatFields& st, const SiteFields& sites,
-                     TextSink& out);
+                     TextSink& out, float calm = 0.0f);
 
 }  // namespace vz

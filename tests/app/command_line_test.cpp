@@ -23,7 +23,8 @@ TEST(CommandLine, HelpPrintsTheSummaryThenTodaysUsageLinesLast) {
     ASSERT_GE(o.console.size(), usage.size()) << arg;
     EXPECT_EQ(o.console.substr(o.console.size() - usage.size()), usage) << arg;
     EXPECT_NE(o.console.find("--version"), std::string::npos) << arg;
-    for (const char* option : {"--csv FILE", "--pairs-csv FILE", "--html FILE"})
+    for (const char* option :
+         {"--csv FILE", "--pairs-csv FILE", "--html FILE", "--calm SPEED", "--bootstrap N"})
       EXPECT_NE(o.console.find(option), std::string::npos) << arg << " " << option;
     EXPECT_NE(o.console.find("columns 21-30"), std::string::npos) << arg;
     EXPECT_EQ(o.console.rfind("Program Version", 0), 0u) << arg;
@@ -101,6 +102,71 @@ TEST(CommandLine, OutputOptionsBeforeOrAfterTheControlFile) {
     EXPECT_EQ(cl.csv, c.csv);
     EXPECT_EQ(cl.pairs_csv, c.pairs_csv);
     EXPECT_EQ(cl.html, c.html);
+  }
+}
+
+TEST(CommandLine, CalmAndBootstrapTakeTheirValues) {
+  struct Case {
+    std::vector<const char*> args;
+    bool calm_given;
+    float calm;
+    int bootstrap;
+  } cases[] = {
+      {{"run.inp", "--csv", "s.csv"}, false, 0.0f, 0},
+      {{"--calm", "0.5", "run.inp", "--csv", "s.csv"}, true, 0.5f, 0},
+      {{"--calm=1", "--pairs-csv", "p.csv"}, true, 1.0f, 0},
+      {{"--calm", "0", "--html", "p.html"}, true, 0.0f, 0},
+      {{"--calm", "100", "--html", "p.html"}, true, 100.0f, 0},
+      {{"--bootstrap", "1000", "--csv", "s.csv", "run.inp"}, false, 0.0f, 1000},
+      {{"--html=p.html", "--bootstrap=100", "--calm", "2.5"}, true, 2.5f, 100},
+      {{"--csv", "s.csv", "--bootstrap", "10000"}, false, 0.0f, 10000},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"VUZAduda"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const vz::CommandLine cl = vz::parse_command_line(int(argv.size()), argv.data());
+    EXPECT_EQ(cl.calm_given, c.calm_given) << c.args[0];
+    EXPECT_EQ(cl.calm, c.calm) << c.args[0];
+    EXPECT_EQ(cl.bootstrap, c.bootstrap) << c.args[0];
+  }
+}
+
+TEST(CommandLine, BadCalmAndBootstrapValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* names;
+  } cases[] = {
+      {{"--csv", "s.csv", "--calm"}, "--calm needs a wind speed in m/s from 0 to 100"},
+      {{"--csv", "s.csv", "--calm="}, "--calm needs a wind speed in m/s from 0 to 100"},
+      {{"--csv", "s.csv", "--calm", "-0.5"}, "from 0 to 100, not -0.5"},
+      {{"--csv", "s.csv", "--calm", "100.5"}, "not 100.5"},
+      {{"--csv", "s.csv", "--calm", "1e40"}, "not 1e40"},
+      {{"--csv", "s.csv", "--calm", "nan"}, "not nan"},
+      {{"--csv", "s.csv", "--calm", "fast"}, "not fast"},
+      {{"--csv", "s.csv", "--calm", "1m/s"}, "not 1m/s"},
+      {{"--calm", "--csv", "s.csv"}, "not --csv"},
+      {{"--csv", "s.csv", "--calm", "1", "--calm=2"}, "--calm given twice"},
+      {{"--calm", "1", "run.inp"}, "--calm changes only the tidy outputs"},
+      {{"--csv", "s.csv", "--bootstrap"}, "--bootstrap needs a whole number of resamples from "
+                                           "100 to 10000"},
+      {{"--csv", "s.csv", "--bootstrap", "99"}, "from 100 to 10000, not 99"},
+      {{"--csv", "s.csv", "--bootstrap", "10001"}, "not 10001"},
+      {{"--csv", "s.csv", "--bootstrap", "1000.5"}, "not 1000.5"},
+      {{"--csv", "s.csv", "--bootstrap", "99999999999"}, "not 99999999999"},
+      {{"--csv", "s.csv", "--bootstrap=-1000"}, "not -1000"},
+      {{"--csv", "s.csv", "--bootstrap", "500", "--bootstrap", "500"}, "--bootstrap given twice"},
+      // The pairs CSV has no statistics to give intervals of.
+      {{"--pairs-csv", "p.csv", "--bootstrap", "500"}, "--bootstrap gives intervals only in "
+                                                       "the statistics CSV and on the summary "
+                                                       "page: add --csv or --html"},
+      {{"--calmer", "1", "--csv", "s.csv"}, "unknown option: --calmer"},
+  };
+  for (const Case& c : cases) {
+    const vztest::Outcome o = run_program(c.args);
+    EXPECT_EQ(o.status, vz::kExitFailure) << c.names;
+    EXPECT_NE(o.message.find(c.names), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("Usage: VUZAduda"), std::string::npos) << o.message;
+    EXPECT_EQ(o.console, "") << c.names;
   }
 }
 
