@@ -117,7 +117,7 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
   out.buf().append(
       "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
-      "obs_relative_humidity,prd_relative_humidity");
+      "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v");
   out.end_line();
   for (int d = 1; d <= g.nday; ++d) {
     for (int h = 1; h <= g.mxhr; ++h) {
@@ -140,6 +140,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
         for (float v :
              {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
           put_value(row, v);
+        // The stored components, from which combine recomputes any pool exactly.
+        for (float v : {p[kUobs], p[kVobs], p[kUprd], p[kVprd]}) put_value(row, v);
         out.end_line();
       }
     }

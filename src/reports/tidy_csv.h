@@ -23,7 +23,9 @@ void write_stats_csv(const General& general, const StatFields& st, const SiteFie
 // The header row, then one row per station and hour (day, hour, station
 // order) that has an observed wind, temperature or humidity: its time,
 // position and the observed and predicted speed, direction, temperature and
-// humidity, each derived as the statistics derive it.
+// humidity, each derived as the statistics derive it; at its end the stored
+// grid-relative u and v (m/s), observed then predicted (obs_u, obs_v, prd_u,
+// prd_v), from which every pool can be recomputed exactly.
 void write_pairs_csv(const General& general, const StatFields& st, const SiteFields& sites,
                      TextSink& out);
 
