@@ -31,12 +31,15 @@ std::string_view trimmed_name(const std::string& name) {
 // The group and its counts; a column per metric follows (kTidyMetrics).
 constexpr std::string_view kGroupHeader = "scope,station,start,end,variable,unit,n_obs,n_pairs";
 
-// The four rows of one group.
+// The four rows of one group; combine's rows have its label before them and
+// their sample after them (both empty for a run's).
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const std::string& start, const std::string& end, const PoolStats& r) {
+               const std::string& start, const std::string& end, const PoolStats& r,
+               std::string_view before = {}, std::string_view after = {}) {
   for (const TidyVariable& v : kTidyVariables) {
     std::string& row = out.buf();
     const QuantityStats& q = r.*v.quantity;
+    row.append(before);
     row.append(scope);
     row.push_back(',');
     put_csv_field(row, station);
@@ -54,6 +57,7 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
     row.append(int_text(q.n_pairs));
     for (const TidyMetric& m : kTidyMetrics)
       put_value(row, applies(m, v) ? q.*m.metric : kMissing);
+    row.append(after);
     out.end_line();
   }
 }
@@ -66,6 +70,15 @@ void check_extents(const General& g, const StatFields& st, const SiteFields& sit
     refuse("CSV files: the statistics store does not match the run's days and sites");
 }
 
+// The header of the statistics CSV: the group, its counts, the metrics.
+void put_stats_header(std::string& header) {
+  header.append(kGroupHeader);
+  for (const TidyMetric& m : kTidyMetrics) {
+    header.push_back(',');
+    header.append(m.name);
+  }
+}
+
 }  // namespace
 
 void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
@@ -74,12 +87,7 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   if (period.station.size() != g.nsite)
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  std::string& header = out.buf();
-  header.append(kGroupHeader);
-  for (const TidyMetric& m : kTidyMetrics) {
-    header.push_back(',');
-    header.append(m.name);
-  }
+  put_stats_header(out.buf());
   out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {
@@ -145,6 +153,25 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
         out.end_line();
       }
     }
+  }
+  out.flush();
+}
+
+void write_combined_csv(const std::vector<CombinedLabel>& labels, bool with_sample,
+                        TextSink& sink) {
+  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
+  std::string& header = out.buf();
+  header.append("run,");
+  put_stats_header(header);
+  if (with_sample) header.append(",sample");
+  out.end_line();
+  for (const CombinedLabel& l : labels) {
+    std::string before;
+    put_csv_field(before, l.label);
+    before.push_back(',');
+    const std::string_view after = !with_sample ? "" : l.common ? ",common" : ",own";
+    for (const CombinedGroup& g : l.groups)
+      put_group(out, g.scope, g.station, g.start, g.end, g.stats, before, after);
   }
   out.flush();
 }
