@@ -1,6 +1,7 @@
 #include "reports/combine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <queue>
@@ -75,43 +76,108 @@ std::vector<int32_t> station_order(const PairsRun& run) {
 // The pools of rows keyed 0..nkeys-1, each with its rows in the label's
 // order, evaluated side by side; first and last hold each key's first and
 // last hour (a key without rows has first > last).
-std::vector<PoolStats> evaluate_keyed(const PairsRun& run, const std::vector<uint32_t>& key,
-                                      std::size_t nkeys, std::vector<int64_t>& first,
-                                      std::vector<int64_t>& last) {
-  const std::size_t n = run.rows();
-  std::vector<std::size_t> start(nkeys + 1, 0);
-  first.assign(nkeys, std::numeric_limits<int64_t>::max());
-  last.assign(nkeys, std::numeric_limits<int64_t>::min());
-  for (std::size_t r = 0; r < n; ++r) {
-    ++start[key[r] + 1];
-    first[key[r]] = std::min(first[key[r]], run.hour[r]);
-    last[key[r]] = std::max(last[key[r]], run.hour[r]);
+// The observed and predicted speed and direction of every row, as the pool
+// evaluation derives them (uv2spdr), worked out once for all its pools.
+struct RowWinds {
+  std::array<std::vector<float>, 4> series;  // observed speed, direction, predicted speed, direction
+  explicit RowWinds(const PairsRun& run) {
+    const std::size_t n = run.rows();
+    for (std::vector<float>& s : series) s.resize(n);
+    const float *uo = run.values[kUobs].data(), *vo = run.values[kVobs].data();
+    const float *up = run.values[kUprd].data(), *vp = run.values[kVprd].data();
+    parallel_for(n, 1 << 14, [&](std::size_t b, std::size_t e) {
+      for (std::size_t k = b; k < e; ++k) {
+        uv2spdr(uo[k], vo[k], series[0][k], series[1][k]);
+        uv2spdr(up[k], vp[k], series[2][k], series[3][k]);
+      }
+    });
   }
-  for (std::size_t k = 0; k < nkeys; ++k) start[k + 1] += start[k];
-  std::vector<uint32_t> order(n);
-  {
+  PoolWinds at(std::size_t first) const {
+    return {series[0].data() + first, series[1].data() + first, series[2].data() + first,
+            series[3].data() + first};
+  }
+};
+
+// The rows of a label split into pools by a key 0..nkeys-1, each pool's rows
+// in the label's order (a stable counting sort); the first and last hour of
+// each key (a key without rows has first > last).
+struct Grouping {
+  std::vector<std::size_t> start;  // nkeys + 1 offsets into order
+  std::vector<uint32_t> order;     // the rows, key by key; empty for the one pool of all rows
+  std::vector<int64_t> first, last;
+  std::vector<PoolStats> stats;    // set by evaluate_groupings
+  std::size_t keys() const { return start.size() - 1; }
+
+  Grouping(const PairsRun& run, const std::vector<uint32_t>& key, std::size_t nkeys)
+      : start(nkeys + 1, 0),
+        first(nkeys, std::numeric_limits<int64_t>::max()),
+        last(nkeys, std::numeric_limits<int64_t>::min()),
+        stats(nkeys) {
+    const std::size_t n = run.rows();
+    for (std::size_t r = 0; r < n; ++r) {
+      ++start[key[r] + 1];
+      first[key[r]] = std::min(first[key[r]], run.hour[r]);
+      last[key[r]] = std::max(last[key[r]], run.hour[r]);
+    }
+    for (std::size_t k = 0; k < nkeys; ++k) start[k + 1] += start[k];
+    order.resize(n);
     std::vector<std::size_t> at(start.begin(), start.end() - 1);
     for (std::size_t r = 0; r < n; ++r) order[at[key[r]]++] = uint32_t(r);
   }
-  std::vector<PoolStats> out(nkeys);
-  parallel_for(nkeys, 1, [&](std::size_t b, std::size_t e) {
+  // Every row in one pool, in the label's order.
+  explicit Grouping(const PairsRun& run) : start{0, run.rows()}, stats(1) {
+    const auto [lo, hi] = std::minmax_element(run.hour.begin(), run.hour.end());
+    first = {*lo};
+    last = {*hi};
+  }
+};
+
+// Every pool of every grouping, evaluated side by side, the largest first
+// (the helpers take the pools one at a time, so the long ones start early).
+void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
+                        const std::vector<Grouping*>& groupings) {
+  struct Task {
+    Grouping* g;
+    std::size_t key, count;
+  };
+  std::vector<Task> tasks;
+  for (Grouping* g : groupings)
+    for (std::size_t k = 0; k < g->keys(); ++k)
+      if (g->start[k + 1] > g->start[k]) tasks.push_back({g, k, g->start[k + 1] - g->start[k]});
+  std::stable_sort(tasks.begin(), tasks.end(),
+                   [](const Task& a, const Task& b) { return a.count > b.count; });
+  parallel_for(tasks.size(), 1, [&](std::size_t b, std::size_t e) {
     PoolWork work;
     PairedSet<std::vector<float>> series;
-    for (std::size_t k = b; k < e; ++k) {
-      const std::size_t count = start[k + 1] - start[k];
-      if (count == 0) continue;
+    std::array<std::vector<float>, 4> wind;
+    for (std::size_t t = b; t < e; ++t) {
+      Grouping& g = *tasks[t].g;
+      const std::size_t k = tasks[t].key, count = tasks[t].count;
+      if (g.order.empty()) {  // the rows as they are
+        PairedSet<const float*> columns;
+        for (std::size_t v = 0; v < kPairedArrays; ++v) columns[v] = run.values[v].data();
+        g.stats[k] = evaluate_pool(Pool::from(columns, int(count)), winds.at(0), work);
+        continue;
+      }
+      const uint32_t* rows = g.order.data() + g.start[k];
       PairedSet<const float*> columns;
       for (std::size_t v = 0; v < kPairedArrays; ++v) {
         std::vector<float>& s = series[v];
         s.resize(count);
         const float* values = run.values[v].data();
-        for (std::size_t i = 0; i < count; ++i) s[i] = values[order[start[k] + i]];
+        for (std::size_t i = 0; i < count; ++i) s[i] = values[rows[i]];
         columns[v] = s.data();
       }
-      out[k] = evaluate_pool(Pool::from(columns, int(count)), work);
+      for (std::size_t w = 0; w < wind.size(); ++w) {
+        wind[w].resize(count);
+        const float* values = winds.series[w].data();
+        for (std::size_t i = 0; i < count; ++i) wind[w][i] = values[rows[i]];
+      }
+      g.stats[k] = evaluate_pool(
+          Pool::from(columns, int(count)),
+          PoolWinds{wind[0].data(), wind[1].data(), wind[2].data(), wind[3].data()}, work);
     }
   });
-  return out;
 }
 
 }  // namespace
@@ -205,27 +271,8 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
   const auto [lo, hi] = std::minmax_element(run.hour.begin(), run.hour.end());
   const std::string begin = time_text(*lo, run.itzon), end = time_text(*hi, run.itzon);
 
-  // The period: every row in the label's order.
-  {
-    PairedSet<const float*> columns;
-    for (std::size_t v = 0; v < kPairedArrays; ++v) columns[v] = run.values[v].data();
-    PoolWork work;
-    out.groups.push_back(
-        {"period", "", begin, end, *lo, evaluate_pool(Pool::from(columns, int(n)), work)});
-  }
-  std::vector<uint32_t> key(n);
-  std::vector<int64_t> first, last;
-
-  // The stations.
-  for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.station[r]);
-  const std::vector<PoolStats> by_station =
-      evaluate_keyed(run, key, run.stations.size(), first, last);
-  for (int32_t s : station_order(run))
-    if (has_observation(by_station[std::size_t(s)]))
-      out.groups.push_back({"station-period", run.stations[std::size_t(s)], begin, end, *lo,
-                            by_station[std::size_t(s)]});
-
-  // Local calendar months, from the day of each row (days of one month follow each other).
+  // The keys of the groupings: stations, local calendar months (from the day
+  // of each row), hours of the day, days.
   const int64_t first_day = *lo / 24, days = *hi / 24 - first_day + 1;
   std::vector<uint32_t> month_of_day(static_cast<std::size_t>(days));
   int64_t first_month = 0;
@@ -236,31 +283,41 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
     if (d == 0) first_month = month;
     month_of_day[std::size_t(d)] = uint32_t(month - first_month);
   }
+  std::vector<uint32_t> key(n);
+  for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.station[r]);
+  Grouping by_station(run, key, run.stations.size());
   for (std::size_t r = 0; r < n; ++r)
     key[r] = month_of_day[std::size_t(run.hour[r] / 24 - first_day)];
-  const std::vector<PoolStats> by_month =
-      evaluate_keyed(run, key, month_of_day.back() + 1, first, last);
-  for (std::size_t m = 0; m < by_month.size(); ++m)
-    if (first[m] <= last[m] && has_observation(by_month[m]))
-      out.groups.push_back({"month", "", time_text(first[m], run.itzon),
-                            time_text(last[m], run.itzon), first[m], by_month[m]});
-
-  // Hours of the day, dated on the label's first day.
+  Grouping by_month(run, key, month_of_day.back() + 1);
   for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.hour[r] % 24);
-  const std::vector<PoolStats> by_hour = evaluate_keyed(run, key, 24, first, last);
-  for (std::size_t h = 0; h < 24; ++h)
-    if (first[h] <= last[h] && has_observation(by_hour[h])) {
-      const std::string at = time_text(first_day * 24 + int64_t(h), run.itzon);
-      out.groups.push_back({"hour-of-day", "", at, at, first_day * 24 + int64_t(h), by_hour[h]});
-    }
-
-  // Days.
+  Grouping by_hour(run, key, 24);
   for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.hour[r] / 24 - first_day);
-  const std::vector<PoolStats> by_day = evaluate_keyed(run, key, std::size_t(days), first, last);
-  for (std::size_t d = 0; d < by_day.size(); ++d)
-    if (first[d] <= last[d] && has_observation(by_day[d]))
-      out.groups.push_back({"day", "", time_text(first[d], run.itzon),
-                            time_text(last[d], run.itzon), first[d], by_day[d]});
+  Grouping by_day(run, key, std::size_t(days));
+  std::vector<uint32_t>().swap(key);
+  Grouping period(run);
+  const RowWinds winds(run);
+  evaluate_groupings(run, winds, {&period, &by_station, &by_month, &by_hour, &by_day});
+
+  out.groups.push_back({"period", "", begin, end, *lo, period.stats[0]});
+  for (int32_t s : station_order(run))
+    if (has_observation(by_station.stats[std::size_t(s)]))
+      out.groups.push_back({"station-period", run.stations[std::size_t(s)], begin, end, *lo,
+                            by_station.stats[std::size_t(s)]});
+  const auto put_dated = [&](const char* scope, const Grouping& g) {
+    for (std::size_t k = 0; k < g.keys(); ++k)
+      if (g.first[k] <= g.last[k] && has_observation(g.stats[k]))
+        out.groups.push_back({scope, "", time_text(g.first[k], run.itzon),
+                              time_text(g.last[k], run.itzon), g.first[k], g.stats[k]});
+  };
+  put_dated("month", by_month);
+  // Hours of the day, dated on the label's first day.
+  for (std::size_t h = 0; h < 24; ++h)
+    if (by_hour.first[h] <= by_hour.last[h] && has_observation(by_hour.stats[h])) {
+      const int64_t at = first_day * 24 + int64_t(h);
+      const std::string text = time_text(at, run.itzon);
+      out.groups.push_back({"hour-of-day", "", text, text, at, by_hour.stats[h]});
+    }
+  put_dated("day", by_day);
   return out;
 }
 
