@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <queue>
@@ -180,6 +181,52 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
   });
 }
 
+// The observed and predicted series of each variable of kTidyVariables for
+// a Taylor diagram: the speeds for the wind speed, none for the direction.
+std::vector<TaylorPoint> taylor_points(const PairsRun& run, const RowWinds& winds) {
+  std::vector<TaylorPoint> out;
+  for (const TidyVariable& v : kTidyVariables) {
+    const float *obs = nullptr, *prd = nullptr;
+    if (v.quantity == &PoolStats::s) {
+      obs = winds.series[0].data();
+      prd = winds.series[2].data();
+    } else if (v.quantity == &PoolStats::t) {
+      obs = run.values[kTobs].data();
+      prd = run.values[kTprd].data();
+    } else if (v.quantity == &PoolStats::q) {
+      obs = run.values[kQobs].data();
+      prd = run.values[kQprd].data();
+    }
+    TaylorPoint t;
+    if (obs != nullptr) {
+      const std::size_t n = run.rows();
+      double so = 0.0, sp = 0.0;
+      for (std::size_t k = 0; k < n; ++k)
+        if (obs[k] != kMissing && prd[k] != kMissing) {
+          ++t.pairs;
+          so += obs[k];
+          sp += prd[k];
+        }
+      if (t.pairs > 0) {
+        const double mo = so / double(t.pairs), mp = sp / double(t.pairs);
+        double oo = 0.0, pp = 0.0, op = 0.0;
+        for (std::size_t k = 0; k < n; ++k)
+          if (obs[k] != kMissing && prd[k] != kMissing) {
+            const double a = obs[k] - mo, b = prd[k] - mp;
+            oo += a * a;
+            pp += b * b;
+            op += a * b;
+          }
+        t.sd_obs = std::sqrt(oo / double(t.pairs));
+        t.sd_prd = std::sqrt(pp / double(t.pairs));
+        if (t.valid()) t.correlation = op / double(t.pairs) / (t.sd_obs * t.sd_prd);
+      }
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::vector<SampleGroup>& sample_groups() {
@@ -293,10 +340,25 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
   Grouping by_hour(run, key, 24);
   for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.hour[r] / 24 - first_day);
   Grouping by_day(run, key, std::size_t(days));
-  std::vector<uint32_t>().swap(key);
   Grouping period(run);
+  const bool hourly = days <= kHourlyDaysAtMost;
+  if (hourly) {
+    key.resize(n);
+    for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.hour[r] - first_day * 24);
+  }
+  Grouping by_hour_index = hourly ? Grouping(run, key, std::size_t(days * 24)) : Grouping(run);
+  std::vector<uint32_t>().swap(key);
   const RowWinds winds(run);
-  evaluate_groupings(run, winds, {&period, &by_station, &by_month, &by_hour, &by_day});
+  std::vector<Grouping*> all = {&period, &by_station, &by_month, &by_hour, &by_day};
+  if (hourly) all.push_back(&by_hour_index);
+  evaluate_groupings(run, winds, all);
+  out.taylor = taylor_points(run, winds);
+  if (hourly)
+    for (std::size_t k = 0; k < by_hour_index.keys(); ++k)
+      if (by_hour_index.first[k] <= by_hour_index.last[k]) {
+        const std::string t = time_text(by_hour_index.first[k], run.itzon);
+        out.hours.push_back({"hour", "", t, t, by_hour_index.first[k], by_hour_index.stats[k]});
+      }
 
   out.groups.push_back({"period", "", begin, end, *lo, period.stats[0]});
   for (int32_t s : station_order(run))

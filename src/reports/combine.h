@@ -21,13 +21,30 @@ struct CombinedGroup {
   PoolStats stats;
 };
 
+// What a Taylor diagram shows of one variable: the standard deviations of the
+// observed and the predicted values over the pairs, and their correlation
+// (population moments in double; missing without two pairs or a spread).
+struct TaylorPoint {
+  double sd_obs = 0.0, sd_prd = 0.0, correlation = 0.0;
+  int64_t pairs = 0;
+  bool valid() const { return pairs >= 2 && sd_obs > 0.0 && sd_prd > 0.0; }
+};
+
 // Every group of one label on one sample, in the order of the CSV: period,
 // the stations (in the runs' station order), months, hours of the day, days.
 struct CombinedLabel {
   std::string label;
   bool common = false;  // on the common sample (else the label's own pairs)
   std::vector<CombinedGroup> groups;
+  // For the page only: every hour with rows when the label spans at most
+  // kHourlyDaysAtMost days (its time series), and a Taylor point per variable
+  // of kTidyVariables (none for the wind direction).
+  std::vector<CombinedGroup> hours;
+  std::vector<TaylorPoint> taylor;
 };
+
+// Beyond this many days the page's time series show the daily means.
+inline constexpr int64_t kHourlyDaysAtMost = 62;
 
 // The station-hours of a variable's pairs, as combine pools them: the wind's
 // speed and direction come from the four components together.
