@@ -1,5 +1,6 @@
 #include "reports/tidy_csv.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/tidy_text.h"
 #include "reports/tidy_groups.h"
 #include "stats/kernels.h"
@@ -121,40 +123,44 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
                      TextSink& sink) {
   check_extents(g, st, sites);
-  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  out.buf().append(
+  sink.write(
       "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
-      "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v");
-  out.end_line();
-  for (int d = 1; d <= g.nday; ++d) {
-    for (int h = 1; h <= g.mxhr; ++h) {
-      std::string time;  // made once per hour, when a station has an observation
-      for (int n = 1; n <= g.nsite; ++n) {
-        const PairedSet<float> p = paired_at(st, n, h, d);
-        float obs_speed, obs_dir, prd_speed, prd_dir;
-        uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
-        if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
-        uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
-        if (time.empty()) time = day_hour_time(g, d, h - 1);
-        std::string& row = out.buf();
-        row.append(time);
-        row.push_back(',');
-        put_csv_field(row, trimmed_name(sites.namsit(n)));
-        for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+      "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v\r\n");
+  // Each hour of each day is a piece, formatted side by side with others and
+  // written in order.
+  const std::size_t hours = std::size_t(std::max(g.nday, 0)) * std::size_t(std::max(g.mxhr, 0));
+  write_in_order(
+      hours, std::size_t(2 * worker_threads()),
+      [&](std::size_t piece, std::string& row) {
+        const int d = int(piece / std::size_t(g.mxhr)) + 1;
+        const int h = int(piece % std::size_t(g.mxhr)) + 1;
+        std::string time;  // made once per hour, when a station has an observation
+        for (int n = 1; n <= g.nsite; ++n) {
+          const PairedSet<float> p = paired_at(st, n, h, d);
+          float obs_speed, obs_dir, prd_speed, prd_dir;
+          uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
+          if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
+          uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
+          if (time.empty()) time = day_hour_time(g, d, h - 1);
+          row.append(time);
           row.push_back(',');
-          put_shortest(row, v);
+          put_csv_field(row, trimmed_name(sites.namsit(n)));
+          for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+            row.push_back(',');
+            put_shortest(row, v);
+          }
+          for (float v :
+               {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
+            put_value(row, v);
+          // The stored components, from which combine recomputes any pool exactly.
+          for (float v : {p[kUobs], p[kVobs], p[kUprd], p[kVprd]}) put_value(row, v);
+          row.append("\r\n");  // RFC 4180 ends every record with CR LF
         }
-        for (float v :
-             {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
-          put_value(row, v);
-        // The stored components, from which combine recomputes any pool exactly.
-        for (float v : {p[kUobs], p[kVobs], p[kUprd], p[kVprd]}) put_value(row, v);
-        out.end_line();
-      }
-    }
-  }
-  out.flush();
+      },
+      [&](std::string_view text) {
+        if (!text.empty()) sink.write(text);
+      });
 }
 
 void write_combined_csv(const std::vector<CombinedLabel>& labels, bool with_sample,

@@ -115,6 +115,9 @@ TEST(CombineLine, LabelsFilesAndOutputs) {
                                            "x|y/z=1.csv", "plain.txt|plain.txt"}));
   const std::vector<const char*> run = {"VUZAduda", "run.inp"};
   EXPECT_FALSE(vz::is_combine(int(run.size()), run.data()));
+  // --help alone needs no file nor output.
+  const std::vector<const char*> help = {"VUZAduda", "combine", "--help"};
+  EXPECT_TRUE(vz::parse_combine_line(int(help.size()), help.data()).help);
 }
 
 TEST(CombineLine, BadArgumentsAreRefusedWithCombinesUsage) {
