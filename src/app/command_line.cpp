@@ -129,10 +129,11 @@ constexpr std::string_view kCombineUsage =
          "\nTry 'VUZAduda combine --help' for what it does.");
 }
 
-// The label a file gets without one: its name without the folders and .csv.
+// The label a file gets without one: its name without the folders and .csv (or .csv.gz).
 std::string default_label(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() > 3 && name.substr(name.size() - 3) == ".gz") name.remove_suffix(3);
   if (name.size() > 4 && name.substr(name.size() - 4) == ".csv") name.remove_suffix(4);
   return std::string(name);
 }

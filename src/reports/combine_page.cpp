@@ -325,7 +325,8 @@ void write_combine_page(const std::vector<PairsRun>& runs,
 
   // Soccer plots: one marker per label for the period.
   out.append("<h2 id=\"soccer\">Soccer plots</h2>\n<p class=\"small\">Bias against gross error "
-             "of the period, one marker per label. Solid green box: simple terrain benchmark; "
+             "of the period, a large marker per label, and of each month a small open one in the "
+             "label's colour. Solid green box: simple terrain benchmark; "
              "dashed blue box: complex terrain. For wind speed the box height is the RMSE "
              "benchmark.</p>\n<div class=\"row\">\n");
   auto benchmark = [](Quantity q, Metric m) -> const BenchmarkRow& {
@@ -347,7 +348,13 @@ void write_combine_page(const std::vector<PairsRun>& runs,
       const CombinedGroup* g = period_of(shown(k));
       if (!g) continue;
       const QuantityStats& q = g->stats.*p.q;
-      marks.push_back({runs[k].label, label_colour(k), q.bias, q.err, q.n_pairs});
+      marks.push_back({runs[k].label, label_colour(k), q.bias, q.err, q.n_pairs, true});
+      for (const CombinedGroup& m : shown(k).groups)
+        if (std::string_view(m.scope) == "month") {
+          const QuantityStats& mq = m.stats.*p.q;
+          marks.push_back({runs[k].label + " " + m.start.substr(0, 7), label_colour(k), mq.bias,
+                           mq.err, mq.n_pairs, false});
+        }
     }
     label_soccer_svg(out, p.title, p.unit, benchmark(p.q, &QuantityStats::bias),
                      benchmark(p.q, p.height), marks);

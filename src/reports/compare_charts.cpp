@@ -147,13 +147,27 @@ void label_soccer_svg(std::string& out, const std::string& title, const char* un
        "axis");
   y_title(out, f, 14, 0, std::string("gross error (") + unit + ")");
   std::vector<std::pair<std::string, const char*>> entries;
-  for (const LabelMark& m : marks) {
-    entries.emplace_back(m.label, m.colour);
-    if (m.pairs == 0 || !has_value(m.bias) || !has_value(m.error)) continue;
-    titled_circle(out, f.x(m.bias), f.y(m.error), 6, m.colour,
-                  m.label + ": bias " + counted(m.bias, unit, m.pairs) + ", gross error " +
-                      counted(m.error, unit, m.pairs));
-  }
+  // The months first: the period markers stay on top of them.
+  for (bool whole : {false, true})
+    for (const LabelMark& m : marks) {
+      if (m.whole != whole) continue;
+      if (whole) entries.emplace_back(m.label, m.colour);
+      if (m.pairs == 0 || !has_value(m.bias) || !has_value(m.error)) continue;
+      const std::string title = m.label + ": bias " + counted(m.bias, unit, m.pairs) +
+                                ", gross error " + counted(m.error, unit, m.pairs);
+      if (whole) {
+        titled_circle(out, f.x(m.bias), f.y(m.error), 6, m.colour, title);
+        continue;
+      }
+      out.append("<circle r=\"3.5\" fill=\"#ffffff\" stroke-width=\"1.5\" stroke=\"");
+      out.append(m.colour);
+      out.push_back('"');
+      attr(out, "cx", f.x(m.bias));
+      attr(out, "cy", f.y(m.error));
+      out.append("><title>");
+      put_html(out, title);
+      out.append("</title></circle>\n");
+    }
   label_legend(out, 10, kSize - 4, kSize - 20, entries);
   out.append("</svg>\n");
 }

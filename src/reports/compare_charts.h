@@ -37,9 +37,11 @@ struct LabelMark {
   const char* colour;
   float bias, error;
   int32_t pairs;
+  bool whole = true;  // the label's whole period (a large marker); else one of its months
 };
 // Bias against gross error with the simple and complex terrain boxes of the
-// two benchmarks (as the run page's soccer plot), one marker per label.
+// two benchmarks (as the run page's soccer plot): a large marker per label
+// for its period and small open ones for its months, in the label's colour.
 void label_soccer_svg(std::string& out, const std::string& title, const char* unit,
                       const BenchmarkRow& bias_benchmark, const BenchmarkRow& error_benchmark,
                       const std::vector<LabelMark>& marks);

@@ -104,7 +104,7 @@ TEST(CommandLine, OutputOptionsBeforeOrAfterTheControlFile) {
 TEST(CombineLine, LabelsFilesAndOutputs) {
   const std::vector<const char*> argv = {"VUZAduda", "combine", "--csv", "s.csv",
                                          "winter=out/dec.csv", "winter=jan.csv", "runs/b.csv",
-                                         "--html=p.html", "x=y/z=1.csv", "plain.txt"};
+                                         "--html=p.html", "x=y/z=1.csv", "plain.txt", "m/feb.csv.gz"};
   ASSERT_TRUE(vz::is_combine(int(argv.size()), argv.data()));
   const vz::CombineLine cl = vz::parse_combine_line(int(argv.size()), argv.data());
   EXPECT_EQ(cl.csv, "s.csv");
@@ -112,7 +112,8 @@ TEST(CombineLine, LabelsFilesAndOutputs) {
   std::vector<std::string> got;
   for (const vz::PairsFileArg& f : cl.files) got.push_back(f.label + "|" + f.path);
   EXPECT_EQ(got, (std::vector<std::string>{"winter|out/dec.csv", "winter|jan.csv", "b|runs/b.csv",
-                                           "x|y/z=1.csv", "plain.txt|plain.txt"}));
+                                           "x|y/z=1.csv", "plain.txt|plain.txt",
+                                           "feb|m/feb.csv.gz"}));
   const std::vector<const char*> run = {"VUZAduda", "run.inp"};
   EXPECT_FALSE(vz::is_combine(int(run.size()), run.data()));
   // --help alone needs no file nor output.
