@@ -244,7 +244,9 @@ void write_combine_page(const std::vector<PairsRun>& runs,
   TimeAxis axis;
   for (std::size_t k = 0; k < nl; ++k) {
     if (hourly) {
-      for (const CombinedGroup& g : shown(k).hours) axis.at.push_back(g.first_hour);
+      // Hours in the first label's local time: labels of other time zones line up in UTC.
+      for (const CombinedGroup& g : shown(k).hours)
+        axis.at.push_back(g.first_hour - runs[k].itzon + runs[0].itzon);
     } else {
       for (const CombinedGroup& g : shown(k).groups)
         if (std::string_view(g.scope) == "day") axis.at.push_back(g.first_hour / 24 * 24);
@@ -271,7 +273,7 @@ void write_combine_page(const std::vector<PairsRun>& runs,
   out.append(" means of every station");
   if (several) out.append(" on the common sample");
   out.append(": observed dashed, predicted solid, one colour per label; local standard time of "
-             "the first label.</p>\n");
+             "the first label (days: each label's own).</p>\n");
   for (const TidyVariable& v : kTidyVariables) {
     std::vector<LabelLine> lines;
     for (int side = 0; side < 2; ++side)
@@ -282,7 +284,8 @@ void write_combine_page(const std::vector<PairsRun>& runs,
                     side == 0 ? "#222222" : label_colour(k), side == 0 ? "5 3" : nullptr,
                     std::vector<float>(axis.at.size(), kMissing)};
         auto take = [&](const CombinedGroup& g) {
-          const auto at = position.find(hourly ? g.first_hour : g.first_hour / 24 * 24);
+          const auto at = position.find(hourly ? g.first_hour - runs[k].itzon + runs[0].itzon
+                                               : g.first_hour / 24 * 24);
           if (at == position.end()) return;
           const QuantityStats& q = g.stats.*v.quantity;
           l.values[at->second] = side == 0 ? q.mobs : q.mprd;

@@ -76,6 +76,18 @@ TEST(CombinePage, EveryPartOnceWithOneColumnPerLabelAndTheSamplesCounted) {
   EXPECT_NE(page.find("<td class=\"l\">S2</td>", stations), std::string::npos);
 }
 
+TEST(CombinePage, LabelsOfOtherTimeZonesMatchInUtcAndLineUpOnTheTimeAxis) {
+  std::vector<PairsRun> runs = two_labels();
+  runs[1].itzon = 0;  // the same hours, written in UTC
+  for (int64_t& h : runs[1].hour) h += 5;
+  StringSink out;
+  write_combine_page(runs, combine_runs(runs), out);
+  EXPECT_NE(out.text.find("<td>59 / 60</td>"), std::string::npos);  // the same common sample
+  // b's first hour (05:00 UTC) is drawn at a's 00:00, local -05:00.
+  EXPECT_NE(out.text.find("<title>b 2008-07-01T00:00-05:00: "), std::string::npos);
+  EXPECT_EQ(out.text.find("<title>b 2008-07-02T06:00-05:00: "), std::string::npos);
+}
+
 TEST(CombinePage, OneLabelHasNoCommonSampleNorStationDifferences) {
   std::vector<PairsRun> runs = two_labels();
   runs.resize(1);
