@@ -9,6 +9,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+# GNU parallel: the test of the README's recipe for many runs.
+command -v parallel >/dev/null 2>&1 || need+=(parallel)
 if [ "${1:-}" = --bench ]; then
   command -v mawk >/dev/null 2>&1 || need+=(mawk)
   [ -x /usr/bin/time ] || need+=(time)

@@ -191,4 +191,101 @@ std::string version_line() {
   return s;
 }
 
+namespace {
+
+constexpr std::string_view kCombineUsage =
+    "Usage: VUZAduda combine [--csv FILE] [--html FILE] [LABEL=]PAIRS.csv ...";
+
+[[noreturn]] void refuse_combine(const std::string& why) {
+  refuse("VUZAduda: combine: " + why + "\n" + std::string(kCombineUsage) +
+         "\nTry 'VUZAduda combine --help' for what it does.");
+}
+
+// The label a file gets without one: its name without the folders and .csv (or .csv.gz).
+std::string default_label(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() > 3 && name.substr(name.size() - 3) == ".gz") name.remove_suffix(3);
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".csv") name.remove_suffix(4);
+  return std::string(name);
+}
+
+}  // namespace
+
+bool is_combine(int argc, const char* const* argv) {
+  return argc >= 2 && std::string_view(argv[1]) == "combine";
+}
+
+CombineLine parse_combine_line(int argc, const char* const* argv) {
+  CombineLine cl;
+  struct Option {
+    std::string_view name;
+    std::string CombineLine::*file;
+  };
+  constexpr Option kOptions[] = {{"--csv", &CombineLine::csv}, {"--html", &CombineLine::html}};
+  for (int k = 2; k < argc; ++k) {
+    const std::string arg(argv[k]);
+    if (starts_with(arg, "-h") || starts_with(arg, "--help")) {
+      cl.help = true;
+      continue;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : kOptions)
+      if (arg == o.name || (starts_with(arg, o.name) && arg.size() > o.name.size() &&
+                            arg[o.name.size()] == '='))
+        option = &o;
+    if (option != nullptr) {
+      const std::string name(option->name);
+      std::string file;
+      if (arg.size() > name.size())
+        file = arg.substr(name.size() + 1);
+      else if (k + 1 < argc)
+        file = argv[++k];
+      if (file.empty() || starts_with(file, "-"))
+        refuse_combine(name + " needs a file name" + (file.empty() ? "" : ", not " + file));
+      std::string& slot = cl.*(option->file);
+      if (!slot.empty()) refuse_combine(name + " given twice: " + slot + " and " + file);
+      slot = file;
+      continue;
+    }
+    if (starts_with(arg, "-")) refuse_combine("unknown option: " + arg);
+    // LABEL=FILE when an = comes before any folder of the path.
+    const std::size_t eq = arg.find('=');
+    if (eq != std::string::npos && arg.find('/') > eq) {
+      const std::string label = arg.substr(0, eq), file = arg.substr(eq + 1);
+      if (label.empty()) refuse_combine("an empty label before the file " + file + ": " + arg);
+      if (file.empty())
+        refuse_combine("the label " + label + " has no file after its = sign: " + arg);
+      cl.files.push_back({label, file});
+    } else {
+      cl.files.push_back({default_label(arg), arg});
+    }
+  }
+  if (cl.help) return cl;
+  if (cl.files.empty()) refuse_combine("no pairs CSV file named");
+  if (cl.csv.empty() && cl.html.empty())
+    refuse_combine("nothing to write: ask for --csv FILE, --html FILE or both");
+  return cl;
+}
+
+std::vector<std::string> combine_help() {
+  return {
+      "VUZAduda combine pools the pairs CSV files of earlier runs (written by --pairs-csv)",
+      "and evaluates them with the statistics of a run: a season or a year from its months,",
+      "and several runs side by side.",
+      "",
+      std::string(kCombineUsage),
+      "  --csv FILE     the statistics of each label: period, station-period, month,",
+      "                 hour-of-day and day, with the columns of a run's --csv and run first",
+      "  --html FILE    a page comparing the labels",
+      "                 (at least one of the two; FILE may also follow an = sign)",
+      "  LABEL=FILE     files of one label are pooled, in command-line order; a file",
+      "                 without a label is labelled with its name without .csv",
+      "With two labels or more, every statistic is given twice: on the common sample (the",
+      "station-hours whose pair every label has; sample column common) and on each label's",
+      "own pairs (own).",
+      "",
+  };
+}
+
 }  // namespace vz

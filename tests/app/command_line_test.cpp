@@ -170,4 +170,51 @@ TEST(CommandLine, BadCalmAndBootstrapValuesAreRefused) {
   }
 }
 
+TEST(CombineLine, LabelsFilesAndOutputs) {
+  const std::vector<const char*> argv = {"VUZAduda", "combine", "--csv", "s.csv",
+                                         "winter=out/dec.csv", "winter=jan.csv", "runs/b.csv",
+                                         "--html=p.html", "x=y/z=1.csv", "plain.txt", "m/feb.csv.gz"};
+  ASSERT_TRUE(vz::is_combine(int(argv.size()), argv.data()));
+  const vz::CombineLine cl = vz::parse_combine_line(int(argv.size()), argv.data());
+  EXPECT_EQ(cl.csv, "s.csv");
+  EXPECT_EQ(cl.html, "p.html");
+  std::vector<std::string> got;
+  for (const vz::PairsFileArg& f : cl.files) got.push_back(f.label + "|" + f.path);
+  EXPECT_EQ(got, (std::vector<std::string>{"winter|out/dec.csv", "winter|jan.csv", "b|runs/b.csv",
+                                           "x|y/z=1.csv", "plain.txt|plain.txt",
+                                           "feb|m/feb.csv.gz"}));
+  const std::vector<const char*> run = {"VUZAduda", "run.inp"};
+  EXPECT_FALSE(vz::is_combine(int(run.size()), run.data()));
+  // --help alone needs no file nor output.
+  const std::vector<const char*> help = {"VUZAduda", "combine", "--help"};
+  EXPECT_TRUE(vz::parse_combine_line(int(help.size()), help.data()).help);
+}
+
+TEST(CombineLine, BadArgumentsAreRefusedWithCombinesUsage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* names;
+  } cases[] = {
+      {{"a.csv"}, "nothing to write: ask for --csv FILE, --html FILE or both"},
+      {{"--csv", "s.csv"}, "no pairs CSV file named"},
+      {{"--csv", "s.csv", "winter="}, "the label winter has no file after its = sign"},
+      {{"--csv", "s.csv", "=a.csv"}, "an empty label before the file a.csv"},
+      {{"--csv", "s.csv", "--pairs-csv", "a.csv"}, "unknown option: --pairs-csv"},
+      {{"--csv"}, "--csv needs a file name"},
+      {{"--csv", "a", "--csv", "b", "c.csv"}, "--csv given twice: a and b"},
+      {{"--html", "--csv", "x", "c.csv"}, "--html needs a file name, not --csv"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"VUZAduda", "combine"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const vztest::Stopped s = vztest::capture_failure(
+        [&] { vz::parse_combine_line(int(argv.size()), argv.data()); });
+    ASSERT_TRUE(s.stopped) << c.names;
+    EXPECT_EQ(s.status, vz::kExitFailure);
+    EXPECT_NE(s.message.find(std::string("VUZAduda: combine: ") + c.names), std::string::npos)
+        << s.message;
+    EXPECT_NE(s.message.find("Usage: VUZAduda combine"), std::string::npos) << s.message;
+  }
+}
+
 }  // namespace

@@ -75,7 +75,7 @@ TEST(CalmAndBootstrap, ChangeOnlyTheTidyOutputsAndRepeatToTheDigit) {
   int calms = 0, direction_pairs = 0;
   for (std::size_t k = 1; k < a_pairs.size(); ++k) {
     std::vector<std::string> want = a_pairs[k];
-    ASSERT_EQ(want.size(), 14u);
+    ASSERT_EQ(want.size(), 18u);  // with the stored u and v at the end
     if (!want[6].empty() && std::strtof(want[6].c_str(), nullptr) < 1.5f && !want[8].empty()) {
       want[8] = "";
       ++calms;

@@ -214,20 +214,21 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
                          "time", "station", "latitude", "longitude", "x_grid", "y_grid",
                          "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
                          "prd_wind_direction", "obs_temperature", "prd_temperature",
-                         "obs_relative_humidity", "prd_relative_humidity"}));
+                         "obs_relative_humidity", "prd_relative_humidity", "obs_u", "obs_v",
+                         "prd_u", "prd_v"}));
   const std::vector<std::vector<std::string>> expected = {
       {"2008-07-01T00:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "5", "2", "216.8699",
-       "180", "290", "291", "50", "55"},
+       "180", "290", "291", "50", "55", "3", "4", "0", "2"},
       // The calm has no direction; humidity unobserved.
       {"2008-07-01T00:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "0", "1.4142135", "",
-       "225", "292", "290", "", "60"},
+       "225", "292", "290", "", "60", "0", "0", "1", "1"},
       // No model hour: every prediction empty. The slot's own time.
       {"2008-07-01T02:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1.4142135", "",
-       "225", "", "285", "", "60", ""},
+       "225", "", "285", "", "60", "", "1", "1", "", ""},
       {"2008-07-02T05:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1", "2", "90", "90",
-       "288", "289.5", "70", "72"},
+       "288", "289.5", "70", "72", "-1", "0", "-2", "0"},
       {"2008-07-02T05:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "", "1", "", "270", "281",
-       "283", "40", "41"},
+       "283", "40", "41", "", "", "1", "0"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
 }
