@@ -11,6 +11,8 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 [ -f /usr/include/netcdf.h ] || need+=(libnetcdf-dev)
+# GNU parallel: the test of the README's recipe for many runs.
+command -v parallel >/dev/null 2>&1 || need+=(parallel)
 if [ "${1:-}" = --bench ]; then
   command -v mawk >/dev/null 2>&1 || need+=(mawk)
   [ -x /usr/bin/time ] || need+=(time)

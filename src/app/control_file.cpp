@@ -104,6 +104,16 @@ int32_t int_field(const TextFile& f, std::string_view line, int first, int width
   return v;
 }
 
+// A run holds one year: the line after a stop's explanation that says how a
+// season across the end of a year is evaluated.
+std::string year_end_advice(int32_t begin_year, int32_t end_year) {
+  return "\nVUZAduda: a run evaluates a period within one year; to evaluate a season across "
+         "the end of " + int_text(begin_year) + ", run once up to " + int_text(begin_year) +
+         " 12 31 23 and once from " + int_text(end_year) +
+         " 1 1 0, each with --pairs-csv, then pool both: VUZAduda combine --csv FILE "
+         "SEASON=first.csv SEASON=second.csv";
+}
+
 struct DateLine {
   int32_t year = 0, month = 0, day = 0, hour = 0;
   long lineno = 0;
@@ -300,7 +310,8 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
                       ", line " + int_text(e.lineno) + " of " + f.name() +
                       ") before it begins (month " + int_text(b.month) + " day " +
                       int_text(b.day) + ", line " + int_text(b.lineno) +
-                      "); check the begin and end lines");
+                      "); check the begin and end lines" +
+                      (e.year > b.year ? year_end_advice(b.year, e.year) : std::string()));
   }
   if (b.hour < 0 || b.hour > 23) {
     run.con.write({"Starting hour must be between 0 and 23"});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "stats/bootstrap.h"
 #include "stats/pool_stats.h"
 
 namespace vz {
@@ -53,6 +54,23 @@ inline constexpr TidyMetric kTidyMetrics[] = {
     {&QuantityStats::rmseu, "rmse_unsystematic", "Unsystematic RMSE", 2, false, Counted::pairs,
      false},
     {&QuantityStats::ioa, "ioa", "IOA", 3, false, Counted::pairs, true},
+};
+
+// The metrics with bootstrap intervals (--bootstrap), named as their columns
+// in the table above: the statistics CSV gives <name>_low and <name>_high
+// after the metric columns, the page an interval under the metric's value.
+struct TidyInterval {
+  Interval QuantityIntervals::*interval;
+  const char* name;    // the metric's CSV column
+  bool for_direction;  // wind direction has it too
+};
+
+inline constexpr TidyInterval kTidyIntervals[] = {
+    {&QuantityIntervals::bias, "bias", true},
+    {&QuantityIntervals::err, "gross_error", true},
+    {&QuantityIntervals::rmse, "rmse", false},
+    {&QuantityIntervals::ioa, "ioa", false},
+    {&QuantityIntervals::r, "r", false},
 };
 
 // Whether metric m has values for variable v.

@@ -3,8 +3,11 @@
 // its own, and each hour of the day. Only the tidy outputs ask for them; the
 // period pool is as large as the store, so its working series take about as
 // much memory as the store itself.
+#include <optional>
+
 #include "core/array.h"
 #include "core/settings.h"
+#include "stats/bootstrap.h"
 #include "stats/pool.h"
 #include "stats/store.h"
 
@@ -19,6 +22,15 @@ struct PeriodStats {
   // (hour slot), 1-based like the store: every site at that hour of every
   // day, in the order day, site.
   Array1<PoolStats> diurnal;
+
+  // With --bootstrap (bootstrap_periods): the resamples asked for, and the
+  // intervals of the period pool and of each station's (1-based).
+  int resamples = 0;
+  PoolIntervals period_intervals;
+  Array1<PoolIntervals> station_intervals;
+  // With --calm (stats/calm.h): the threshold whose calms left the direction
+  // statistics of every pool of the tidy outputs.
+  std::optional<float> calm;
 };
 
 // Evaluates the pools above from the store's paired values for general's
@@ -26,5 +38,12 @@ struct PeriodStats {
 // hourly and daily families. `work` grows to the period pool.
 void evaluate_periods(const General& general, const StatFields& st, PeriodStats& out,
                       PoolWork& work);
+
+// The bootstrap intervals of the period pool and of every station-period
+// pool with a pair: `resamples` resamples of the period's days, each the same
+// draw of days for every pool; observed speeds below `calm` have no direction
+// (0 for no threshold).
+void bootstrap_periods(const General& general, const StatFields& st, int resamples, float calm,
+                       PeriodStats& out);
 
 }  // namespace vz

@@ -35,7 +35,7 @@ STATS_GROUP = ['scope', 'station', 'start', 'end', 'variable', 'unit', 'n_obs', 
 PAIRS_HEADER = ['time', 'station', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
-                'prd_relative_humidity']
+                'prd_relative_humidity', 'obs_u', 'obs_v', 'prd_u', 'prd_v']
 VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity']
 # The hourly report's 24 columns after the date and hour.
 HOURLY_COLUMNS = ([('wind_speed', m) for m in ('mean_obs', 'mean_prd', 'bias', 'rmse',

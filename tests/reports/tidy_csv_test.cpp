@@ -95,9 +95,9 @@ struct CsvCase {
     write_stats_csv(run.general, run.stat, run.sites, period, out);
     return parse_csv(out.text);
   }
-  std::vector<std::vector<std::string>> pair_rows() const {
+  std::vector<std::vector<std::string>> pair_rows(float calm = 0.0f) const {
     StringSink out;
-    write_pairs_csv(run.general, run.stat, run.sites, out);
+    write_pairs_csv(run.general, run.stat, run.sites, out, calm);
     return parse_csv(out.text);
   }
 };
@@ -120,12 +120,14 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{
                          "scope", "station", "start", "end", "variable", "unit", "n_obs",
                          "n_pairs", "mean_obs", "mean_prd", "bias", "gross_error", "rmse",
-                         "rmse_systematic", "rmse_unsystematic", "ioa"}));
-  // Every record has the header's 16 fields; the scopes come in order, four
+                         "rmse_systematic", "rmse_unsystematic", "ioa", "bias_low", "bias_high",
+                         "gross_error_low", "gross_error_high", "rmse_low", "rmse_high",
+                         "ioa_low", "ioa_high", "r_low", "r_high"}));
+  // Every record has the header's 26 fields; the scopes come in order, four
   // variables each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
-    ASSERT_EQ(rows[k].size(), 16u) << k;
+    ASSERT_EQ(rows[k].size(), 26u) << k;
     if ((k - 1) % 4 == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
     const char* variables[4] = {"wind_speed", "wind_direction", "temperature", "relative_humidity"};
     const char* units[4] = {"m/s", "deg", "K", "%"};
@@ -169,13 +171,17 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
       const std::string where = row[0] + " " + row[4];
       EXPECT_EQ(row[6], std::to_string(q.n_obs)) << where;
       EXPECT_EQ(row[7], std::to_string(q.n_pairs)) << where;
-      // A column per metric of the table, empty where it has no value for the variable.
-      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics)) << where;
+      // A column per metric of the table, empty where it has no value for the
+      // variable, then the intervals' columns, empty without --bootstrap.
+      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics) + 2 * std::size(kTidyIntervals))
+          << where;
       for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
         const TidyMetric& m = kTidyMetrics[k];
         expect_field(row[8 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
                      where + " " + m.name);
       }
+      for (std::size_t k = 8 + std::size(kTidyMetrics); k < row.size(); ++k)
+        EXPECT_EQ(row[k], "") << where << " " << k;
     }
   }
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
@@ -208,22 +214,77 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
                          "time", "station", "latitude", "longitude", "x_grid", "y_grid",
                          "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
                          "prd_wind_direction", "obs_temperature", "prd_temperature",
-                         "obs_relative_humidity", "prd_relative_humidity"}));
+                         "obs_relative_humidity", "prd_relative_humidity", "obs_u", "obs_v",
+                         "prd_u", "prd_v"}));
   const std::vector<std::vector<std::string>> expected = {
       {"2008-07-01T00:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "5", "2", "216.8699",
-       "180", "290", "291", "50", "55"},
+       "180", "290", "291", "50", "55", "3", "4", "0", "2"},
       // The calm has no direction; humidity unobserved.
       {"2008-07-01T00:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "0", "1.4142135", "",
-       "225", "292", "290", "", "60"},
+       "225", "292", "290", "", "60", "0", "0", "1", "1"},
       // No model hour: every prediction empty. The slot's own time.
       {"2008-07-01T02:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1.4142135", "",
-       "225", "", "285", "", "60", ""},
+       "225", "", "285", "", "60", "", "1", "1", "", ""},
       {"2008-07-02T05:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1", "2", "90", "90",
-       "288", "289.5", "70", "72"},
+       "288", "289.5", "70", "72", "-1", "0", "-2", "0"},
       {"2008-07-02T05:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "", "1", "", "270", "281",
-       "283", "40", "41"},
+       "283", "40", "41", "", "", "1", "0"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
+}
+
+TEST(PairsCsv, CalmThresholdEmptiesTheObservedDirectionOfSlowerWinds) {
+  // Observed speeds 5, 0, 1.4142135, 1 and none: below 1.5 m/s the rows of
+  // 1.41 and 1 m/s lose their observed direction, nothing else.
+  const CsvCase c;
+  const auto plain = c.pair_rows();
+  const auto calm = c.pair_rows(1.5f);
+  ASSERT_EQ(calm.size(), plain.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    std::vector<std::string> want = plain[k];
+    if (k == 3 || k == 4) {
+      EXPECT_NE(want[8], "") << k;
+      want[8] = "";
+    }
+    EXPECT_EQ(calm[k], want) << k;
+  }
+  EXPECT_EQ(c.pair_rows(1.0f), plain);  // 1 m/s is not below 1
+}
+
+TEST(StatsCsv, BootstrapIntervalsFillThePeriodRowsAlone) {
+  CsvCase c;
+  bootstrap_periods(c.run.general, c.run.stat, 100, 0.0f, c.period);
+  const auto rows = c.stats_rows();
+  const std::size_t first = 8 + std::size(kTidyMetrics);
+  ASSERT_EQ(rows[0][first], "bias_low");
+  // The period's temperature: differences 1 and -2 on day 1, 1.5 and 2 on
+  // day 2. A resample is day 1 twice (bias -0.5), both days (0.625) or day 2
+  // twice (1.75); of 100 resamples more than the 3 of each tail take each end.
+  const std::vector<std::string>& t = rows[35];
+  ASSERT_EQ(t[0] + " " + t[4], "period temperature");
+  EXPECT_EQ(t[first], "-0.5");
+  EXPECT_EQ(t[first + 1], "1.75");
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::vector<std::string>& row = rows[k];
+    const bool period_row = row[0] == "period" || row[0] == "station-period";
+    for (std::size_t i = 0; i < std::size(kTidyIntervals); ++i) {
+      const std::string& low = row[first + 2 * i];
+      const std::string& high = row[first + 2 * i + 1];
+      EXPECT_EQ(low.empty(), high.empty()) << k << " " << i;
+      if (!period_row || (row[4] == "wind_direction" && !kTidyIntervals[i].for_direction)) {
+        EXPECT_EQ(low + high, "") << k << " " << i;
+      }
+      if (low.empty()) continue;
+      EXPECT_LE(std::strtof(low.c_str(), nullptr), std::strtof(high.c_str(), nullptr)) << k;
+    }
+  }
+  // Bias has an interval where every resample has pairs: the period, BOS's
+  // speed, and the temperature of the second station, whose speed has a pair
+  // on day 1 only (a resample of day 2 twice has none).
+  for (std::size_t k : {33u, 34u, 35u, 36u, 37u, 43u})
+    EXPECT_NE(rows[k][first], "") << k << " " << rows[k][0] << " " << rows[k][4];
+  ASSERT_EQ(rows[41][0] + " " + rows[41][4], "station-period wind_speed");
+  EXPECT_EQ(rows[41][first], "");
 }
 
 TEST(TidyCsv, StoreOfOtherSizesIsRefused) {

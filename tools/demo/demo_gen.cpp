@@ -42,6 +42,17 @@ constexpr int kYear = 2008, kDay0 = 183;  // 1 July 2008
 constexpr int kItzon = -5;
 constexpr float kPi = 3.14159265f;
 
+// Days of warming by day dd of the period (0 the first): 0.8 K a day up to
+// day 35, then cooling as fast back to day 70's value of day 0, and so on,
+// so that a case of any length stays inside the physical bounds while the
+// cases of up to five weeks (the demonstration, the benchmarks) keep their values.
+int warming_days(int dd) {
+  constexpr int kTurn = 35;
+  if (dd <= kTurn) return dd;
+  const int phase = dd % (2 * kTurn);
+  return phase <= kTurn ? phase : 2 * kTurn - phase;
+}
+
 // Smooth model fields over grid index coordinates (gi, gj), local hour h of day dd.
 float wind_dir(float gi, float gj, int h) {
   return 225.0f + 40.0f * std::sin(2 * kPi * h / 24.0f) + 0.8f * gi - 0.5f * gj;
@@ -52,7 +63,7 @@ float wind_speed(float gi, float gj, int h, int k) {
 }
 float temperature(float gi, float gj, int h, int k, int dd) {
   return 295.5f + 7.0f * std::sin(2 * kPi * (h - 9) / 24.0f) - 0.06f * gj + 0.03f * gi -
-         0.7f * (k - 1) + 0.8f * dd;
+         0.7f * (k - 1) + 0.8f * float(warming_days(dd));
 }
 float humidity(float gi, float gj, int h) {
   return 62.0f - 22.0f * std::sin(2 * kPi * (h - 9) / 24.0f) + 0.3f * gj - 0.1f * gi;
@@ -516,13 +527,31 @@ int main(int argc, char** argv) {
   const char* usage =
       "usage: vz_demo <folder> [--days N] [--stations N] [--grid NX NY NZ]\n"
       "  without options: the demonstration case (2 days, 12 stations, 40 x 30 x 3 cells)\n";
+  const char* help =
+      "usage: vz_demo <folder> [--days N] [--stations N] [--grid NX NY NZ]\n"
+      "Writes an evaluation case into <folder> (made when missing, with out/ for the\n"
+      "reports): the model in both CALMET layouts (calmet_demo.dat, 2.0, and\n"
+      "calmet_demo_v21.dat, 2.1), the same observations in each format it writes, and a\n"
+      "control file for each (demo_*.inp; run VUZAduda in <folder>). The model has smooth\n"
+      "fields with a diurnal cycle; the observations are the model at the stations with\n"
+      "noise, a few missing values and calms. Lambert conformal grid of 4 km cells around\n"
+      "40 N 97 W, time zone -5, the period from 1 July 2008 0:00 local time.\n"
+      "  --days N          days of the period (1 to 150) [2]; the model files run from two\n"
+      "                    hours before it to one hour after it. Temperatures rise 0.8 K a\n"
+      "                    day for five weeks, then fall back as fast, and so on.\n"
+      "  --stations N      stations on a lattice over the inner part of the grid [12],\n"
+      "                    named DM01.. (D001.. beyond 99); the DS472 control file lists\n"
+      "                    them when there are 12 or fewer (and XOUT, off the grid), the\n"
+      "                    other control files take the whole grid\n"
+      "  --grid NX NY NZ   model cells along x and y (8 or more) and levels [40 30 3]\n"
+      "  without options: the demonstration case (2 days, 12 stations, 40 x 30 x 3 cells)\n";
   // Nothing is written under a name that starts with '-': it is an option
   // mistyped, not a folder (./-name writes there).
   std::string dir;
   for (int a = 1; a < argc; ++a) {
     std::string opt = argv[a];
     if (opt == "-h" || opt == "--help") {
-      std::fputs(usage, stdout);
+      std::fputs(help, stdout);
       return 0;
     }
     if (opt.empty() || opt[0] != '-') {
