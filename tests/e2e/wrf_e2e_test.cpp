@@ -1,11 +1,13 @@
 // The demonstration's WRF file: the statistics of the CALMET file holding the
-// same fields on the same grid; the same file cut into restart files in any
-// order, and the runs refused: overlapping files, files of two kinds, a file
+// same fields on the same grid, also side by side through combine; the same
+// file cut into restart files in any order, and the runs refused: overlapping files, files of two kinds, a file
 // that cannot be read. Each refusal names its files and writes nothing.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,38 @@ TEST_F(WrfDemo, StatisticsAreThoseOfTheCalmetFileOfTheSameFieldsWithinOneHundred
     }
   }
   EXPECT_GT(numbers, 3000);
+}
+
+TEST_F(WrfDemo, CombineComparesTheWrfAndTheCalmetRunOnTheirCommonSample) {
+  ASSERT_EQ(run_exe(VZ_EXE, "demo_tarne.inp --pairs-csv out/calmet_pairs.csv").status, 0);
+  ASSERT_EQ(run_exe(VZ_EXE, "demo_wrf.inp --pairs-csv out/wrf_pairs_tidy.csv").status, 0);
+  const vztest::ExeResult c = run_exe(
+      VZ_EXE, "combine --csv out/combined.csv calmet=out/calmet_pairs.csv wrf=out/wrf_pairs_tidy.csv");
+  ASSERT_EQ(c.status, 0) << c.err;
+  // The period rows of the common sample: the same pairs for both labels, each
+  // statistic within 0.01 of the other's (the same fields).
+  const auto rows = csv_rows("out/combined.csv");
+  ASSERT_FALSE(rows.empty());
+  const std::vector<std::string>& head = rows[0];
+  const auto column = [&](const char* name) {
+    return std::size_t(std::find(head.begin(), head.end(), name) - head.begin());
+  };
+  const std::size_t run = column("run"), scope = column("scope"), variable = column("variable"),
+                    pairs = column("n_pairs"), rmse = column("rmse"), sample = column("sample");
+  ASSERT_LT(sample, head.size());
+  std::map<std::string, std::vector<std::string>> calmet, wrf;
+  for (const auto& r : rows) {
+    if (r.size() != head.size() || r[scope] != "period" || r[sample] != "common") continue;
+    (r[run] == "calmet" ? calmet : wrf)[r[variable]] = r;
+  }
+  ASSERT_EQ(calmet.size(), 4u);
+  ASSERT_EQ(wrf.size(), 4u);
+  for (const auto& [name, r] : calmet) {
+    EXPECT_EQ(r[pairs], wrf[name][pairs]) << name;
+    if (!r[rmse].empty()) {
+      EXPECT_NEAR(std::stod(r[rmse]), std::stod(wrf[name][rmse]), 0.01) << name;
+    }
+  }
 }
 
 TEST_F(WrfDemo, RestartFilesInAnyOrderGiveTheReportsOfTheWholeFile) {
