@@ -1,7 +1,8 @@
 // The demonstration's WRF file: the statistics of the CALMET file holding the
 // same fields on the same grid, also side by side through combine; the same
-// file cut into restart files in any order, and the runs refused: overlapping files, files of two kinds, a file
-// that cannot be read. Each refusal names its files and writes nothing.
+// file cut into restart files in any order; and the runs refused: overlapping
+// files, files of two kinds, a file that cannot be read. Each refusal names
+// its files and writes nothing.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
