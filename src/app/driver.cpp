@@ -182,7 +182,9 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     const std::unique_ptr<ModelSource> model = open_model_source(path);
     if (!model) fail_io(path, "cannot open CALMET file", errno);
     check_distinct(setup, path, false, "CALMET file");
-    run.con.write({"Opened CALMET file:", int32_t{20}, field});
+    // A WRF file is named as what it is; a CALMET file's line stays as it was.
+    const std::string opened = "Opened " + std::string(model->format()) + " file:";
+    run.con.write({opened, int32_t{20}, field});
     if (first) {
       first = false;
       first_model_file(run, setup, *model);
