@@ -77,17 +77,13 @@ enum Checked : unsigned {
 const char* const kWhat = "ISD observation file";
 const char* const kLiteWhat = "ISD-Lite observation file";
 
-// What a record leaves: the row (with the values its quality codes left out).
-struct IsdLine {
-  RowLine row;
-};
-
 // An ISD quality code: 2, 3, 6 and 7 mark a value that failed a check.
 bool failed_quality(char c) { return c == '2' || c == '3' || c == '6' || c == '7'; }
 bool quality_code(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z'); }
 
 struct IsdParser {
-  using Result = IsdLine;
+  using Result = RowLine;
+  std::shared_ptr<const std::vector<std::string>> columns;  // the fields' names, for messages
   RowRules rules;
 
   // The text of field f; false with the row unread when the record ends before it.
@@ -126,35 +122,35 @@ struct IsdParser {
   }
   // A value in tenths, missing at the missing mark, left out by a failed quality code.
   static bool tenths(std::string_view line, Field f, Field qf, int32_t missing_mark, RowLine& r,
-                     IsdLine& l, unsigned checked, float& out) {
+                     RowLine& l, unsigned checked, float& out) {
     int32_t raw = 0;
     char q = '9';
     if (!number(line, f, r, raw) || !quality(line, qf, r, q)) return false;
     out = kMissing;
     if (raw == missing_mark) return true;
     if (failed_quality(q)) {
-      l.row.left_out |= uint8_t(1u << checked);
+      l.left_out |= uint8_t(1u << checked);
       return true;
     }
     out = float(raw) / 10.0f;
     return true;
   }
 
-  bool read(std::string_view line, IsdLine& l);
-  bool read_fields(std::string_view line, IsdLine& l);
+  bool read(std::string_view line, RowLine& l);
+  bool read_fields(std::string_view line, RowLine& l);
 };
 
-bool IsdParser::read(std::string_view line, IsdLine& l) {
+bool IsdParser::read(std::string_view line, RowLine& l) {
   if (trimmed(line).empty()) return true;  // skipped
   if (read_fields(line, l)) {
-    l.row.kind = RowLine::Kind::report;
-    rules.derive(l.row);
+    l.kind = RowLine::Kind::report;
+    rules.derive(l);
   }
   return true;
 }
 
-bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
-  RowLine& r = l.row;
+bool IsdParser::read_fields(std::string_view line, RowLine& l) {
+  RowLine& r = l;
   std::string_view usaf, wban, type;
   if (!text(line, kUsaf, r, usaf) || !text(line, kWban, r, wban)) return false;
   char id[12];
@@ -195,13 +191,13 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
   code = code_text[0];
   if (direction != 999) {
     if (failed_quality(direction_q))
-      l.row.left_out |= uint8_t(1u << kCheckedDirection);
+      l.left_out |= uint8_t(1u << kCheckedDirection);
     else
       out.direction = float(direction);
   }
   if (!tenths(line, kSpeed, kSpeedQuality, 9999, r, l, kCheckedSpeed, out.speed)) return false;
   // A calm is stored as a speed of 0; a variable direction leaves the wind missing.
-  if (code == 'C' && !(l.row.left_out & (1u << kCheckedSpeed))) out.speed = 0.0f;
+  if (code == 'C' && !(l.left_out & (1u << kCheckedSpeed))) out.speed = 0.0f;
   if (code == 'V') out.direction = kMissing;
 
   float tc = kMissing, td = kMissing;
@@ -211,40 +207,6 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
   if (tc != kMissing) out.kelvin = temperature_k(tc, 1);
   out.humidity = humidity_or_dewpoint(kMissing, tc, td);
   return true;
-}
-
-// Reads files without a header line, their rows from line 1, through one
-// pipeline and the parser given (the loop of ingest_row_files reads a header
-// line of each file first); each file's warnings at its end.
-template <class Parser>
-void read_headerless(RowCollector& collector, Warnings& warnings,
-                     const std::vector<TextFile*>& files,
-                     const std::vector<std::string>& fields, Parser parser) {
-  if (files.empty()) return;
-  std::size_t file = 0;
-  collector.begin_file(files[0]->name());
-  bool any = false;  // a line at all
-  PipelineShape shape;
-  shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
-  LinePipeline<Parser> pipeline(files, shape, std::move(parser));
-  while (const auto* batch = pipeline.take()) {
-    if (batch->end_of_file) {
-      TextFile* f = files[file];
-      if (batch->failed) fail_io(f->name(), "read observation line");
-      collector.end_file(warnings, !any);
-      f->close();
-      if (++file < files.size()) collector.begin_file(files[file]->name());
-      any = false;
-      continue;
-    }
-    for (const auto& part : batch->parts()) {
-      long number = part.first_line;
-      for (const IsdLine& l : part.lines) {
-        collector.take(l.row, number++, fields);
-        any = true;
-      }
-    }
-  }
 }
 
 // ISD-Lite: blank-separated whole numbers; the fields read, in their order.
@@ -273,16 +235,17 @@ struct Position {
 
 // How the lines of one ISD-Lite file read: its station is the file's.
 struct LiteParser {
-  using Result = IsdLine;
+  using Result = RowLine;
+  std::shared_ptr<const std::vector<std::string>> columns;  // the fields' names, for messages
   RowRules rules;
   std::string id;  // USAF-WBAN
   Position at;
 
-  bool read(std::string_view line, IsdLine& l);
+  bool read(std::string_view line, RowLine& l);
 };
 
-bool LiteParser::read(std::string_view line, IsdLine& l) {
-  RowLine& r = l.row;
+bool LiteParser::read(std::string_view line, RowLine& l) {
+  RowLine& r = l;
   int32_t v[kLiteFieldCount];
   std::size_t p = 0;
   for (int k = 0; k < kLiteFieldCount; ++k) {
@@ -387,32 +350,39 @@ std::string station_of(const std::string& path) {
 void readisd(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files) {
   const NameIndex requested = requested_names(general, sites);
-  std::vector<std::string> fields;
-  for (const Span& s : kSpans) fields.emplace_back(s.name);
-  RowCollector collector(general, kWhat);
-  read_headerless(collector, warnings, files, fields,
-                  IsdParser{row_rules(general, domain, requested)});
-  collector.finish(con, warnings, general, sites, stat);
+  auto fields = std::make_shared<std::vector<std::string>>();
+  for (const Span& s : kSpans) fields->emplace_back(s.name);
+  // One parser for every file: line 1 is a record like the others.
+  ingest_row_files(con, warnings, general, sites, stat, files, kWhat, false,
+                   IsdParser{fields, row_rules(general, domain, requested)},
+                   [](TextFile&, std::string_view, IsdParser&) {});
 }
 
 void readisdlite(Console& con, Warnings& warnings, General& general, const Domain& domain,
                  SiteFields& sites, StatFields& stat, TextFile& station_list,
                  const std::vector<TextFile*>& files) {
   const std::unordered_map<std::string, Position> positions = read_station_list(station_list);
-  const NameIndex requested = requested_names(general, sites);
-  const std::vector<std::string> fields(kLiteNames, kLiteNames + kLiteFieldCount);
-  RowCollector collector(general, kLiteWhat);
-  // A file is one station: each is read with a parser of its own.
+  // A file is one station, known from its name before any is read.
+  std::vector<std::pair<std::string, Position>> stations;
   for (TextFile* f : files) {
     const std::string id = station_of(f->name());
     const auto found = positions.find(id);
     if (found == positions.end())
       refuse("the " + std::string(kLiteWhat) + " " + f->name() + ": its station " + id +
              " has no position in the station list " + station_list.name());
-    read_headerless(collector, warnings, {f}, fields,
-                    LiteParser{row_rules(general, domain, requested), id, found->second});
+    stations.emplace_back(id, found->second);
   }
-  collector.finish(con, warnings, general, sites, stat);
+  const NameIndex requested = requested_names(general, sites);
+  const auto fields =
+      std::make_shared<const std::vector<std::string>>(kLiteNames, kLiteNames + kLiteFieldCount);
+  std::size_t next = 0;  // the file whose line 1 comes next
+  ingest_row_files(con, warnings, general, sites, stat, files, kLiteWhat, false,
+                   LiteParser{fields, row_rules(general, domain, requested), {}, {0, 0}},
+                   [&](TextFile& f, std::string_view, LiteParser& parser) {
+                     while (files[next] != &f) ++next;
+                     parser.id = stations[next].first;
+                     parser.at = stations[next].second;
+                   });
 }
 
 }  // namespace vz

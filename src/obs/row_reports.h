@@ -9,9 +9,9 @@
 // the positions, so the files are scanned for stations before the store is
 // made: the values the scan chooses are kept by station-hour and stored after it.
 //
-// A format gives a parser for the line pipeline whose Result is RowLine and
-// which fills it with read_row's help, and a maker that reads a file's header
-// line (line 1) and returns the parser for the rows after it.
+// A format gives a parser for the line pipeline whose Result is RowLine,
+// with the names of its fields for messages (columns), and what sets it at
+// each file's line 1 (from the file's header line, or the file's station).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "core/failure.h"
 #include "core/line_pipeline.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "core/warnings.h"
@@ -182,40 +183,59 @@ class RowCollector {
   std::vector<Note> notes_;
 };
 
-// Reads each file in turn: its header line through make_parser (which
-// refuses a header it cannot take), then its rows through the line pipeline;
-// then stores what was kept. what: "CSV observation file".
-template <class MakeParser>
-void ingest_row_files(Console& con, Warnings& warnings, General& general, const Domain& domain,
-                      SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files,
-                      std::string_view what, MakeParser make_parser) {
-  const NameIndex requested = requested_names(general, sites);
+// Reads the files through one line pipeline (two reading stages, the files
+// in turn, with threads enough): at each file's line 1 the pipeline waits
+// while on_first_line(file, line 1, header) sets the parser for the file's
+// rows (header false: the file has no header line and line 1 is a row, which
+// the parser set is given here); then stores what was kept. A format refuses
+// there a header (or a file) it cannot take. what: "CSV observation file".
+template <class Parser, class OnFirstLine>
+void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFields& sites,
+                      StatFields& stat, const std::vector<TextFile*>& files, std::string_view what,
+                      bool header, Parser initial, OnFirstLine on_first_line) {
   RowCollector collector(general, what);
-  for (TextFile* f : files) {
-    collector.begin_file(f->name());
-    std::string_view header;
-    const TextFile::Status st = f->next(header);
-    if (st == TextFile::Status::error) fail_io(f->name(), "read the header line");
-    if (st == TextFile::Status::eof) {
-      collector.end_file(warnings, true);
+  if (files.empty()) return collector.finish(con, warnings, general, sites, stat);
+  PipelineShape shape;
+  shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
+  shape.first_line_in_turn = true;
+  LinePipeline<Parser> pipeline(files, shape, std::move(initial));
+  std::shared_ptr<const std::vector<std::string>> columns;
+  std::size_t file = files.size();  // the file being taken
+  bool first_seen = false;          // its line 1
+  while (const auto* batch = pipeline.take()) {
+    if (batch->file != file) {
+      file = batch->file;
+      first_seen = false;
+      collector.begin_file(files[file]->name());
+    }
+    if (batch->end_of_file) {
+      TextFile* f = files[file];
+      if (batch->failed)
+        fail_io(f->name(), header && !first_seen ? "read the header line" : "read observation line");
+      collector.end_file(warnings, !first_seen);
       f->close();
       continue;
     }
-    auto parser = make_parser(*f, header, row_rules(general, domain, requested));
-    const std::shared_ptr<const std::vector<std::string>> columns = parser.columns;
-    LinePipeline<decltype(parser)> pipeline({f}, PipelineShape{}, std::move(parser));
-    while (const auto* batch = pipeline.take()) {
-      if (batch->end_of_file) {
-        if (batch->failed) fail_io(f->name(), "read observation line");
-        break;
-      }
-      for (const auto& part : batch->parts()) {
-        long number = part.first_line;
-        for (const RowLine& r : part.lines) collector.take(r, number++, *columns);
-      }
+    const auto parts = batch->parts();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const auto& part = parts[k];
+      // The line read in turn (a file's line 1) is the batch's last.
+      const std::size_t taken = batch->paused && k + 1 == parts.size() ? part.lines.size() - 1
+                                                                       : part.lines.size();
+      long number = part.first_line;
+      for (std::size_t i = 0; i < taken; ++i) collector.take(part.lines[i], number++, *columns);
     }
-    collector.end_file(warnings, false);
-    f->close();
+    if (!batch->paused) continue;
+    first_seen = true;
+    Parser& parser = pipeline.parser();
+    on_first_line(*files[file], parts.back().stop_line, parser);
+    columns = parser.columns;
+    if (!header) {
+      RowLine r;
+      parser.read(parts.back().stop_line, r);
+      collector.take(r, 1, *columns);
+    }
+    pipeline.go_on();
   }
   collector.finish(con, warnings, general, sites, stat);
 }
