@@ -72,7 +72,13 @@ enum Checked : unsigned {
   kCheckedDirection = 1,
   kCheckedTemperature = 2,
   kCheckedDewPoint = 3,
+  kCheckedStationPressure = 5,
 };
+
+// The names of the MA1 group's fields for messages, after the mandatory part's.
+const char* const kMa1Names[5] = {
+    "MA1 group (after ADD)", "MA1 altimeter setting", "MA1 altimeter setting quality",
+    "MA1 station pressure", "MA1 station pressure quality"};
 
 const char* const kWhat = "ISD observation file";
 const char* const kLiteWhat = "ISD-Lite observation file";
@@ -80,6 +86,52 @@ const char* const kLiteWhat = "ISD-Lite observation file";
 // An ISD quality code: 2, 3, 6 and 7 mark a value that failed a check.
 bool failed_quality(char c) { return c == '2' || c == '3' || c == '6' || c == '7'; }
 bool quality_code(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+IsdMa1 read_isd_ma1(std::string_view line) {
+  IsdMa1 m;
+  if (line.size() <= 105) return m;
+  std::string_view add = line.substr(105);
+  if (add.substr(0, 3) != "ADD") return m;
+  add.remove_prefix(3);
+  // The additional data end where the remarks, the element quality data or
+  // the original values begin; the groups before carry their tags.
+  for (const std::string_view section : {"REM", "EQD", "QNN"}) {
+    const std::size_t at = add.find(section);
+    if (at != std::string_view::npos) add = add.substr(0, at);
+  }
+  const std::size_t at = add.find("MA1");
+  if (at == std::string_view::npos) return m;
+  const std::string_view g = add.substr(at + 3);
+  const auto malformed = [&](int field, const char* why) {
+    m.read = IsdMa1::Read::malformed;
+    m.field = field;
+    m.why = why;
+    return m;
+  };
+  if (g.size() < 12) return malformed(0, "the group ends before its 12 characters");
+  int32_t raw[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const std::string_view digits = g.substr(std::size_t(6 * k), 5);
+    for (char c : digits) {
+      if (!is_digit(c)) return malformed(1 + 2 * k, "not a number");
+      raw[k] = raw[k] * 10 + (c - '0');
+    }
+    if (!quality_code(g[std::size_t(6 * k + 5)])) return malformed(2 + 2 * k, "not a quality code");
+  }
+  m.read = IsdMa1::Read::ok;
+  if (raw[0] != 99999 && !failed_quality(g[5])) m.altimeter_hpa = float(raw[0]) / 10.0f;
+  if (raw[1] != 99999) {
+    if (failed_quality(g[11]))
+      m.station_failed = true;
+    else
+      m.station_hpa = float(raw[1]) / 10.0f;
+  }
+  return m;
+}
+
+namespace {
 
 struct IsdParser {
   using Result = RowLine;
@@ -206,6 +258,11 @@ bool IsdParser::read_fields(std::string_view line, RowLine& l) {
     return false;
   if (tc != kMissing) out.kelvin = temperature_k(tc, 1);
   out.humidity = humidity_or_dewpoint(kMissing, tc, td);
+
+  const IsdMa1 ma1 = read_isd_ma1(line);
+  if (ma1.read == IsdMa1::Read::malformed) return unread_field(r, kFieldCount + ma1.field, ma1.why);
+  l.station_hpa = ma1.station_hpa;
+  if (ma1.station_failed) l.left_out |= uint8_t(1u << kCheckedStationPressure);
   return true;
 }
 
@@ -352,6 +409,7 @@ void readisd(Console& con, Warnings& warnings, General& general, const Domain& d
   const NameIndex requested = requested_names(general, sites);
   auto fields = std::make_shared<std::vector<std::string>>();
   for (const Span& s : kSpans) fields->emplace_back(s.name);
+  for (const char* name : kMa1Names) fields->emplace_back(name);
   // One parser for every file: line 1 is a record like the others.
   ingest_row_files(con, warnings, general, sites, stat, files, kWhat, false,
                    IsdParser{fields, row_rules(general, domain, requested)},

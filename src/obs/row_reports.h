@@ -54,6 +54,10 @@ struct RowLine {
   int32_t minutes = 0;          // UTC minutes from the day's midnight (any sign once an offset is applied)
   float lat = 0, lon = 0;       // degrees north and east
   RowValues values;
+  // ISD: the station pressure of the MA1 group in hPa; kMissing without the
+  // group, at its missing mark or with a failed quality code. No statistic
+  // uses it yet; the store keeps nothing of it.
+  float station_hpa = kMissing;
   // report: derived.
   bool inside = false;          // filed under an hour of the period
   bool in_use = false;          // and kept by the station list or the box
