@@ -97,7 +97,12 @@ class PipelineReading {
 // when the line must be read in turn: nothing after it is parsed until the
 // taker has seen it and called go_on(). A file's line 1 read in turn by the
 // shape (first_line_in_turn) is not given to read: its Result stays as
-// constructed, the line is the part's stop_line.
+// constructed, the line is the part's stop_line. A parser that reads each
+// file by its place among the files has
+//   void begin_file(std::size_t file);
+// called on its copy before the copy reads that file's lines (it reads there
+// only what nothing writes meanwhile): no wait at each file, as a parser
+// changed by the taker needs.
 template <class Parser>
 class LinePipeline final : public LineSource {
  public:
@@ -317,6 +322,7 @@ class LinePipeline final : public LineSource {
       part.end = t.size();
       part.stopped = false;
       Parser p = parser_;
+      for_file(p, b.file);
       part.lines.emplace_back();
       b.nparts_ = 1;
       if (!p.read(t, part.lines.back())) {
@@ -338,7 +344,8 @@ class LinePipeline final : public LineSource {
     }
     if (b.parts_.size() < nparts) b.parts_.resize(nparts);
     parallel_for(nparts, 1, [&](std::size_t first, std::size_t end) {
-      for (std::size_t k = first; k < end; ++k) parse_part(t, starts_[k], starts_[k + 1], b.parts_[k]);
+      for (std::size_t k = first; k < end; ++k)
+        parse_part(t, starts_[k], starts_[k + 1], b.file, b.parts_[k]);
     });
     // Numbered in file order; a part that stopped at a line read in turn is
     // the last: what follows it is parsed once the taker has gone on.
@@ -355,10 +362,16 @@ class LinePipeline final : public LineSource {
     }
   }
 
-  void parse_part(std::string_view t, std::size_t from, std::size_t to, Part& part) const {
+  static void for_file(Parser& p, std::size_t file) {
+    if constexpr (requires { p.begin_file(file); }) p.begin_file(file);
+  }
+
+  void parse_part(std::string_view t, std::size_t from, std::size_t to, std::size_t file,
+                  Part& part) const {
     part.lines.clear();
     part.stopped = false;
     Parser p = parser_;
+    for_file(p, file);
     for (std::size_t at = from; at < to;) {
       const std::size_t nl = t.find('\n', at);
       std::size_t len = nl - at;

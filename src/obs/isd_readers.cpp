@@ -291,13 +291,25 @@ struct Position {
 };
 
 // How the lines of one ISD-Lite file read: its station is the file's.
+// Each file's station, by the file's place among the files.
+struct LiteStation {
+  std::string id;  // USAF-WBAN
+  Position at;
+};
+
+// How the lines of the ISD-Lite files read: each file's station is its own.
 struct LiteParser {
   using Result = RowLine;
   std::shared_ptr<const std::vector<std::string>> columns;  // the fields' names, for messages
   RowRules rules;
-  std::string id;  // USAF-WBAN
-  Position at;
+  const std::vector<LiteStation>* stations;  // made before the reading, then only read
+  std::string_view id;                       // the station of the file being read
+  Position at{0, 0};
 
+  void begin_file(std::size_t file) {
+    id = (*stations)[file].id;
+    at = (*stations)[file].at;
+  }
   bool read(std::string_view line, RowLine& l);
 };
 
@@ -421,26 +433,21 @@ void readisdlite(Console& con, Warnings& warnings, General& general, const Domai
                  const std::vector<TextFile*>& files) {
   const std::unordered_map<std::string, Position> positions = read_station_list(station_list);
   // A file is one station, known from its name before any is read.
-  std::vector<std::pair<std::string, Position>> stations;
+  std::vector<LiteStation> stations;
   for (TextFile* f : files) {
     const std::string id = station_of(f->name());
     const auto found = positions.find(id);
     if (found == positions.end())
       refuse("the " + std::string(kLiteWhat) + " " + f->name() + ": its station " + id +
              " has no position in the station list " + station_list.name());
-    stations.emplace_back(id, found->second);
+    stations.push_back({id, found->second});
   }
   const NameIndex requested = requested_names(general, sites);
   const auto fields =
       std::make_shared<const std::vector<std::string>>(kLiteNames, kLiteNames + kLiteFieldCount);
-  std::size_t next = 0;  // the file whose line 1 comes next
   ingest_row_files(con, warnings, general, sites, stat, files, kLiteWhat, false,
-                   LiteParser{fields, row_rules(general, domain, requested), {}, {0, 0}},
-                   [&](TextFile& f, std::string_view, LiteParser& parser) {
-                     while (files[next] != &f) ++next;
-                     parser.id = stations[next].first;
-                     parser.at = stations[next].second;
-                   });
+                   LiteParser{fields, row_rules(general, domain, requested), &stations},
+                   [](TextFile&, std::string_view, LiteParser&) {});
 }
 
 }  // namespace vz

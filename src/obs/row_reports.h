@@ -188,24 +188,26 @@ class RowCollector {
 };
 
 // Reads the files through one line pipeline (two reading stages, the files
-// in turn, with threads enough): at each file's line 1 the pipeline waits
-// while on_first_line(file, line 1, header) sets the parser for the file's
-// rows (header false: the file has no header line and line 1 is a row, which
-// the parser set is given here); then stores what was kept. A format refuses
-// there a header (or a file) it cannot take. what: "CSV observation file".
-template <class Parser, class OnFirstLine>
+// in turn, with threads enough), then stores what was kept. With headers,
+// the pipeline waits at each file's line 1 while on_header(file, line 1,
+// parser) sets the parser for that file's rows (refusing a header it cannot
+// take); without, line 1 is a row like the others (a parser that differs by
+// file knows it by begin_file, core/line_pipeline.h). what: "CSV observation
+// file".
+template <class Parser, class OnHeader>
 void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFields& sites,
                       StatFields& stat, const std::vector<TextFile*>& files, std::string_view what,
-                      bool header, Parser initial, OnFirstLine on_first_line) {
+                      bool headers, Parser initial, OnHeader on_header) {
   RowCollector collector(general, what);
   if (files.empty()) return collector.finish(con, warnings, general, sites, stat);
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
-  shape.first_line_in_turn = true;
+  shape.first_line_in_turn = headers;
+  shape.part_size = 8 * 1024;
+  std::shared_ptr<const std::vector<std::string>> columns = initial.columns;
   LinePipeline<Parser> pipeline(files, shape, std::move(initial));
-  std::shared_ptr<const std::vector<std::string>> columns;
   std::size_t file = files.size();  // the file being taken
-  bool first_seen = false;          // its line 1
+  bool first_seen = false;          // a line of it
   while (const auto* batch = pipeline.take()) {
     if (batch->file != file) {
       file = batch->file;
@@ -215,11 +217,12 @@ void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFi
     if (batch->end_of_file) {
       TextFile* f = files[file];
       if (batch->failed)
-        fail_io(f->name(), header && !first_seen ? "read the header line" : "read observation line");
+        fail_io(f->name(), headers && !first_seen ? "read the header line" : "read observation line");
       collector.end_file(warnings, !first_seen);
       f->close();
       continue;
     }
+    first_seen = true;
     const auto parts = batch->parts();
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const auto& part = parts[k];
@@ -230,15 +233,9 @@ void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFi
       for (std::size_t i = 0; i < taken; ++i) collector.take(part.lines[i], number++, *columns);
     }
     if (!batch->paused) continue;
-    first_seen = true;
     Parser& parser = pipeline.parser();
-    on_first_line(*files[file], parts.back().stop_line, parser);
+    on_header(*files[file], parts.back().stop_line, parser);
     columns = parser.columns;
-    if (!header) {
-      RowLine r;
-      parser.read(parts.back().stop_line, r);
-      collector.take(r, 1, *columns);
-    }
     pipeline.go_on();
   }
   collector.finish(con, warnings, general, sites, stat);
