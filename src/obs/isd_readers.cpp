@@ -96,14 +96,25 @@ IsdMa1 read_isd_ma1(std::string_view line) {
   if (add.substr(0, 3) != "ADD") return m;
   add.remove_prefix(3);
   // The additional data end where the remarks, the element quality data or
-  // the original values begin; the groups before carry their tags.
-  for (const std::string_view section : {"REM", "EQD", "QNN"}) {
-    const std::size_t at = add.find(section);
-    if (at != std::string_view::npos) add = add.substr(0, at);
+  // the original values begin (an MA1 after them is not the group). One
+  // pass over the text: every record is searched.
+  const auto section_at = [](std::string_view t, std::size_t k) {
+    return (t[k] == 'R' && t[k + 1] == 'E' && t[k + 2] == 'M') ||
+           (t[k] == 'E' && t[k + 1] == 'Q' && t[k + 2] == 'D') ||
+           (t[k] == 'Q' && t[k + 1] == 'N' && t[k + 2] == 'N');
+  };
+  std::size_t at = 0;
+  for (;; ++at) {
+    if (at + 3 > add.size() || section_at(add, at)) return m;
+    if (add[at] == 'M' && add[at + 1] == 'A' && add[at + 2] == '1') break;
   }
-  const std::size_t at = add.find("MA1");
-  if (at == std::string_view::npos) return m;
-  const std::string_view g = add.substr(at + 3);
+  std::string_view g = add.substr(at + 3);
+  // The group's 12 characters, not what a section after it holds.
+  for (std::size_t k = 0; k + 3 <= std::min<std::size_t>(g.size(), 12); ++k)
+    if (section_at(g, k)) {
+      g = g.substr(0, k);
+      break;
+    }
   const auto malformed = [&](int field, const char* why) {
     m.read = IsdMa1::Read::malformed;
     m.field = field;

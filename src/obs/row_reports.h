@@ -203,7 +203,6 @@ void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFi
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
   shape.first_line_in_turn = headers;
-  shape.part_size = 8 * 1024;
   std::shared_ptr<const std::vector<std::string>> columns = initial.columns;
   LinePipeline<Parser> pipeline(files, shape, std::move(initial));
   std::size_t file = files.size();  // the file being taken
