@@ -10,8 +10,8 @@
 // made: the values the scan chooses are kept by station-hour and stored after it.
 //
 // A format gives a parser for the line pipeline whose Result is RowLine,
-// with the names of its fields for messages (columns), and what sets it at
-// each file's line 1 (from the file's header line, or the file's station).
+// with the names of its fields for messages (columns), and, for a format
+// with a header line, what sets the parser from each file's header.
 #include <cstdint>
 #include <memory>
 #include <string>
