@@ -85,8 +85,15 @@ struct RowRules {
   GridPlacement place;
   WindTurn wind;
   LocalClock clock;
+  // The position placed last (each copy its own): a station's rows follow
+  // each other in an ISD or ISD-Lite file, and the projection is a good part
+  // of a row's cost. Compared by their bits.
+  uint32_t last_lat = 0, last_lon = 0;
+  bool placed = false;
+  GridPos last_pos{0, 0};
 
   void derive(RowLine& r);
+  GridPos position(float lat, float lon);
 };
 
 // The rules for a run.
