@@ -76,7 +76,7 @@ void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view li
   run.con.write({message, field});
 }
 
-// A DS472 report file is checked here, as an input opened now would be, and
+// A DS472 report file (or a row format's file) is checked here, as an input opened now would be, and
 // left unopened: its reader opens it when it gets to it, since a run may name
 // more report files than may be open at once. A pipe is not opened here at
 // all: opened and closed, it would lose its writer before it is read.
@@ -171,8 +171,8 @@ void open_row_files(Run& run, ControlSetup& setup) {
   const std::string role = kind + " observation file";
   for (int32_t k = 1; k <= n; ++k) {
     auto tf = std::make_unique<TextFile>();
-    open_input(run, setup, *tf, f.require("a " + role + " line"), message.c_str(), role.c_str(),
-               Passes::one);
+    name_report_file(run, setup, *tf, f.require("a " + role + " line"), message.c_str(),
+                     role.c_str());
     setup.row_files.push_back(std::move(tf));
   }
 }

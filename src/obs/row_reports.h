@@ -210,6 +210,8 @@ void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFi
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
   shape.first_line_in_turn = headers;
+  // A run may name more files than may be open at once (ISD-Lite: one per station).
+  shape.open_when_reached = true;
   std::shared_ptr<const std::vector<std::string>> columns = initial.columns;
   LinePipeline<Parser> pipeline(files, shape, std::move(initial));
   std::size_t file = files.size();  // the file being taken
