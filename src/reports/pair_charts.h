@@ -1,0 +1,83 @@
+#pragma once
+// The summary page's charts drawn from the paired values themselves rather
+// than from pooled statistics: the wind roses, the scatter of predicted
+// against observed, the Taylor diagram of the variables; and the rules the
+// page's other charts follow for long periods and for points off the frame.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reports/tidy_groups.h"
+#include "stats/pool_stats.h"
+#include "stats/store.h"
+
+namespace vz {
+
+// ---- series of long periods ----
+// Beyond this many days an hourly series is a solid band: the page draws the
+// daily means instead.
+inline constexpr int kHourlySeriesDaysAtMost = 62;
+// Whether the period's series are drawn as daily means.
+constexpr bool daily_series(int days) { return days > kHourlySeriesDaysAtMost; }
+
+// ---- the soccer plot's reach ----
+// Half the width (bias) and the height (gross error) a soccer plot shows:
+// a quarter beyond the widest benchmark box, and further out to hold every
+// point with a margin.
+struct SoccerReach {
+  float bias, error;
+};
+// `bias_limit`, `error_limit`: the widest box; `points` the (bias, gross
+// error) of every point drawn (those without values left out by the caller).
+SoccerReach soccer_reach(float bias_limit, float error_limit,
+                         const std::vector<std::array<float, 2>>& points);
+
+// ---- the paired values of one variable ----
+struct VariablePairs {
+  std::vector<float> obs, prd;  // every station-hour with both values
+};
+// Wind speed from the u and v pairs (uv2spdr), a scalar variable from the
+// paired arrays named by its pairs CSV columns obs_<name>, prd_<name>; none
+// for the wind direction (its chart is the wind rose).
+VariablePairs variable_pairs(const StatFields& st, const TidyVariable& v);
+
+// ---- wind roses ----
+inline constexpr int kRoseSectors = 16;
+// The speed classes' lower limits, m/s; below the first is calm, which has no
+// direction. The last class is open upwards.
+inline constexpr float kRoseClassFrom[] = {0.5f, 2.0f, 4.0f, 6.0f, 8.0f};
+inline constexpr int kRoseClasses = int(std::size(kRoseClassFrom));
+
+struct WindRose {
+  // counts[sector][class]: sector 0 is centred on north (winds from
+  // 348.75 up to 11.25 degrees), then clockwise by 22.5 degrees.
+  std::array<std::array<int64_t, kRoseClasses>, kRoseSectors> counts{};
+  int64_t calms = 0;  // speeds below the first class
+  int64_t total = 0;  // every wind counted, calms included
+};
+// The sector of a direction the wind comes from, degrees clockwise from north.
+int rose_sector(float direction);
+// The class of a speed at or above the calm limit.
+int rose_class(float speed);
+// The rose of the winds (u, v) that have both components; a missing value
+// (-999) leaves the wind out.
+WindRose wind_rose(const std::vector<float>& u, const std::vector<float>& v);
+
+// The observed and the predicted winds of every station-hour with both, as
+// two roses side by side on one scale (percent of the winds).
+void wind_roses_svg(std::string& out, const WindRose& observed, const WindRose& predicted);
+
+// ---- scatter of predicted against observed ----
+// Up to this many pairs a scatter draws every pair; beyond it, a density grid.
+inline constexpr std::size_t kScatterPointsAtMost = 4000;
+inline constexpr int kDensityCells = 40;
+void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& pairs);
+
+// ---- Taylor diagram ----
+// One mark per variable that has pairs with spread (the wind speed, not the
+// direction); standard deviations and correlation in double.
+void variables_taylor_svg(std::string& out, const StatFields& st);
+
+}  // namespace vz
