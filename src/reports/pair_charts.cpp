@@ -122,7 +122,7 @@ double sector_share(const WindRose& r, int sector) {
 void rose_svg_part(std::string& out, float cx, float cy, float radius, double reach,
                    const WindRose& r, const char* title) {
   const double pi = std::acos(-1.0);
-  text(out, cx, cy - radius - 12, title, "middle", "axis");
+  text(out, cx, cy - radius - 16, title, "middle", "axis");
   // Rings of equal percent, labelled on the north-east diagonal.
   const Ticks rings = nice_ticks(0.0f, float(reach), 3);
   for (float p : rings.at) {
@@ -200,15 +200,15 @@ void rose_svg_part(std::string& out, float cx, float cy, float radius, double re
 }  // namespace
 
 void wind_roses_svg(std::string& out, const WindRose& observed, const WindRose& predicted) {
-  constexpr float kWidth = 640, kHeight = 340, kRadius = 120;
+  constexpr float kWidth = 640, kHeight = 372, kRadius = 120;
   double reach = 1.0;
   for (const WindRose* r : {&observed, &predicted})
     for (int s = 0; s < kRoseSectors; ++s) reach = std::max(reach, sector_share(*r, s));
   reach *= 1.05;
   open_svg(out, kWidth, kHeight, "Wind roses of the observed and the predicted winds");
   text(out, 8, 14, "Wind roses of the observed and the predicted winds, every paired hour", "start", "title");
-  rose_svg_part(out, 160, 180, kRadius, reach, observed, "observed");
-  rose_svg_part(out, 480, 180, kRadius, reach, predicted, "predicted");
+  rose_svg_part(out, 160, 186, kRadius, reach, observed, "observed");
+  rose_svg_part(out, 480, 186, kRadius, reach, predicted, "predicted");
   float x = 40;
   for (int c = 0; c < kRoseClasses; ++c) {
     std::string name;
@@ -242,7 +242,7 @@ void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& p
   Frame f{54, 30, kSize - 70, kSize - 78, lo, hi, lo, hi};
   const std::string title = std::string(v.title) + " (" + v.unit + ")";
   open_svg(out, kSize, kSize, title + ": predicted against observed");
-  text(out, 8, 14, title + ": predicted against observed", "start", "title");
+  text(out, 8, 14, title, "start", "title");
   const Ticks t = nice_ticks(lo, hi, 4);
   y_ticks(out, f, t, true);
   x_ticks(out, f, t);

@@ -48,7 +48,7 @@ svg text { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; fill: #222;
 svg .title { font-size: 13px; font-weight: 600; }
 svg .tick, svg .label { font-size: 10px; fill: #444; }
 svg .axis, svg .legend { font-size: 11px; }
-.row { display: flex; flex-wrap: wrap; gap: 1em; }
+.row { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
 .row > svg { flex: 0 1 auto; min-width: 0; }
 @media (max-width: 600px) {
   body { font-size: 13px; padding: 0 0.5em; margin: 0.8em auto; }
@@ -59,13 +59,12 @@ svg .axis, svg .legend { font-size: 11px; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 9pt; }
   h2 { break-after: avoid; }
-  svg { break-inside: avoid; width: 100%; max-width: 100%; height: auto; }
-  .row > svg { width: 48%; }
+  svg { break-inside: avoid; max-width: 100%; height: auto; }
   tr { break-inside: avoid; }
   .scroll { overflow: visible; }
   table { width: 100%; font-size: 7pt; }
   table.wide { font-size: 5.5pt; }
-  th, td { padding: 1px 2px; overflow-wrap: anywhere; }
+  th, td { padding: 1px 2px; }
   table.wide td, table.wide th { padding: 0 1px; }
   thead { display: table-header-group; }
 }
@@ -336,7 +335,7 @@ void period_table(std::string& out, const PeriodStats& period) {
 
 void daily_table(std::string& out, const General& g, const StatFields& st) {
   out.append("<h2 id=\"daily\">Each day against the benchmarks</h2>\n"
-             "<table class=\"wide\">\n<tr><th class=\"l\">Day</th>");
+             "<table class=\"wide\">\n<thead><tr><th class=\"l\">Day</th>");
   for (const BenchmarkRow& row : kBenchmarks) {
     out.append("<th>");
     out.append(row.variable);
@@ -348,7 +347,8 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
     out.append(row.complex ? criterion_html(*row.complex, row.unit) : std::string("none"));
     out.append("</span></th>");
   }
-  out.append("</tr>\n");
+  // The heading rows repeat on every printed page.
+  out.append("</tr></thead>\n<tbody>\n");
   for (int d = 1; d <= g.nday; ++d) {
     out.append("<tr><td class=\"l\">");
     out.append(day_hour_time(g, d, 0).substr(0, 10));
@@ -370,7 +370,7 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
     }
     out.append("</tr>\n");
   }
-  out.append("</table>\n<p class=\"small\">S: simple terrain, C: complex terrain; "
+  out.append("</tbody></table>\n<p class=\"small\">S: simple terrain, C: complex terrain; "
              "&#10003; within, &#10007; outside, &ndash; no value or no benchmark. Relative "
              "humidity has no benchmark (see above).</p>\n");
 }
@@ -418,7 +418,7 @@ HourAxis hour_axis(const General& g, const StatFields& st) {
 void station_section(std::string& out, const General& g, const SiteFields& sites,
                      const PeriodStats& period, const Domain* grid) {
   out.append("<h2 id=\"stations\">Each station over the period</h2>\n"
-             "<div class=\"scroll\"><table class=\"wide\">\n<tr><th class=\"l\" rowspan=\"2\">Station</th>"
+             "<div class=\"scroll\"><table class=\"wide\">\n<thead><tr><th class=\"l\" rowspan=\"2\">Station</th>"
              "<th rowspan=\"2\">Latitude</th><th rowspan=\"2\">Longitude</th>");
   // Each variable's pairs, then its station metrics.
   for (const TidyVariable& v : kTidyVariables) {
@@ -443,7 +443,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
       out.append("</th>");
     }
   }
-  out.append("</tr>\n");
+  out.append("</tr></thead>\n<tbody>\n");
   std::vector<MapStation> stations;
   for (int n = 1; n <= g.nsite; ++n) {
     const PoolStats& r = period.station(n);
@@ -477,7 +477,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
     }
     out.append("</tr>\n");
   }
-  out.append("</table></div>\n<p class=\"small\">Each variable's values are over the "
+  out.append("</tbody></table></div>\n<p class=\"small\">Each variable's values are over the "
              "number of pairs just before them (hover over it for the observations).</p>\n"
              "<div class=\"row\">\n");
   // A map per variable with a bias benchmark, its colours on the scale of
