@@ -38,40 +38,82 @@ int paired_index(const std::string& column) {
   return -1;
 }
 
-}  // namespace
+std::size_t cells_of(const Array3<float>& a) {
+  return std::size_t(a.size1()) * std::size_t(a.size2()) * std::size_t(a.size3());
+}
 
-VariablePairs variable_pairs(const StatFields& st, const TidyVariable& v) {
-  VariablePairs p;
-  if (v.direction) return p;
+// Calls f(observed, predicted) for every station-hour of the store with both
+// values of variable v, in the store's order.
+template <class F>
+void visit_pairs(const StatFields& st, const TidyVariable& v, F&& f) {
+  if (v.direction) return;
   const PairedSet<const Array3<float>*> arrays = paired_arrays(st);
-  const bool speed = v.quantity == &PoolStats::s;
-  const int o = speed ? -1 : paired_index(std::string("obs_") + v.name);
-  const int q = speed ? -1 : paired_index(std::string("prd_") + v.name);
-  if (!speed && (o < 0 || q < 0)) return p;
-  const std::size_t n = arrays[0]->data() == nullptr
-                            ? 0
-                            : std::size_t(arrays[0]->size1()) * std::size_t(arrays[0]->size2()) *
-                                  std::size_t(arrays[0]->size3());
-  if (speed) {
+  const std::size_t n = cells_of(*arrays[0]);
+  if (v.quantity == &PoolStats::s) {
     const float *uo = arrays[kUobs]->data(), *vo = arrays[kVobs]->data(),
                 *up = arrays[kUprd]->data(), *vp = arrays[kVprd]->data();
     for (std::size_t k = 0; k < n; ++k) {
-      float so, sp, dir;
-      uv2spdr(uo[k], vo[k], so, dir);
-      uv2spdr(up[k], vp[k], sp, dir);
-      if (so == kMissing || sp == kMissing) continue;
-      p.obs.push_back(so);
-      p.prd.push_back(sp);
+      float so, sp, direction;
+      uv2spdr(uo[k], vo[k], so, direction);
+      uv2spdr(up[k], vp[k], sp, direction);
+      if (so != kMissing && sp != kMissing) f(so, sp);
     }
-    return p;
+    return;
   }
-  const float *obs = arrays[std::size_t(o)]->data(), *prd = arrays[std::size_t(q)]->data();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (obs[k] == kMissing || prd[k] == kMissing) continue;
-    p.obs.push_back(obs[k]);
-    p.prd.push_back(prd[k]);
+  const int o = paired_index(std::string("obs_") + v.name);
+  const int p = paired_index(std::string("prd_") + v.name);
+  if (o < 0 || p < 0) return;
+  const float *obs = arrays[std::size_t(o)]->data(), *prd = arrays[std::size_t(p)]->data();
+  for (std::size_t k = 0; k < n; ++k)
+    if (obs[k] != kMissing && prd[k] != kMissing) f(obs[k], prd[k]);
+}
+
+}  // namespace
+
+ScatterData scatter_data(const StatFields& st, const TidyVariable& v) {
+  ScatterData d;
+  visit_pairs(st, v, [&](float o, float p) {
+    ++d.pairs;
+    d.lo = std::min({d.lo, o, p});
+    d.hi = std::max({d.hi, o, p});
+  });
+  padded(d.lo, d.hi);
+  if (d.pairs <= int64_t(kScatterPointsAtMost)) {
+    d.points.reserve(std::size_t(d.pairs));
+    visit_pairs(st, v, [&](float o, float p) { d.points.push_back({o, p}); });
+    return d;
   }
-  return p;
+  d.counts.assign(std::size_t(kDensityCells * kDensityCells), 0);
+  const float step = (d.hi - d.lo) / kDensityCells;
+  visit_pairs(st, v, [&](float o, float p) {
+    const int i = std::clamp(int((o - d.lo) / step), 0, kDensityCells - 1);
+    const int j = std::clamp(int((p - d.lo) / step), 0, kDensityCells - 1);
+    ++d.counts[std::size_t(j * kDensityCells + i)];
+  });
+  return d;
+}
+
+VariableSpread variable_spread(const StatFields& st, const TidyVariable& v) {
+  VariableSpread r;
+  double so = 0.0, sp = 0.0;
+  visit_pairs(st, v, [&](float o, float p) {
+    ++r.pairs;
+    so += o;
+    sp += p;
+  });
+  if (r.pairs < 2) return r;
+  const double mo = so / double(r.pairs), mp = sp / double(r.pairs);
+  double oo = 0.0, pp = 0.0, op = 0.0;
+  visit_pairs(st, v, [&](float o, float p) {
+    const double a = o - mo, b = p - mp;
+    oo += a * a;
+    pp += b * b;
+    op += a * b;
+  });
+  r.sd_obs = std::sqrt(oo / double(r.pairs));
+  r.sd_prd = std::sqrt(pp / double(r.pairs));
+  if (oo > 0.0 && pp > 0.0) r.correlation = op / std::sqrt(oo * pp);
+  return r;
 }
 
 // ---- wind roses -------------------------------------------------------------
@@ -89,20 +131,39 @@ int rose_class(float speed) {
   return c;
 }
 
+void add_wind(WindRose& rose, float u, float v) {
+  float speed, direction;
+  uv2spdr(u, v, speed, direction);
+  if (speed == kMissing) return;
+  ++rose.total;
+  // A still wind has no direction (uv2spdr gives none): a calm.
+  if (speed < kRoseClassFrom[0] || direction == kMissing) {
+    ++rose.calms;
+    return;
+  }
+  ++rose.counts[std::size_t(rose_sector(direction))][std::size_t(rose_class(speed))];
+}
+
 WindRose wind_rose(const std::vector<float>& u, const std::vector<float>& v) {
   WindRose rose;
   const std::size_t n = std::min(u.size(), v.size());
+  for (std::size_t k = 0; k < n; ++k) add_wind(rose, u[k], v[k]);
+  return rose;
+}
+
+WindRose paired_wind_rose(const StatFields& st, bool predicted) {
+  WindRose rose;
+  const PairedSet<const Array3<float>*> a = paired_arrays(st);
+  const float *uo = a[kUobs]->data(), *vo = a[kVobs]->data(), *up = a[kUprd]->data(),
+              *vp = a[kVprd]->data();
+  const std::size_t n = cells_of(*a[kUobs]);
   for (std::size_t k = 0; k < n; ++k) {
-    float speed, direction;
-    uv2spdr(u[k], v[k], speed, direction);
-    if (speed == kMissing) continue;
-    ++rose.total;
-    // A still wind has no direction (uv2spdr gives none): a calm.
-    if (speed < kRoseClassFrom[0] || direction == kMissing) {
-      ++rose.calms;
+    if (uo[k] == kMissing || vo[k] == kMissing || up[k] == kMissing || vp[k] == kMissing)
       continue;
-    }
-    ++rose.counts[std::size_t(rose_sector(direction))][std::size_t(rose_class(speed))];
+    if (predicted)
+      add_wind(rose, up[k], vp[k]);
+    else
+      add_wind(rose, uo[k], vo[k]);
   }
   return rose;
 }
@@ -229,15 +290,9 @@ void wind_roses_svg(std::string& out, const WindRose& observed, const WindRose& 
 
 // ---- scatter ----------------------------------------------------------------
 
-void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& pairs) {
+void scatter_svg(std::string& out, const TidyVariable& v, const ScatterData& data) {
   constexpr float kSize = 310;
-  const std::size_t n = std::min(pairs.obs.size(), pairs.prd.size());
-  float lo = 1e30f, hi = -1e30f;
-  for (std::size_t k = 0; k < n; ++k) {
-    lo = std::min({lo, pairs.obs[k], pairs.prd[k]});
-    hi = std::max({hi, pairs.obs[k], pairs.prd[k]});
-  }
-  padded(lo, hi);
+  const float lo = data.lo, hi = data.hi;
   // One range for both axes: the 1:1 line is the diagonal.
   Frame f{54, 30, kSize - 70, kSize - 78, lo, hi, lo, hi};
   const std::string title = std::string(v.title) + " (" + v.unit + ")";
@@ -246,21 +301,14 @@ void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& p
   const Ticks t = nice_ticks(lo, hi, 4);
   y_ticks(out, f, t, true);
   x_ticks(out, f, t);
-  const bool density = n > kScatterPointsAtMost;
+  const bool density = !data.counts.empty();
   if (density) {
-    // Pairs counted in square cells, shaded by the logarithm of the count.
-    std::vector<int64_t> cells(std::size_t(kDensityCells * kDensityCells), 0);
-    const float step = (hi - lo) / kDensityCells;
-    for (std::size_t k = 0; k < n; ++k) {
-      const int i = std::clamp(int((pairs.obs[k] - lo) / step), 0, kDensityCells - 1);
-      const int j = std::clamp(int((pairs.prd[k] - lo) / step), 0, kDensityCells - 1);
-      ++cells[std::size_t(j * kDensityCells + i)];
-    }
-    const int64_t most = *std::max_element(cells.begin(), cells.end());
+    // Cells shaded by the logarithm of their count.
+    const int64_t most = *std::max_element(data.counts.begin(), data.counts.end());
     const float w = f.width / kDensityCells, h = f.height / kDensityCells;
     for (int j = 0; j < kDensityCells; ++j)
       for (int i = 0; i < kDensityCells; ++i) {
-        const int64_t c = cells[std::size_t(j * kDensityCells + i)];
+        const int64_t c = data.counts[std::size_t(j * kDensityCells + i)];
         if (c == 0) continue;
         const float shade = most > 1 ? float(std::log(double(c)) / std::log(double(most))) : 1.0f;
         out.append("<rect fill=\"#08519c\"");
@@ -274,10 +322,10 @@ void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& p
         out.append("</title></rect>\n");
       }
   } else {
-    for (std::size_t k = 0; k < n; ++k) {
+    for (const std::array<float, 2>& p : data.points) {
       out.append("<circle r=\"1.6\" fill=\"#08519c\" fill-opacity=\"0.45\"");
-      attr(out, "cx", f.x(pairs.obs[k]));
-      attr(out, "cy", f.y(pairs.prd[k]));
+      attr(out, "cx", f.x(p[0]));
+      attr(out, "cy", f.y(p[1]));
       out.append("/>\n");
     }
   }
@@ -286,8 +334,8 @@ void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& p
   text(out, f.left + f.width / 2, f.bottom() + 28, std::string("observed (") + v.unit + ")",
        "middle", "axis");
   y_title(out, f, 14, 0, std::string("predicted (") + v.unit + ")");
-  std::string note = int_text(int64_t(n)) + (density ? " pairs, shaded by count" : " pairs");
-  text(out, f.right(), f.top - 6, note, "end", "tick");
+  text(out, f.right(), f.top - 6,
+       int_text(data.pairs) + (density ? " pairs, shaded by count" : " pairs"), "end", "tick");
   out.append("</svg>\n");
 }
 
@@ -297,23 +345,12 @@ void variables_taylor_svg(std::string& out, const StatFields& st) {
   std::vector<TaylorMark> marks;
   std::size_t colour = 0;
   for (const TidyVariable& v : kTidyVariables) {
-    const VariablePairs p = variable_pairs(st, v);
     if (v.direction) continue;
-    const std::size_t n = p.obs.size();
+    // Each variable keeps its colour whether or not the others have a mark.
     const char* c = label_colour(colour++);
-    if (n < 2) continue;
-    double so = 0.0, sp = 0.0;
-    for (std::size_t k = 0; k < n; ++k) so += p.obs[k], sp += p.prd[k];
-    const double mo = so / double(n), mp = sp / double(n);
-    double oo = 0.0, pp = 0.0, op = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const double a = p.obs[k] - mo, b = p.prd[k] - mp;
-      oo += a * a;
-      pp += b * b;
-      op += a * b;
-    }
-    if (!(oo > 0.0) || !(pp > 0.0)) continue;
-    marks.push_back({v.title, c, std::sqrt(pp / oo), op / std::sqrt(oo * pp), int64_t(n)});
+    const VariableSpread r = variable_spread(st, v);
+    if (r.pairs < 2 || !(r.sd_obs > 0.0) || !(r.sd_prd > 0.0)) continue;
+    marks.push_back({v.title, c, r.sd_prd / r.sd_obs, r.correlation, r.pairs});
   }
   taylor_svg(out, "The variables", marks);
 }

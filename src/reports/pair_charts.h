@@ -35,13 +35,33 @@ SoccerReach soccer_reach(float bias_limit, float error_limit,
                          const std::vector<std::array<float, 2>>& points);
 
 // ---- the paired values of one variable ----
-struct VariablePairs {
-  std::vector<float> obs, prd;  // every station-hour with both values
+// Read in place from the store (a year of thousands of stations is far too
+// much to copy): wind speed from the u and v pairs (uv2spdr), a scalar
+// variable from the paired arrays named by its pairs CSV columns obs_<name>,
+// prd_<name>; none for the wind direction (its chart is the wind rose).
+
+// Up to this many pairs a scatter draws every pair; beyond it, a density grid.
+inline constexpr std::size_t kScatterPointsAtMost = 4000;
+inline constexpr int kDensityCells = 40;
+
+// What a scatter of one variable draws.
+struct ScatterData {
+  int64_t pairs = 0;
+  float lo = 1e30f, hi = -1e30f;  // the range of both sides together
+  std::vector<std::array<float, 2>> points;  // (observed, predicted), up to the limit
+  // Beyond it: counts[j * kDensityCells + i] of the cell of column i
+  // (observed) and row j (predicted) over [lo, hi] once padded.
+  std::vector<int64_t> counts;
 };
-// Wind speed from the u and v pairs (uv2spdr), a scalar variable from the
-// paired arrays named by its pairs CSV columns obs_<name>, prd_<name>; none
-// for the wind direction (its chart is the wind rose).
-VariablePairs variable_pairs(const StatFields& st, const TidyVariable& v);
+ScatterData scatter_data(const StatFields& st, const TidyVariable& v);
+
+// One variable's standard deviations and correlation over its pairs, in
+// double; `pairs` below 2 or a deviation of 0 leaves it out of the diagram.
+struct VariableSpread {
+  int64_t pairs = 0;
+  double sd_obs = 0.0, sd_prd = 0.0, correlation = 0.0;
+};
+VariableSpread variable_spread(const StatFields& st, const TidyVariable& v);
 
 // ---- wind roses ----
 inline constexpr int kRoseSectors = 16;
@@ -61,19 +81,21 @@ struct WindRose {
 int rose_sector(float direction);
 // The class of a speed at or above the calm limit.
 int rose_class(float speed);
-// The rose of the winds (u, v) that have both components; a missing value
-// (-999) leaves the wind out.
+// Counts one wind (u, v) into the rose; a missing component (-999) leaves
+// it out.
+void add_wind(WindRose& rose, float u, float v);
+// The rose of the winds (u, v).
 WindRose wind_rose(const std::vector<float>& u, const std::vector<float>& v);
+// The rose of the observed (or the predicted) winds of every station-hour
+// that has both an observed and a predicted wind.
+WindRose paired_wind_rose(const StatFields& st, bool predicted);
 
 // The observed and the predicted winds of every station-hour with both, as
 // two roses side by side on one scale (percent of the winds).
 void wind_roses_svg(std::string& out, const WindRose& observed, const WindRose& predicted);
 
 // ---- scatter of predicted against observed ----
-// Up to this many pairs a scatter draws every pair; beyond it, a density grid.
-inline constexpr std::size_t kScatterPointsAtMost = 4000;
-inline constexpr int kDensityCells = 40;
-void scatter_svg(std::string& out, const TidyVariable& v, const VariablePairs& pairs);
+void scatter_svg(std::string& out, const TidyVariable& v, const ScatterData& data);
 
 // ---- Taylor diagram ----
 // One mark per variable that has pairs with spread (the wind speed, not the

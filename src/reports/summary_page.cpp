@@ -590,24 +590,9 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
   out.append(int_text(int64_t(kScatterPointsAtMost)));
   out.append(" pairs the pairs are counted in a grid of cells instead, darker for more.</p>\n"
              "<div class=\"row\">\n");
-  {
-    std::vector<float> uo, vo, up, vp;
-    const PairedSet<const Array3<float>*> a = paired_arrays(st);
-    const std::size_t cells = std::size_t(a[kUobs]->size1()) * std::size_t(a[kUobs]->size2()) *
-                              std::size_t(a[kUobs]->size3());
-    for (std::size_t k = 0; k < cells; ++k) {
-      const float w[4] = {a[kUobs]->data()[k], a[kVobs]->data()[k], a[kUprd]->data()[k],
-                          a[kVprd]->data()[k]};
-      if (w[0] == kMissing || w[1] == kMissing || w[2] == kMissing || w[3] == kMissing) continue;
-      uo.push_back(w[0]);
-      vo.push_back(w[1]);
-      up.push_back(w[2]);
-      vp.push_back(w[3]);
-    }
-    wind_roses_svg(out, wind_rose(uo, vo), wind_rose(up, vp));
-  }
+  wind_roses_svg(out, paired_wind_rose(st, false), paired_wind_rose(st, true));
   for (const TidyVariable& v : kTidyVariables)
-    if (!v.direction) scatter_svg(out, v, variable_pairs(st, v));
+    if (!v.direction) scatter_svg(out, v, scatter_data(st, v));
   variables_taylor_svg(out, st);
   out.append("</div>\n<p class=\"small\">Taylor diagram: each variable's predicted standard "
              "deviation over the observed one (the distance from the origin) and the "

@@ -138,7 +138,7 @@ TEST(DailySeries, SwitchesPast62Days) {
   EXPECT_TRUE(daily_series(366));
 }
 
-// A store of `n` sites over one day with temperatures and winds at some.
+// A store of three sites over one day with temperatures and winds at some.
 struct PairsCase {
   vztest::SmallRun run = vztest::small_run(3, 1);
   PairsCase() {
@@ -155,28 +155,37 @@ struct PairsCase {
   }
 };
 
-TEST(VariablePairs, TakesEveryStationHourWithBothSides) {
+TEST(ScatterData, TakesEveryStationHourWithBothSides) {
   const PairsCase c;
-  const VariablePairs speed = variable_pairs(c.run.stat, kTidyVariables[0]);
-  EXPECT_EQ(speed.obs, (std::vector<float>{5.0f, 1.0f}));
-  EXPECT_EQ(speed.prd, (std::vector<float>{2.0f, 10.0f}));
-  const VariablePairs t = variable_pairs(c.run.stat, kTidyVariables[2]);
-  EXPECT_EQ(t.obs, (std::vector<float>{280.0f, 270.0f}));
-  EXPECT_EQ(t.prd, (std::vector<float>{281.0f, 272.0f}));
-  const VariablePairs rh = variable_pairs(c.run.stat, kTidyVariables[3]);
-  EXPECT_EQ(rh.obs, (std::vector<float>{50.0f}));
-  EXPECT_TRUE(variable_pairs(c.run.stat, kTidyVariables[1]).obs.empty());
+  const ScatterData speed = scatter_data(c.run.stat, kTidyVariables[0]);
+  using Points = std::vector<std::array<float, 2>>;
+  EXPECT_EQ(speed.pairs, 2);
+  EXPECT_EQ(speed.points, (Points{{5.0f, 2.0f}, {1.0f, 10.0f}}));
+  const ScatterData t = scatter_data(c.run.stat, kTidyVariables[2]);
+  EXPECT_EQ(t.points, (Points{{280.0f, 281.0f}, {270.0f, 272.0f}}));
+  // Both sides' range, padded by 6 % of it.
+  EXPECT_FLOAT_EQ(t.lo, 270.0f - 0.66f);
+  EXPECT_FLOAT_EQ(t.hi, 281.0f + 0.66f);
+  EXPECT_EQ(scatter_data(c.run.stat, kTidyVariables[3]).points, (Points{{50.0f, 60.0f}}));
+  EXPECT_EQ(scatter_data(c.run.stat, kTidyVariables[1]).pairs, 0);
 }
 
 TEST(Scatter, DrawsPointsUpToItsLimitThenADensityGrid) {
+  // 10 stations over 17 days: 4,080 station-hours, of which the first n
+  // have a temperature pair.
   for (const std::size_t n : {std::size_t(3), kScatterPointsAtMost, kScatterPointsAtMost + 1}) {
-    VariablePairs p;
-    for (std::size_t k = 0; k < n; ++k) {
-      p.obs.push_back(float(k % 17));
-      p.prd.push_back(float(k % 13));
-    }
+    vztest::SmallRun run = vztest::small_run(10, 17);
+    std::size_t k = 0;
+    for (int d = 1; d <= 17 && k < n; ++d)
+      for (int h = 1; h <= 24 && k < n; ++h)
+        for (int s = 1; s <= 10 && k < n; ++s, ++k)
+          set_paired(run.stat, s, h, d,
+                     {kMissing, kMissing, 270.0f + float(k % 17), kMissing, kMissing, kMissing,
+                      270.0f + float(k % 13), kMissing});
+    const ScatterData data = scatter_data(run.stat, kTidyVariables[2]);
+    EXPECT_EQ(data.pairs, int64_t(n));
     std::string out;
-    scatter_svg(out, kTidyVariables[2], p);
+    scatter_svg(out, kTidyVariables[2], data);
     const bool grid = n > kScatterPointsAtMost;
     EXPECT_EQ(count(out, "<circle"), grid ? 0 : int(n)) << n;
     EXPECT_EQ(count(out, " pairs</title></rect>") > 0, grid) << n;
@@ -189,6 +198,20 @@ TEST(Scatter, DrawsPointsUpToItsLimitThenADensityGrid) {
       EXPECT_EQ(sum, int64_t(n));
     }
   }
+}
+
+TEST(WindRose, PairedRosesTakeOnlyHoursWithBothWinds) {
+  const PairsCase c;  // winds at site 1 hour 1 and site 3 hour 2; site 2 observed only
+  const WindRose observed = paired_wind_rose(c.run.stat, false);
+  const WindRose predicted = paired_wind_rose(c.run.stat, true);
+  EXPECT_EQ(observed.total, 2);
+  EXPECT_EQ(predicted.total, 2);
+  // Observed (3, 4): from 216.9 deg at 5 m/s; (0, -1): from the north at 1 m/s.
+  EXPECT_EQ(observed.counts[10][2], 1);
+  EXPECT_EQ(observed.counts[0][0], 1);
+  // Predicted (0, 2): from the south at 2 m/s; (6, 8): from 216.9 deg at 10 m/s.
+  EXPECT_EQ(predicted.counts[8][1], 1);
+  EXPECT_EQ(predicted.counts[10][4], 1);
 }
 
 TEST(TaylorOfVariables, APerfectPredictionSitsOnTheObservations) {
