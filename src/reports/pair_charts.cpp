@@ -52,12 +52,10 @@ void visit_pairs(const StatFields& st, const TidyVariable& v, F&& f) {
   if (v.quantity == &PoolStats::s) {
     const float *uo = arrays[kUobs]->data(), *vo = arrays[kVobs]->data(),
                 *up = arrays[kUprd]->data(), *vp = arrays[kVprd]->data();
-    for (std::size_t k = 0; k < n; ++k) {
-      float so, sp, direction;
-      uv2spdr(uo[k], vo[k], so, direction);
-      uv2spdr(up[k], vp[k], sp, direction);
-      if (so != kMissing && sp != kMissing) f(so, sp);
-    }
+    // The speed as uv2spdr gives it, without the direction it works out too.
+    for (std::size_t k = 0; k < n; ++k)
+      if (uo[k] != kMissing && vo[k] != kMissing && up[k] != kMissing && vp[k] != kMissing)
+        f(std::sqrt(vo[k] * vo[k] + uo[k] * uo[k]), std::sqrt(vp[k] * vp[k] + up[k] * up[k]));
     return;
   }
   const int o = paired_index(std::string("obs_") + v.name);
@@ -72,48 +70,44 @@ void visit_pairs(const StatFields& st, const TidyVariable& v, F&& f) {
 
 ScatterData scatter_data(const StatFields& st, const TidyVariable& v) {
   ScatterData d;
+  double so = 0.0, sp = 0.0;
   visit_pairs(st, v, [&](float o, float p) {
     ++d.pairs;
+    so += o;
+    sp += p;
     d.lo = std::min({d.lo, o, p});
     d.hi = std::max({d.hi, o, p});
   });
   padded(d.lo, d.hi);
-  if (d.pairs <= int64_t(kScatterPointsAtMost)) {
+  const bool grid = d.pairs > int64_t(kScatterPointsAtMost);
+  if (grid)
+    d.counts.assign(std::size_t(kDensityCells * kDensityCells), 0);
+  else
     d.points.reserve(std::size_t(d.pairs));
-    visit_pairs(st, v, [&](float o, float p) { d.points.push_back({o, p}); });
-    return d;
-  }
-  d.counts.assign(std::size_t(kDensityCells * kDensityCells), 0);
+  const double mo = d.pairs > 0 ? so / double(d.pairs) : 0.0;
+  const double mp = d.pairs > 0 ? sp / double(d.pairs) : 0.0;
   const float step = (d.hi - d.lo) / kDensityCells;
-  visit_pairs(st, v, [&](float o, float p) {
-    const int i = std::clamp(int((o - d.lo) / step), 0, kDensityCells - 1);
-    const int j = std::clamp(int((p - d.lo) / step), 0, kDensityCells - 1);
-    ++d.counts[std::size_t(j * kDensityCells + i)];
-  });
-  return d;
-}
-
-VariableSpread variable_spread(const StatFields& st, const TidyVariable& v) {
-  VariableSpread r;
-  double so = 0.0, sp = 0.0;
-  visit_pairs(st, v, [&](float o, float p) {
-    ++r.pairs;
-    so += o;
-    sp += p;
-  });
-  if (r.pairs < 2) return r;
-  const double mo = so / double(r.pairs), mp = sp / double(r.pairs);
   double oo = 0.0, pp = 0.0, op = 0.0;
   visit_pairs(st, v, [&](float o, float p) {
     const double a = o - mo, b = p - mp;
     oo += a * a;
     pp += b * b;
     op += a * b;
+    if (!grid) {
+      d.points.push_back({o, p});
+      return;
+    }
+    const int i = std::clamp(int((o - d.lo) / step), 0, kDensityCells - 1);
+    const int j = std::clamp(int((p - d.lo) / step), 0, kDensityCells - 1);
+    ++d.counts[std::size_t(j * kDensityCells + i)];
   });
+  VariableSpread& r = d.spread;
+  r.pairs = d.pairs;
+  if (r.pairs < 2) return d;
   r.sd_obs = std::sqrt(oo / double(r.pairs));
   r.sd_prd = std::sqrt(pp / double(r.pairs));
   if (oo > 0.0 && pp > 0.0) r.correlation = op / std::sqrt(oo * pp);
-  return r;
+  return d;
 }
 
 // ---- wind roses -------------------------------------------------------------
@@ -151,8 +145,8 @@ WindRose wind_rose(const std::vector<float>& u, const std::vector<float>& v) {
   return rose;
 }
 
-WindRose paired_wind_rose(const StatFields& st, bool predicted) {
-  WindRose rose;
+PairedRoses paired_wind_roses(const StatFields& st) {
+  PairedRoses roses;
   const PairedSet<const Array3<float>*> a = paired_arrays(st);
   const float *uo = a[kUobs]->data(), *vo = a[kVobs]->data(), *up = a[kUprd]->data(),
               *vp = a[kVprd]->data();
@@ -160,12 +154,10 @@ WindRose paired_wind_rose(const StatFields& st, bool predicted) {
   for (std::size_t k = 0; k < n; ++k) {
     if (uo[k] == kMissing || vo[k] == kMissing || up[k] == kMissing || vp[k] == kMissing)
       continue;
-    if (predicted)
-      add_wind(rose, up[k], vp[k]);
-    else
-      add_wind(rose, uo[k], vo[k]);
+    add_wind(roses.observed, uo[k], vo[k]);
+    add_wind(roses.predicted, up[k], vp[k]);
   }
-  return rose;
+  return roses;
 }
 
 namespace {
@@ -341,14 +333,15 @@ void scatter_svg(std::string& out, const TidyVariable& v, const ScatterData& dat
 
 // ---- Taylor diagram ---------------------------------------------------------
 
-void variables_taylor_svg(std::string& out, const StatFields& st) {
+void variables_taylor_svg(std::string& out, const std::vector<VariableSpread>& spreads) {
   std::vector<TaylorMark> marks;
   std::size_t colour = 0;
-  for (const TidyVariable& v : kTidyVariables) {
+  for (std::size_t k = 0; k < std::size(kTidyVariables) && k < spreads.size(); ++k) {
+    const TidyVariable& v = kTidyVariables[k];
     if (v.direction) continue;
     // Each variable keeps its colour whether or not the others have a mark.
     const char* c = label_colour(colour++);
-    const VariableSpread r = variable_spread(st, v);
+    const VariableSpread& r = spreads[k];
     if (r.pairs < 2 || !(r.sd_obs > 0.0) || !(r.sd_prd > 0.0)) continue;
     marks.push_back({v.title, c, r.sd_prd / r.sd_obs, r.correlation, r.pairs});
   }

@@ -44,24 +44,25 @@ SoccerReach soccer_reach(float bias_limit, float error_limit,
 inline constexpr std::size_t kScatterPointsAtMost = 4000;
 inline constexpr int kDensityCells = 40;
 
-// What a scatter of one variable draws.
-struct ScatterData {
-  int64_t pairs = 0;
-  float lo = 1e30f, hi = -1e30f;  // the range of both sides together
-  std::vector<std::array<float, 2>> points;  // (observed, predicted), up to the limit
-  // Beyond it: counts[j * kDensityCells + i] of the cell of column i
-  // (observed) and row j (predicted) over [lo, hi] once padded.
-  std::vector<int64_t> counts;
-};
-ScatterData scatter_data(const StatFields& st, const TidyVariable& v);
-
 // One variable's standard deviations and correlation over its pairs, in
 // double; `pairs` below 2 or a deviation of 0 leaves it out of the diagram.
 struct VariableSpread {
   int64_t pairs = 0;
   double sd_obs = 0.0, sd_prd = 0.0, correlation = 0.0;
 };
-VariableSpread variable_spread(const StatFields& st, const TidyVariable& v);
+
+// What a scatter of one variable draws, and its spread for the Taylor
+// diagram: two passes over the store.
+struct ScatterData {
+  int64_t pairs = 0;
+  float lo = 1e30f, hi = -1e30f;  // the range of both sides together, padded
+  std::vector<std::array<float, 2>> points;  // (observed, predicted), up to the limit
+  // Beyond it: counts[j * kDensityCells + i] of the cell of column i
+  // (observed) and row j (predicted) over [lo, hi].
+  std::vector<int64_t> counts;
+  VariableSpread spread;
+};
+ScatterData scatter_data(const StatFields& st, const TidyVariable& v);
 
 // ---- wind roses ----
 inline constexpr int kRoseSectors = 16;
@@ -86,9 +87,12 @@ int rose_class(float speed);
 void add_wind(WindRose& rose, float u, float v);
 // The rose of the winds (u, v).
 WindRose wind_rose(const std::vector<float>& u, const std::vector<float>& v);
-// The rose of the observed (or the predicted) winds of every station-hour
-// that has both an observed and a predicted wind.
-WindRose paired_wind_rose(const StatFields& st, bool predicted);
+// The roses of the observed and of the predicted winds of every
+// station-hour that has both, in one pass over the store.
+struct PairedRoses {
+  WindRose observed, predicted;
+};
+PairedRoses paired_wind_roses(const StatFields& st);
 
 // The observed and the predicted winds of every station-hour with both, as
 // two roses side by side on one scale (percent of the winds).
@@ -98,8 +102,8 @@ void wind_roses_svg(std::string& out, const WindRose& observed, const WindRose& 
 void scatter_svg(std::string& out, const TidyVariable& v, const ScatterData& data);
 
 // ---- Taylor diagram ----
-// One mark per variable that has pairs with spread (the wind speed, not the
-// direction); standard deviations and correlation in double.
-void variables_taylor_svg(std::string& out, const StatFields& st);
+// One mark per variable of kTidyVariables that has pairs with spread (the
+// wind speed, not the direction); `spreads` in the table's order.
+void variables_taylor_svg(std::string& out, const std::vector<VariableSpread>& spreads);
 
 }  // namespace vz

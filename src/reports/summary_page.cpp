@@ -10,6 +10,7 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/tidy_text.h"
 #include "reports/benchmarks.h"
 #include "reports/page_charts.h"
@@ -590,10 +591,26 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
   out.append(int_text(int64_t(kScatterPointsAtMost)));
   out.append(" pairs the pairs are counted in a grid of cells instead, darker for more.</p>\n"
              "<div class=\"row\">\n");
-  wind_roses_svg(out, paired_wind_rose(st, false), paired_wind_rose(st, true));
-  for (const TidyVariable& v : kTidyVariables)
-    if (!v.direction) scatter_svg(out, v, scatter_data(st, v));
-  variables_taylor_svg(out, st);
+  // The passes over the store side by side: the roses and each variable's
+  // scatter, each into its own result.
+  constexpr std::size_t kVariables = std::size(kTidyVariables);
+  PairedRoses roses;
+  std::vector<ScatterData> scatters(kVariables);
+  parallel_for(kVariables + 1, 1, [&](std::size_t b, std::size_t e) {
+    for (std::size_t k = b; k < e; ++k) {
+      if (k == kVariables)
+        roses = paired_wind_roses(st);
+      else
+        scatters[k] = scatter_data(st, kTidyVariables[k]);
+    }
+  });
+  wind_roses_svg(out, roses.observed, roses.predicted);
+  std::vector<VariableSpread> spreads;
+  for (std::size_t k = 0; k < kVariables; ++k) {
+    if (!kTidyVariables[k].direction) scatter_svg(out, kTidyVariables[k], scatters[k]);
+    spreads.push_back(scatters[k].spread);
+  }
+  variables_taylor_svg(out, spreads);
   out.append("</div>\n<p class=\"small\">Taylor diagram: each variable's predicted standard "
              "deviation over the observed one (the distance from the origin) and the "
              "correlation of predicted with observed (the angle); the observations sit at 1 on "

@@ -202,8 +202,8 @@ TEST(Scatter, DrawsPointsUpToItsLimitThenADensityGrid) {
 
 TEST(WindRose, PairedRosesTakeOnlyHoursWithBothWinds) {
   const PairsCase c;  // winds at site 1 hour 1 and site 3 hour 2; site 2 observed only
-  const WindRose observed = paired_wind_rose(c.run.stat, false);
-  const WindRose predicted = paired_wind_rose(c.run.stat, true);
+  const PairedRoses roses = paired_wind_roses(c.run.stat);
+  const WindRose &observed = roses.observed, &predicted = roses.predicted;
   EXPECT_EQ(observed.total, 2);
   EXPECT_EQ(predicted.total, 2);
   // Observed (3, 4): from 216.9 deg at 5 m/s; (0, -1): from the north at 1 m/s.
@@ -223,8 +223,10 @@ TEST(TaylorOfVariables, APerfectPredictionSitsOnTheObservations) {
       set_paired(run.stat, n, h, 1,
                  {1.0f, 1.0f, t, 50.0f + float(h), 1.0f, 2.0f, t, 100.0f - 2.0f * float(h)});
     }
+  std::vector<VariableSpread> spreads;
+  for (const TidyVariable& v : kTidyVariables) spreads.push_back(scatter_data(run.stat, v).spread);
   std::string out;
-  variables_taylor_svg(out, run.stat);
+  variables_taylor_svg(out, spreads);
   EXPECT_NE(out.find("Temperature: standard deviation 1.000 of the observed, correlation 1.000 "
                      "(n=48)"),
             std::string::npos);
