@@ -53,26 +53,44 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
   if (samples > std::numeric_limits<int>::max())
     refuse("Too many samples in the period pool: " + int_text(samples));
 
-  // The store runs site fastest, then hour, then day: the whole of it is the
-  // period pool in its order.
-  out.period = evaluate_pool(Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)),
-                             work);
-
-  PoolCopy copy(std::size_t(std::max(mxhr, nsite)) * std::size_t(nday));
+  // The pools side by side, each writing only its own statistics, the
+  // largest first: piece 0 the period pool, pieces 1 to mxhr the hour-of-day
+  // pools, then the stations in runs of kStationRun. The period and
+  // hour-of-day pools are the store's day blocks and the hour columns of
+  // each day's block, taken in their order a block at a time; a station's
+  // hours are copied out in the order day, hour.
+  constexpr int kStationRun = 16;
   out.station.resize(nsite, PoolStats{}, "station period statistics");
-  for (int n = 1; n <= nsite; ++n) {
-    copy.clear();
-    for (int d = 1; d <= nday; ++d)
-      for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
-    out.station(n) = evaluate_pool(copy.pool(), work);
-  }
   out.diurnal.resize(mxhr, PoolStats{}, "diurnal statistics");
-  for (int h = 1; h <= mxhr; ++h) {
-    copy.clear();
-    for (int d = 1; d <= nday; ++d)
-      for (int n = 1; n <= nsite; ++n) copy.add(st, n, h, d);
-    out.diurnal(h) = evaluate_pool(copy.pool(), work);
-  }
+  const std::size_t station_runs = (std::size_t(nsite) + kStationRun - 1) / kStationRun;
+  const std::size_t pieces = 1 + std::size_t(mxhr) + station_runs;
+  const int day_count = nsite * mxhr;  // below the period pool's count, checked above
+  parallel_for(pieces, 1, [&](std::size_t first, std::size_t end) {
+    PoolWork own;
+    // The caller's work serves the piece on the calling thread's first range.
+    PoolWork& pool_work = first == 0 ? work : own;
+    PoolCopy copy(0);
+    for (std::size_t piece = first; piece < end; ++piece) {
+      if (piece == 0) {
+        out.period = evaluate_pool_in_blocks(
+            nday, [&](int d) { return Pool::from(paired_columns(st, 1, d + 1), day_count); },
+            pool_work);
+      } else if (piece <= std::size_t(mxhr)) {
+        const int h = int(piece);
+        out.diurnal(h) = evaluate_pool_in_blocks(
+            nday, [&](int d) { return Pool::from(paired_columns(st, h, d + 1), nsite); },
+            pool_work);
+      } else {
+        const int from = int(piece - 1 - std::size_t(mxhr)) * kStationRun + 1;
+        for (int n = from; n <= std::min(nsite, from + kStationRun - 1); ++n) {
+          copy.clear();
+          for (int d = 1; d <= nday; ++d)
+            for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
+          out.station(n) = evaluate_pool(copy.pool(), pool_work);
+        }
+      }
+    }
+  });
 }
 
 namespace {

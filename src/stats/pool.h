@@ -2,6 +2,7 @@
 // The one evaluation shared by the hourly, daily and daily-per-station
 // families: a pool of samples in, the statistics of its four quantities out.
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "stats/kernels.h"
@@ -41,5 +42,13 @@ struct PoolWinds {
   const float *observed_speed, *observed_direction, *predicted_speed, *predicted_direction;
 };
 PoolStats evaluate_pool(const Pool& p, const PoolWinds& winds, PoolWork& work);
+
+// The statistics evaluate_pool gives for a pool too large to copy or to
+// derive at once, given as `blocks` consecutive pools, block(0) to
+// block(blocks - 1), whose samples in turn are the pool's: three passes over
+// the blocks with the running kernels, the derived series of one block at a
+// time in `work`. block(b) is called up to three times for each b.
+PoolStats evaluate_pool_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                  PoolWork& work);
 
 }  // namespace vz
