@@ -90,134 +90,135 @@ PoolStats evaluate_pool(const Pool& p, const PoolWinds& w, PoolWork& work) {
 
 namespace {
 
-// The derived winds of one block, in the work's series.
-void derive_block(const Pool& p, PoolWork& work) {
+// The observed and predicted speeds of one block, in the work's series.
+void derive_speeds(const Pool& p, PoolWork& work) {
   const std::size_t k = p.count < 0 ? 0 : static_cast<std::size_t>(p.count);
   if (work.observed_speed.size() < k) {
     work.observed_speed.resize(k);
-    work.observed_direction.resize(k);
     work.predicted_speed.resize(k);
-    work.predicted_direction.resize(k);
   }
-  for (int i = 0; i < p.count; ++i)
-    uv2spdr(p.uobs[i], p.vobs[i], work.observed_speed[i], work.observed_direction[i]);
-  for (int i = 0; i < p.count; ++i)
-    uv2spdr(p.uprd[i], p.vprd[i], work.predicted_speed[i], work.predicted_direction[i]);
+  for (int i = 0; i < p.count; ++i) work.observed_speed[i] = uv2speed(p.uobs[i], p.vobs[i]);
+  for (int i = 0; i < p.count; ++i) work.predicted_speed[i] = uv2speed(p.uprd[i], p.vprd[i]);
 }
 
-}  // namespace
+// The observed and predicted directions of one block, in the work's series.
+void derive_directions(const Pool& p, PoolWork& work) {
+  const std::size_t k = p.count < 0 ? 0 : static_cast<std::size_t>(p.count);
+  if (work.observed_direction.size() < k) {
+    work.observed_direction.resize(k);
+    work.predicted_direction.resize(k);
+  }
+  float unused_speed;
+  for (int i = 0; i < p.count; ++i)
+    uv2spdr(p.uobs[i], p.vobs[i], unused_speed, work.observed_direction[i]);
+  for (int i = 0; i < p.count; ++i)
+    uv2spdr(p.uprd[i], p.vprd[i], unused_speed, work.predicted_direction[i]);
+}
 
-PoolStats evaluate_pool_in_blocks(int blocks, const std::function<Pool(int)>& block,
+// The direction statistics: means of the vector-mean winds, bias and error,
+// counts (no RMSE or index of agreement).
+QuantityStats direction_in_blocks(int blocks, const std::function<Pool(int)>& block,
                                   PoolWork& work) {
-  PoolStats r;
-  // Direction has no RMSE or index of agreement.
-  r.d.rmse = r.d.rmses = r.d.rmseu = r.d.ioa = kMissing;
-
-  // Pass 1: the means, biases, counts and the regression's sums, in the
-  // order of evaluate_pool's kernels (each its own sums).
-  RunningMean s_obs, s_prd, u_obs, v_obs, u_prd, v_prd, t_obs, q_obs, t_prd, q_prd;
-  RunningBias s_bias, t_bias, q_bias;
-  RunningDirectionBias d_bias;
-  RunningRmse s_rmse, t_rmse, q_rmse;
+  QuantityStats r;
+  r.rmse = r.rmses = r.rmseu = r.ioa = kMissing;
+  RunningMean u_obs, v_obs, u_prd, v_prd;
+  RunningDirectionBias bias;
   for (int b = 0; b < blocks; ++b) {
     const Pool p = block(b);
-    derive_block(p, work);
-    const float* os = work.observed_speed.data();
+    derive_directions(p, work);
     const float* od = work.observed_direction.data();
-    const float* ps = work.predicted_speed.data();
     const float* pd = work.predicted_direction.data();
     for (int k = 0; k < p.count; ++k) {
-      s_obs.add(os[k]);
-      s_prd.add_where(ps[k], p.uobs[k]);
       u_obs.add(p.uobs[k]);
       v_obs.add(p.vobs[k]);
       u_prd.add_where(p.uprd[k], p.uobs[k]);
       v_prd.add_where(p.vprd[k], p.vobs[k]);
-      t_obs.add(p.tobs[k]);
-      q_obs.add(p.qobs[k]);
-      t_prd.add_where(p.tprd[k], p.tobs[k]);
-      q_prd.add_where(p.qprd[k], p.qobs[k]);
-      s_bias.add(os[k], ps[k]);
-      d_bias.add(od[k], pd[k]);
-      t_bias.add(p.tobs[k], p.tprd[k]);
-      q_bias.add(p.qobs[k], p.qprd[k]);
-      s_rmse.add_sums(os[k], ps[k]);
-      t_rmse.add_sums(p.tobs[k], p.tprd[k]);
-      q_rmse.add_sums(p.qobs[k], p.qprd[k]);
-      count(os[k], ps[k], r.s);
-      count(od[k], pd[k], r.d);
-      count(p.tobs[k], p.tprd[k], r.t);
-      count(p.qobs[k], p.qprd[k], r.q);
+      bias.add(od[k], pd[k]);
+      count(od[k], pd[k], r);
     }
   }
-  r.s.mobs = s_obs.mean();
-  r.s.mprd = s_prd.mean();
   float unused_speed;
-  uv2spdr(u_obs.mean(), v_obs.mean(), unused_speed, r.d.mobs);
-  uv2spdr(u_prd.mean(), v_prd.mean(), unused_speed, r.d.mprd);
-  r.t.mobs = t_obs.mean();
-  r.q.mobs = q_obs.mean();
-  r.t.mprd = t_prd.mean();
-  r.q.mprd = q_prd.mean();
-  s_bias.result(r.s.bias, r.s.err);
-  d_bias.result(r.d.bias, r.d.err);
-  t_bias.result(r.t.bias, r.t.err);
-  q_bias.result(r.q.bias, r.q.err);
+  uv2spdr(u_obs.mean(), v_obs.mean(), unused_speed, r.mobs);
+  uv2spdr(u_prd.mean(), v_prd.mean(), unused_speed, r.mprd);
+  bias.result(r.bias, r.err);
+  return r;
+}
 
-  // Passes 2 and 3, for the quantities with a least-squares line: the
-  // deviations (with the index of agreement's sum), then the squares about
-  // the line. Only the speeds are derived again.
-  const bool s_fits = s_rmse.end_sums(), t_fits = t_rmse.end_sums(), q_fits = q_rmse.end_sums();
-  RunningIoa s_ioa(r.s.mobs), t_ioa(r.t.mobs), q_ioa(r.q.mobs);
-  if (s_fits || t_fits || q_fits) {
-    for (int pass = 2; pass <= 3; ++pass) {
-      for (int b = 0; b < blocks; ++b) {
-        const Pool p = block(b);
-        if (work.observed_speed.size() < std::size_t(p.count < 0 ? 0 : p.count)) {
-          work.observed_speed.resize(std::size_t(p.count));
-          work.predicted_speed.resize(std::size_t(p.count));
-        }
-        float* os = work.observed_speed.data();
-        float* ps = work.predicted_speed.data();
-        if (s_fits) {
-          for (int k = 0; k < p.count; ++k) os[k] = uv2speed(p.uobs[k], p.vobs[k]);
-          for (int k = 0; k < p.count; ++k) ps[k] = uv2speed(p.uprd[k], p.vprd[k]);
-        }
-        for (int k = 0; k < p.count; ++k) {
-          if (pass == 2) {
-            if (s_fits) {
-              s_rmse.add_deviations(os[k], ps[k]);
-              s_ioa.add(os[k], ps[k]);
-            }
-            if (t_fits) {
-              t_rmse.add_deviations(p.tobs[k], p.tprd[k]);
-              t_ioa.add(p.tobs[k], p.tprd[k]);
-            }
-            if (q_fits) {
-              q_rmse.add_deviations(p.qobs[k], p.qprd[k]);
-              q_ioa.add(p.qobs[k], p.qprd[k]);
-            }
-          } else {
-            if (s_fits) s_rmse.add_squares(os[k], ps[k]);
-            if (t_fits) t_rmse.add_squares(p.tobs[k], p.tprd[k]);
-            if (q_fits) q_rmse.add_squares(p.qobs[k], p.qprd[k]);
-          }
-        }
-      }
-      if (pass == 2) {
-        if (s_fits) s_rmse.end_deviations();
-        if (t_fits) t_rmse.end_deviations();
-        if (q_fits) q_rmse.end_deviations();
-      }
+// Speed, temperature or humidity: the observed and predicted series of a
+// block (speeds derived into `work`), and the series whose valid values let
+// a predicted value into its mean (the observed u for the speed).
+struct Series {
+  const float *observed, *predicted, *mean_gate;
+};
+Series series_of(const Pool& p, Quantity quantity, PoolWork& work) {
+  if (quantity == &PoolStats::s) {
+    derive_speeds(p, work);
+    return {work.observed_speed.data(), work.predicted_speed.data(), p.uobs};
+  }
+  if (quantity == &PoolStats::t) return {p.tobs, p.tprd, p.tobs};
+  return {p.qobs, p.qprd, p.qobs};
+}
+
+// The statistics of a quantity with a least-squares line, in the order of
+// evaluate_pool's kernels: pass 1 the means, bias, counts and the line's
+// sums; pass 2 its deviations with the index of agreement's sum; pass 3 the
+// squares about the line.
+QuantityStats line_quantity_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                      Quantity quantity, PoolWork& work) {
+  QuantityStats r;
+  RunningMean obs, prd;
+  RunningBias bias;
+  RunningRmse rmse;
+  for (int b = 0; b < blocks; ++b) {
+    const Pool p = block(b);
+    const Series x = series_of(p, quantity, work);
+    for (int k = 0; k < p.count; ++k) {
+      obs.add(x.observed[k]);
+      prd.add_where(x.predicted[k], x.mean_gate[k]);
+      bias.add(x.observed[k], x.predicted[k]);
+      rmse.add_sums(x.observed[k], x.predicted[k]);
+      count(x.observed[k], x.predicted[k], r);
     }
   }
-  s_rmse.result(r.s.rmse, r.s.rmses, r.s.rmseu);
-  t_rmse.result(r.t.rmse, r.t.rmses, r.t.rmseu);
-  q_rmse.result(r.q.rmse, r.q.rmses, r.q.rmseu);
+  r.mobs = obs.mean();
+  r.mprd = prd.mean();
+  bias.result(r.bias, r.err);
+  RunningIoa ioa(r.mobs);
+  if (rmse.end_sums()) {
+    for (int b = 0; b < blocks; ++b) {
+      const Pool p = block(b);
+      const Series x = series_of(p, quantity, work);
+      for (int k = 0; k < p.count; ++k) {
+        rmse.add_deviations(x.observed[k], x.predicted[k]);
+        ioa.add(x.observed[k], x.predicted[k]);
+      }
+    }
+    rmse.end_deviations();
+    for (int b = 0; b < blocks; ++b) {
+      const Pool p = block(b);
+      const Series x = series_of(p, quantity, work);
+      for (int k = 0; k < p.count; ++k) rmse.add_squares(x.observed[k], x.predicted[k]);
+    }
+  }
+  rmse.result(r.rmse, r.rmses, r.rmseu);
   // Without a line the RMSE is missing, and so the index of agreement.
-  s_ioa.result(r.s.rmse, r.s.ioa);
-  t_ioa.result(r.t.rmse, r.t.ioa);
-  q_ioa.result(r.q.rmse, r.q.ioa);
+  ioa.result(r.rmse, r.ioa);
+  return r;
+}
+
+}  // namespace
+
+QuantityStats evaluate_quantity_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                          Quantity quantity, PoolWork& work) {
+  if (quantity == &PoolStats::d) return direction_in_blocks(blocks, block, work);
+  return line_quantity_in_blocks(blocks, block, quantity, work);
+}
+
+PoolStats evaluate_pool_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                  PoolWork& work) {
+  PoolStats r;
+  for (Quantity q : {&PoolStats::s, &PoolStats::d, &PoolStats::t, &PoolStats::q})
+    r.*q = evaluate_quantity_in_blocks(blocks, block, q, work);
   return r;
 }
 
