@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -101,43 +102,100 @@ void put_stats_header(std::string& header) {
 
 }  // namespace
 
+namespace {
+
+// A piece's text, as the lines of its groups hand it over.
+class PieceSink : public TextSink {
+ public:
+  explicit PieceSink(std::string& text) : text_(text) {}
+  void write(std::string_view t) override { text_.append(t); }
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace
+
 void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
                      const PeriodStats& period, TextSink& sink) {
   check_extents(g, st, sites);
   if (period.station.size() != g.nsite)
     refuse("CSV files: the period statistics do not match the run's sites");
-  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  put_stats_header(out.buf());
-  out.end_line();
+  {
+    ChunkedLines header(sink, "\r\n");  // RFC 4180 ends every record with CR LF
+    put_stats_header(header.buf());
+    header.end_line();
+    header.flush();
+  }
 
-  for (int d = 1; d <= g.nday; ++d) {
-    for (int h = 1; h <= g.mxhr; ++h) {
-      const int32_t stamp = st.idatime(h, d);
-      if (stamp == kMissingStamp) continue;
-      const std::string time = stamp_time(g, stamp);
-      put_group(out, "hour", "", time, time, st.hourly(h, d));
-    }
-  }
+  // The rows in pieces formatted side by side and written in order: each
+  // day's hour rows, the day rows, each day's station-day rows in runs of
+  // stations, then the period row with the station-period rows in runs of
+  // stations. A piece is some hundred kB: a batch of them is held at a time.
+  constexpr int kStationRun = 256;
+  enum class Rows { hours, days, station_days, period };
+  struct Piece {
+    Rows rows;
+    int day;           // of hours and station_days
+    int first_station; // of station_days and period, 1-based
+  };
+  std::vector<Piece> pieces;
+  for (int d = 1; d <= g.nday; ++d) pieces.push_back({Rows::hours, d, 0});
+  pieces.push_back({Rows::days, 0, 0});
   for (int d = 1; d <= g.nday; ++d)
-    put_group(out, "day", "", day_hour_time(g, d, 0), day_hour_time(g, d, 23), st.daily(d));
-  for (int d = 1; d <= g.nday; ++d) {
-    const std::string start = day_hour_time(g, d, 0), end = day_hour_time(g, d, 23);
-    for (int n = 1; n <= g.nsite; ++n) {
-      if (!has_observation(st.station(n, d))) continue;
-      put_group(out, "station-day", trimmed_name(sites.namsit(n)), start, end,
-                st.station(n, d));
-    }
-  }
+    for (int n = 1; n <= g.nsite; n += kStationRun) pieces.push_back({Rows::station_days, d, n});
+  pieces.push_back({Rows::period, 0, 1});
+  for (int n = 1 + kStationRun; n <= g.nsite; n += kStationRun)
+    pieces.push_back({Rows::period, 0, n});
   const std::string begin = stamp_time(g, g.ibegdat), end = stamp_time(g, g.ienddat);
   const bool intervals = period.resamples > 0 && period.station_intervals.size() == g.nsite;
-  put_group(out, "period", "", begin, end, period.period,
-            intervals ? &period.period_intervals : nullptr);
-  for (int n = 1; n <= g.nsite; ++n) {
-    if (!has_observation(period.station(n))) continue;
-    put_group(out, "station-period", trimmed_name(sites.namsit(n)), begin, end,
-              period.station(n), intervals ? &period.station_intervals(n) : nullptr);
-  }
-  out.flush();
+  write_in_order(
+      pieces.size(), std::size_t(2 * worker_threads()),
+      [&](std::size_t index, std::string& text) {
+        const Piece& piece = pieces[index];
+        const int last_station = std::min(g.nsite, piece.first_station + kStationRun - 1);
+        PieceSink piece_sink(text);
+        ChunkedLines out(piece_sink, "\r\n");
+        switch (piece.rows) {
+          case Rows::hours:
+            for (int h = 1; h <= g.mxhr; ++h) {
+              const int32_t stamp = st.idatime(h, piece.day);
+              if (stamp == kMissingStamp) continue;
+              const std::string time = stamp_time(g, stamp);
+              put_group(out, "hour", "", time, time, st.hourly(h, piece.day));
+            }
+            break;
+          case Rows::days:
+            for (int d = 1; d <= g.nday; ++d)
+              put_group(out, "day", "", day_hour_time(g, d, 0), day_hour_time(g, d, 23),
+                        st.daily(d));
+            break;
+          case Rows::station_days: {
+            const int d = piece.day;
+            const std::string start = day_hour_time(g, d, 0), day_end = day_hour_time(g, d, 23);
+            for (int n = piece.first_station; n <= last_station; ++n) {
+              if (!has_observation(st.station(n, d))) continue;
+              put_group(out, "station-day", trimmed_name(sites.namsit(n)), start, day_end,
+                        st.station(n, d));
+            }
+            break;
+          }
+          case Rows::period:
+            if (piece.first_station == 1)
+              put_group(out, "period", "", begin, end, period.period,
+                        intervals ? &period.period_intervals : nullptr);
+            for (int n = piece.first_station; n <= last_station; ++n) {
+              if (!has_observation(period.station(n))) continue;
+              put_group(out, "station-period", trimmed_name(sites.namsit(n)), begin, end,
+                        period.station(n), intervals ? &period.station_intervals(n) : nullptr);
+            }
+            break;
+        }
+        out.flush();
+      },
+      [&](std::string_view text) {
+        if (!text.empty()) sink.write(text);
+      });
 }
 
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
@@ -147,6 +205,17 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
       "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
       "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v\r\n");
+  // A station's name and position are the same in all its rows: made once.
+  std::vector<std::string> station_fields(std::size_t(std::max(g.nsite, 0)));
+  for (int n = 1; n <= g.nsite; ++n) {
+    std::string& fields = station_fields[std::size_t(n - 1)];
+    fields.push_back(',');
+    put_csv_field(fields, trimmed_name(sites.namsit(n)));
+    for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+      fields.push_back(',');
+      put_shortest(fields, v);
+    }
+  }
   // Each hour of each day is a piece, formatted side by side with others and
   // written in order.
   const std::size_t hours = std::size_t(std::max(g.nday, 0)) * std::size_t(std::max(g.mxhr, 0));
@@ -165,12 +234,7 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
           uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
           if (time.empty()) time = day_hour_time(g, d, h - 1);
           row.append(time);
-          row.push_back(',');
-          put_csv_field(row, trimmed_name(sites.namsit(n)));
-          for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
-            row.push_back(',');
-            put_shortest(row, v);
-          }
+          row.append(station_fields[std::size_t(n - 1)]);
           for (float v :
                {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
             put_value(row, v);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,26 +54,50 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
   if (samples > std::numeric_limits<int>::max())
     refuse("Too many samples in the period pool: " + int_text(samples));
 
-  // The store runs site fastest, then hour, then day: the whole of it is the
-  // period pool in its order.
-  out.period = evaluate_pool(Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)),
-                             work);
-
-  PoolCopy copy(std::size_t(std::max(mxhr, nsite)) * std::size_t(nday));
+  // The pools side by side, each writing only its own statistics, the
+  // largest first: the four quantities of the period pool, those of each
+  // hour-of-day pool, then the stations in runs of kStationRun. The period
+  // and hour-of-day pools are the store's day blocks and the hour columns of
+  // each day's block, taken in their order a block at a time; a station's
+  // hours are copied out in the order day, hour.
+  constexpr int kStationRun = 16;
+  constexpr Quantity kQuantities[] = {&PoolStats::s, &PoolStats::d, &PoolStats::t,
+                                      &PoolStats::q};
+  constexpr std::size_t kPerPool = std::size(kQuantities);
   out.station.resize(nsite, PoolStats{}, "station period statistics");
-  for (int n = 1; n <= nsite; ++n) {
-    copy.clear();
-    for (int d = 1; d <= nday; ++d)
-      for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
-    out.station(n) = evaluate_pool(copy.pool(), work);
-  }
   out.diurnal.resize(mxhr, PoolStats{}, "diurnal statistics");
-  for (int h = 1; h <= mxhr; ++h) {
-    copy.clear();
-    for (int d = 1; d <= nday; ++d)
-      for (int n = 1; n <= nsite; ++n) copy.add(st, n, h, d);
-    out.diurnal(h) = evaluate_pool(copy.pool(), work);
-  }
+  const std::size_t pool_pieces = kPerPool * (1 + std::size_t(mxhr));
+  const std::size_t station_runs = (std::size_t(nsite) + kStationRun - 1) / kStationRun;
+  const int day_count = nsite * mxhr;  // below the period pool's count, checked above
+  parallel_for(pool_pieces + station_runs, 1, [&](std::size_t first, std::size_t end) {
+    PoolWork own;
+    // The caller's work serves the range with the first piece.
+    PoolWork& pool_work = first == 0 ? work : own;
+    PoolCopy copy(0);
+    for (std::size_t piece = first; piece < end; ++piece) {
+      if (piece < pool_pieces) {
+        const Quantity quantity = kQuantities[piece % kPerPool];
+        const int h = int(piece / kPerPool);  // 0 for the period pool
+        if (h == 0) {
+          out.period.*quantity = evaluate_quantity_in_blocks(
+              nday, [&](int d) { return Pool::from(paired_columns(st, 1, d + 1), day_count); },
+              quantity, pool_work);
+        } else {
+          out.diurnal(h).*quantity = evaluate_quantity_in_blocks(
+              nday, [&](int d) { return Pool::from(paired_columns(st, h, d + 1), nsite); },
+              quantity, pool_work);
+        }
+      } else {
+        const int from = int(piece - pool_pieces) * kStationRun + 1;
+        for (int n = from; n <= std::min(nsite, from + kStationRun - 1); ++n) {
+          copy.clear();
+          for (int d = 1; d <= nday; ++d)
+            for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
+          out.station(n) = evaluate_pool(copy.pool(), pool_work);
+        }
+      }
+    }
+  });
 }
 
 namespace {

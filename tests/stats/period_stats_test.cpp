@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -183,6 +184,40 @@ TEST(PeriodStats, PoolsRunInTheirStatedOrder) {
       for (int n = 1; n <= 3; ++n) day_station.push_back({n, h, d});
     EXPECT_EQ(p.diurnal(h), pool_of(run.stat, day_station)) << h;
   }
+}
+
+TEST(PeriodStats, SameBitsOnOneThreadAndOnEight) {
+  // Enough stations for several runs of station pools and pieces of every
+  // kind; some values missing.
+  vztest::SmallRun run = vztest::small_run(70, 3);
+  std::mt19937 gen(28);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int d = 1; d <= 3; ++d)
+    for (int h = 1; h <= 24; ++h)
+      for (int n = 1; n <= 70; ++n) {
+        const float to = 280.0f + 20.0f * unit(gen), qo = 50.0f + 40.0f * unit(gen);
+        Sample s{8 * unit(gen), 8 * unit(gen), to, qo, 8 * unit(gen), 8 * unit(gen),
+                 to + unit(gen), qo + unit(gen)};
+        if (unit(gen) > 0.8f) s.uo = M;
+        if (unit(gen) > 0.9f) s.tp = M;
+        put(run.stat, n, h, d, s);
+      }
+  PeriodStats one, eight;
+  {
+    ScopedWorkerThreads threads(1);
+    one = periods_of(run);
+  }
+  {
+    ScopedWorkerThreads threads(8);
+    eight = periods_of(run);
+  }
+  const auto same = [](const PoolStats& a, const PoolStats& b) {
+    return std::memcmp(&a, &b, sizeof(PoolStats)) == 0;
+  };
+  EXPECT_TRUE(same(one.period, eight.period));
+  for (int n = 1; n <= 70; ++n) EXPECT_TRUE(same(one.station(n), eight.station(n))) << n;
+  for (int h = 1; h <= 24; ++h) EXPECT_TRUE(same(one.diurnal(h), eight.diurnal(h))) << h;
+  EXPECT_GT(one.period.t.n_pairs, 0);
 }
 
 TEST(PeriodStats, ThePassComputesThemOnlyWhenAsked) {
