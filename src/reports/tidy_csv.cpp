@@ -29,11 +29,17 @@ std::string_view trimmed_name(const std::string& name) {
 }
 
 // The group and its counts; a column per metric follows (kTidyMetrics).
-constexpr std::string_view kGroupHeader = "scope,station,start,end,variable,unit,n_obs,n_pairs";
+constexpr std::string_view kGroupHeader =
+    "scope,station,start,end,start_utc,end_utc,variable,unit,n_obs,n_pairs";
+
+// A group's hours: local with the offset, and in UTC for R.
+struct GroupTimes {
+  std::string start, end, start_utc, end_utc;
+};
 
 // The four rows of one group.
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const std::string& start, const std::string& end, const PoolStats& r) {
+               const GroupTimes& times, const PoolStats& r) {
   for (const TidyVariable& v : kTidyVariables) {
     std::string& row = out.buf();
     const QuantityStats& q = r.*v.quantity;
@@ -41,10 +47,10 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
     row.push_back(',');
     put_csv_field(row, station);
     row.push_back(',');
-    row.append(start);
-    row.push_back(',');
-    row.append(end);
-    row.push_back(',');
+    for (const std::string* time : {&times.start, &times.end, &times.start_utc, &times.end_utc}) {
+      row.append(*time);
+      row.push_back(',');
+    }
     row.append(v.name);
     row.push_back(',');
     row.append(v.unit);
@@ -86,26 +92,28 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
     for (int h = 1; h <= g.mxhr; ++h) {
       const int32_t stamp = st.idatime(h, d);
       if (stamp == kMissingStamp) continue;
-      const std::string time = stamp_time(g, stamp);
-      put_group(out, "hour", "", time, time, st.hourly(h, d));
+      const std::string time = stamp_time(g, stamp), utc = stamp_time_utc(g, stamp);
+      put_group(out, "hour", "", {time, time, utc, utc}, st.hourly(h, d));
     }
   }
-  for (int d = 1; d <= g.nday; ++d)
-    put_group(out, "day", "", day_hour_time(g, d, 0), day_hour_time(g, d, 23), st.daily(d));
+  const auto day_times = [&g](int d) {
+    return GroupTimes{day_hour_time(g, d, 0), day_hour_time(g, d, 23),
+                      day_hour_time_utc(g, d, 0), day_hour_time_utc(g, d, 23)};
+  };
+  for (int d = 1; d <= g.nday; ++d) put_group(out, "day", "", day_times(d), st.daily(d));
   for (int d = 1; d <= g.nday; ++d) {
-    const std::string start = day_hour_time(g, d, 0), end = day_hour_time(g, d, 23);
+    const GroupTimes times = day_times(d);
     for (int n = 1; n <= g.nsite; ++n) {
       if (!has_observation(st.station(n, d))) continue;
-      put_group(out, "station-day", trimmed_name(sites.namsit(n)), start, end,
-                st.station(n, d));
+      put_group(out, "station-day", trimmed_name(sites.namsit(n)), times, st.station(n, d));
     }
   }
-  const std::string begin = stamp_time(g, g.ibegdat), end = stamp_time(g, g.ienddat);
-  put_group(out, "period", "", begin, end, period.period);
+  const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),
+                         stamp_time_utc(g, g.ibegdat), stamp_time_utc(g, g.ienddat)};
+  put_group(out, "period", "", whole, period.period);
   for (int n = 1; n <= g.nsite; ++n) {
     if (!has_observation(period.station(n))) continue;
-    put_group(out, "station-period", trimmed_name(sites.namsit(n)), begin, end,
-              period.station(n));
+    put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole, period.station(n));
   }
   out.flush();
 }
@@ -115,22 +123,27 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
   check_extents(g, st, sites);
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
   out.buf().append(
-      "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
+      "time,time_utc,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
       "obs_relative_humidity,prd_relative_humidity");
   out.end_line();
   for (int d = 1; d <= g.nday; ++d) {
     for (int h = 1; h <= g.mxhr; ++h) {
-      std::string time;  // made once per hour, when a station has an observation
+      std::string time, time_utc;  // made once per hour, when a station has an observation
       for (int n = 1; n <= g.nsite; ++n) {
         const PairedSet<float> p = paired_at(st, n, h, d);
         float obs_speed, obs_dir, prd_speed, prd_dir;
         uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
         if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
         uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
-        if (time.empty()) time = day_hour_time(g, d, h - 1);
+        if (time.empty()) {
+          time = day_hour_time(g, d, h - 1);
+          time_utc = day_hour_time_utc(g, d, h - 1);
+        }
         std::string& row = out.buf();
         row.append(time);
+        row.push_back(',');
+        row.append(time_utc);
         row.push_back(',');
         put_csv_field(row, trimmed_name(sites.namsit(n)));
         for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {

@@ -32,4 +32,16 @@ std::string day_hour_time(const General& g, int day_index, int hour) {
   return s;
 }
 
+std::string stamp_time_utc(const General& g, int32_t stamp) {
+  std::string s;
+  put_utc_hour(s, stamp_year(stamp), stamp_day(stamp), stamp_hour(stamp), g.itzon);
+  return s;
+}
+
+std::string day_hour_time_utc(const General& g, int day_index, int hour) {
+  std::string s;
+  put_utc_hour(s, g.iyear, g.ibegday + day_index - 1, hour, g.itzon);
+  return s;
+}
+
 }  // namespace vz

@@ -74,5 +74,8 @@ bool has_value(float v);
 std::string stamp_time(const General& g, int32_t stamp);
 // The local time of hour 0..23 of day index 1..nday of the period.
 std::string day_hour_time(const General& g, int day_index, int hour);
+// The same hours in UTC without an offset (put_utc_hour), for R.
+std::string stamp_time_utc(const General& g, int32_t stamp);
+std::string day_hour_time_utc(const General& g, int day_index, int hour);
 
 }  // namespace vz

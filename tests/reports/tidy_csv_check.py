@@ -8,6 +8,7 @@ Generates the demonstration case in a fresh folder inside FOLDER (the system's
 temporary folder when not given; removed when everything agrees), of the generator's default size or
 of the size its options give (--days N --stations N --grid NX NY NZ), runs both control files with --csv, --pairs-csv and --html, then checks:
   - every record of both files has the header's fields (RFC 4180, CR LF);
+  - every UTC time is its local time less the offset;
   - the row counts of every scope: 4 per hour of the hourly report, per day
     of the period, per station and day of the station report, for the
     period, and per station of the station report;
@@ -18,6 +19,7 @@ of the size its options give (--days N --stations N --grid NX NY NZ), runs both 
   - the summary page parses as HTML with no script and nothing from outside.
 Exits 1 naming the first few differences."""
 import csv
+import datetime
 import html.parser
 import math
 import os
@@ -31,8 +33,9 @@ from decimal import Decimal, ROUND_HALF_UP
 
 # The statistics CSV's first columns: the group and its counts. Its header
 # names the metrics after them; every metric the reports carry must be there.
-STATS_GROUP = ['scope', 'station', 'start', 'end', 'variable', 'unit', 'n_obs', 'n_pairs']
-PAIRS_HEADER = ['time', 'station', 'latitude', 'longitude', 'x_grid', 'y_grid',
+STATS_GROUP = ['scope', 'station', 'start', 'end', 'start_utc', 'end_utc', 'variable', 'unit',
+               'n_obs', 'n_pairs']
+PAIRS_HEADER = ['time', 'time_utc', 'station', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
                 'prd_relative_humidity']
@@ -112,6 +115,23 @@ def read_stats_csv(path):
     return rows, metrics
 
 
+def utc_of(local):
+    """The UTC text of a local ISO time with its offset, as the tidy files give it."""
+    moment = datetime.datetime.strptime(local[:16] + local[16:].replace(':', ''),
+                                        '%Y-%m-%dT%H:%M%z')
+    return moment.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M:%S')
+
+
+def check_utc_times(fmt, stats, pairs):
+    """Every UTC column is its local column without the offset."""
+    checked = [(r, 'time', 'time_utc') for r in pairs]
+    checked += [(r, a, a + '_utc') for r in stats for a in ('start', 'end')]
+    for row, local, utc in checked:
+        if utc_of(row[local]) != row[utc]:
+            problem(f'{fmt}: {utc} {row[utc]} is not {row[local]} in UTC')
+            return
+
+
 def month_day(iso_time):
     return iso_time[5:7] + '/' + iso_time[8:10]
 
@@ -127,6 +147,7 @@ def check_run(folder, fmt):
         return
     stats, _ = read_stats_csv(out + '_tidy.csv')
     pairs = read_csv(out + '_matched.csv', PAIRS_HEADER)
+    check_utc_times(fmt, stats, pairs)
     by_scope = defaultdict(list)
     for row in stats:
         by_scope[row['scope']].append(row)

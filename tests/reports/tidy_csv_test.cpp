@@ -118,19 +118,20 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
   const auto rows = c.stats_rows();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (std::vector<std::string>{
-                         "scope", "station", "start", "end", "variable", "unit", "n_obs",
-                         "n_pairs", "mean_obs", "mean_prd", "bias", "gross_error", "rmse",
+                         "scope", "station", "start", "end", "start_utc", "end_utc",
+                         "variable", "unit", "n_obs", "n_pairs", "mean_obs", "mean_prd", "bias",
+                         "gross_error", "rmse",
                          "rmse_systematic", "rmse_unsystematic", "ioa"}));
-  // Every record has the header's 16 fields; the scopes come in order, four
+  // Every record has the header's 18 fields; the scopes come in order, four
   // variables each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
-    ASSERT_EQ(rows[k].size(), 16u) << k;
+    ASSERT_EQ(rows[k].size(), 18u) << k;
     if ((k - 1) % 4 == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
     const char* variables[4] = {"wind_speed", "wind_direction", "temperature", "relative_humidity"};
     const char* units[4] = {"m/s", "deg", "K", "%"};
-    EXPECT_EQ(rows[k][4], variables[(k - 1) % 4]) << k;
-    EXPECT_EQ(rows[k][5], units[(k - 1) % 4]) << k;
+    EXPECT_EQ(rows[k][6], variables[(k - 1) % 4]) << k;
+    EXPECT_EQ(rows[k][7], units[(k - 1) % 4]) << k;
   }
   EXPECT_EQ(scopes, (std::vector<std::string>{
                         // Only the two hours with a stamp, as the hourly report.
@@ -149,6 +150,10 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
   EXPECT_EQ(rows[9][3], "2008-07-01T23:00-05:00");
   EXPECT_EQ(rows[33][3], "2008-07-02T23:00-05:00");
   EXPECT_EQ(rows[37][3], "2008-07-02T23:00-05:00");
+  // The same hours in UTC, for R.
+  EXPECT_EQ(rows[5][4] + " " + rows[5][5], "2008-07-02 10:00:00 2008-07-02 10:00:00");
+  EXPECT_EQ(rows[9][4] + " " + rows[9][5], "2008-07-01 05:00:00 2008-07-02 04:00:00");
+  EXPECT_EQ(rows[33][4] + " " + rows[33][5], "2008-07-01 05:00:00 2008-07-03 04:00:00");
 }
 
 TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
@@ -166,14 +171,14 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
     for (int v = 0; v < 4; ++v) {
       const std::vector<std::string>& row = rows[1 + 4 * g + std::size_t(v)];
       const QuantityStats& q = (*pools[g]).*quantities[v];
-      const std::string where = row[0] + " " + row[4];
-      EXPECT_EQ(row[6], std::to_string(q.n_obs)) << where;
-      EXPECT_EQ(row[7], std::to_string(q.n_pairs)) << where;
+      const std::string where = row[0] + " " + row[6];
+      EXPECT_EQ(row[8], std::to_string(q.n_obs)) << where;
+      EXPECT_EQ(row[9], std::to_string(q.n_pairs)) << where;
       // A column per metric of the table, empty where it has no value for the variable.
-      ASSERT_EQ(row.size(), 8 + std::size(kTidyMetrics)) << where;
+      ASSERT_EQ(row.size(), 10 + std::size(kTidyMetrics)) << where;
       for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
         const TidyMetric& m = kTidyMetrics[k];
-        expect_field(row[8 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
+        expect_field(row[10 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
                      where + " " + m.name);
       }
     }
@@ -181,23 +186,23 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
   // speed but not direction, and its humidity is not observed.
   const std::vector<std::string>& speed = rows[1];
-  EXPECT_EQ(speed[6] + " " + speed[7], "2 2");
-  EXPECT_EQ(speed[8], "2.5");           // (5 + 0) / 2
-  EXPECT_EQ(speed[10], "-0.79289323");  // ((2 - 5) + (sqrt 2 - 0)) / 2
-  EXPECT_EQ(rows[2][6] + " " + rows[2][7], "1 1");
-  EXPECT_EQ(rows[4][6] + " " + rows[4][7], "1 1");
+  EXPECT_EQ(speed[8] + " " + speed[9], "2 2");
+  EXPECT_EQ(speed[10], "2.5");          // (5 + 0) / 2
+  EXPECT_EQ(speed[12], "-0.79289323");  // ((2 - 5) + (sqrt 2 - 0)) / 2
+  EXPECT_EQ(rows[2][8] + " " + rows[2][9], "1 1");
+  EXPECT_EQ(rows[4][8] + " " + rows[4][9], "1 1");
   // Two pairs: no RMSE, its parts or index of agreement, and never any for direction.
-  for (int k = 12; k < 16; ++k) {
+  for (int k = 14; k < 18; ++k) {
     EXPECT_EQ(speed[std::size_t(k)], "") << k;
     for (std::size_t r = 2; r < rows.size(); r += 4) EXPECT_EQ(rows[r][std::size_t(k)], "") << r;
   }
   // Day 1, station 1: slot 3 has observations without a model hour.
   const std::vector<std::string>& bos_speed = rows[17];
   ASSERT_EQ(bos_speed[0] + bos_speed[1], "station-dayBOS");
-  EXPECT_EQ(bos_speed[6] + " " + bos_speed[7], "2 1");
+  EXPECT_EQ(bos_speed[8] + " " + bos_speed[9], "2 1");
   // The period: five observed speeds, two of them without prediction.
-  EXPECT_EQ(rows[33][6] + " " + rows[33][7], "4 3");
-  EXPECT_EQ(rows[35][6] + " " + rows[35][7], "5 4");  // temperature
+  EXPECT_EQ(rows[33][8] + " " + rows[33][9], "4 3");
+  EXPECT_EQ(rows[35][8] + " " + rows[35][9], "5 4");  // temperature
 }
 
 TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
@@ -205,23 +210,24 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
   const auto rows = c.pair_rows();
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{
-                         "time", "station", "latitude", "longitude", "x_grid", "y_grid",
+                         "time", "time_utc", "station", "latitude", "longitude", "x_grid",
+                         "y_grid",
                          "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
                          "prd_wind_direction", "obs_temperature", "prd_temperature",
                          "obs_relative_humidity", "prd_relative_humidity"}));
   const std::vector<std::vector<std::string>> expected = {
-      {"2008-07-01T00:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "5", "2", "216.8699",
-       "180", "290", "291", "50", "55"},
+      {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "BOS", "42.25", "-70.5", "3.5", "0.1",
+       "5", "2", "216.8699", "180", "290", "291", "50", "55"},
       // The calm has no direction; humidity unobserved.
-      {"2008-07-01T00:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "0", "1.4142135", "",
-       "225", "292", "290", "", "60"},
+      {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "A,B \"X\"", "0", "0", "0", "0", "0",
+       "1.4142135", "", "225", "292", "290", "", "60"},
       // No model hour: every prediction empty. The slot's own time.
-      {"2008-07-01T02:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1.4142135", "",
-       "225", "", "285", "", "60", ""},
-      {"2008-07-02T05:00-05:00", "BOS", "42.25", "-70.5", "3.5", "0.1", "1", "2", "90", "90",
-       "288", "289.5", "70", "72"},
-      {"2008-07-02T05:00-05:00", "A,B \"X\"", "0", "0", "0", "0", "", "1", "", "270", "281",
-       "283", "40", "41"},
+      {"2008-07-01T02:00-05:00", "2008-07-01 07:00:00", "BOS", "42.25", "-70.5", "3.5", "0.1",
+       "1.4142135", "", "225", "", "285", "", "60", ""},
+      {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "BOS", "42.25", "-70.5", "3.5", "0.1",
+       "1", "2", "90", "90", "288", "289.5", "70", "72"},
+      {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "A,B \"X\"", "0", "0", "0", "0", "",
+       "1", "", "270", "281", "283", "40", "41"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
 }
