@@ -72,13 +72,13 @@ void put_counted_cell(std::string& out, const QuantityStats& q, float v, int dec
 }
 
 // A metric's cell with the count it is over.
-void put_metric_cell(std::string& out, const QuantityStats& q, const TidyMetric& m) {
+void put_metric_cell(std::string& out, const QuantityStats& q, float value, const TidyMetric& m) {
   if (m.counted == Counted::pairs) {
-    put_counted_cell(out, q, q.*m.metric, m.decimals);
+    put_counted_cell(out, q, value, m.decimals);
     return;
   }
   out.append("<td>");
-  out.append(stat_text(q.*m.metric, m.decimals));
+  out.append(stat_text(value, m.decimals));
   out.append("<span class=\"n\">n=");
   out.append(int_text(q.n_obs));
   out.append(" obs</span></td>");
@@ -233,8 +233,8 @@ void period_table(std::string& out, const PeriodStats& period) {
   }
   out.append("</tr>\n");
   constexpr std::size_t kMetrics = std::size(kTidyMetrics);
-  for (const TidyVariable& v : kTidyVariables) {
-    const QuantityStats& q = period.period.*v.quantity;
+  const auto put_variable = [&](const TidyVariable& v) {
+    const QuantityStats& q = quantity_of(period.period, v);
     out.append("<tr><td class=\"l\">");
     out.append(v.title);
     out.append(" (");
@@ -246,7 +246,8 @@ void period_table(std::string& out, const PeriodStats& period) {
     out.append("</td>");
     for (std::size_t k = 0; k < kMetrics;) {
       if (applies(kTidyMetrics[k], v)) {
-        put_metric_cell(out, q, kTidyMetrics[k++]);
+        put_metric_cell(out, q, metric_value(period.period, v, kTidyMetrics[k]), kTidyMetrics[k]);
+        ++k;
         continue;
       }
       // A run of metrics without values for the variable is one cell.
@@ -257,7 +258,9 @@ void period_table(std::string& out, const PeriodStats& period) {
       out.append("\">not defined for direction</td>");
     }
     out.append("</tr>\n");
-  }
+  };
+  for (const TidyVariable& v : kTidyVariables) put_variable(v);
+  put_variable(kWindVector);
   out.append("</table>\n<p class=\"small\">Mean directions are those of the vector-mean "
              "winds. RMSE and IOA need at least three pairs with differing observations. The "
              "same figures, and those of every hour, day and station, are in the statistics "
@@ -354,7 +357,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
   out.append("</tr>\n");
   std::vector<MapStation> stations;
   for (int n = 1; n <= g.nsite; ++n) {
-    const PoolStats& r = period.station(n);
+    const TidyPool& r = period.station(n);
     if (!has_observation(r)) continue;
     const std::string& padded_name = sites.namsit(n);
     const std::string name = padded_name.substr(0, padded_name.find_last_not_of(' ') + 1);
@@ -367,7 +370,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
     put_decimals(out, sites.ylonlist(n), 4);
     out.append("</td>");
     for (const TidyVariable& v : kTidyVariables) {
-      const QuantityStats& q = r.*v.quantity;
+      const QuantityStats& q = quantity_of(r, v);
       out.append("<td title=\"");
       out.append(int_text(q.n_pairs));
       out.append(" pairs of ");
@@ -379,7 +382,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
       for (const TidyMetric& m : kTidyMetrics) {
         if (!m.per_station || !applies(m, v)) continue;
         out.append("<td>");
-        out.append(stat_text(q.*m.metric, m.decimals));
+        out.append(stat_text(metric_value(r, v, m), m.decimals));
         out.append("</td>");
       }
     }

@@ -37,31 +37,35 @@ struct GroupTimes {
   std::string start, end, start_utc, end_utc;
 };
 
-// The four rows of one group.
-void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const GroupTimes& times, const PoolStats& r) {
-  for (const TidyVariable& v : kTidyVariables) {
-    std::string& row = out.buf();
-    const QuantityStats& q = r.*v.quantity;
-    row.append(scope);
+// One row of a group: its variable's counts and a column per metric.
+void put_row(ChunkedLines& out, std::string_view scope, std::string_view station,
+             const GroupTimes& times, const TidyPool& r, const TidyVariable& v) {
+  std::string& row = out.buf();
+  const QuantityStats& q = quantity_of(r, v);
+  row.append(scope);
+  row.push_back(',');
+  put_csv_field(row, station);
+  row.push_back(',');
+  for (const std::string* time : {&times.start, &times.end, &times.start_utc, &times.end_utc}) {
+    row.append(*time);
     row.push_back(',');
-    put_csv_field(row, station);
-    row.push_back(',');
-    for (const std::string* time : {&times.start, &times.end, &times.start_utc, &times.end_utc}) {
-      row.append(*time);
-      row.push_back(',');
-    }
-    row.append(v.name);
-    row.push_back(',');
-    row.append(v.unit);
-    row.push_back(',');
-    row.append(int_text(q.n_obs));
-    row.push_back(',');
-    row.append(int_text(q.n_pairs));
-    for (const TidyMetric& m : kTidyMetrics)
-      put_value(row, applies(m, v) ? q.*m.metric : kMissing);
-    out.end_line();
   }
+  row.append(v.name);
+  row.push_back(',');
+  row.append(v.unit);
+  row.push_back(',');
+  row.append(int_text(q.n_obs));
+  row.push_back(',');
+  row.append(int_text(q.n_pairs));
+  for (const TidyMetric& m : kTidyMetrics) put_value(row, metric_value(r, v, m));
+  out.end_line();
+}
+
+// The rows of one group: each variable, then the wind vector.
+void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
+               const GroupTimes& times, const TidyPool& r) {
+  for (const TidyVariable& v : kTidyVariables) put_row(out, scope, station, times, r, v);
+  put_row(out, scope, station, times, r, kWindVector);
 }
 
 void check_extents(const General& g, const StatFields& st, const SiteFields& sites) {
@@ -80,6 +84,7 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   if (period.station.size() != g.nsite)
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
+  StoreTidyPools pools(st);
   std::string& header = out.buf();
   header.append(kGroupHeader);
   for (const TidyMetric& m : kTidyMetrics) {
@@ -93,19 +98,20 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
       const int32_t stamp = st.idatime(h, d);
       if (stamp == kMissingStamp) continue;
       const std::string time = stamp_time(g, stamp), utc = stamp_time_utc(g, stamp);
-      put_group(out, "hour", "", {time, time, utc, utc}, st.hourly(h, d));
+      put_group(out, "hour", "", {time, time, utc, utc}, pools.hour(h, d));
     }
   }
   const auto day_times = [&g](int d) {
     return GroupTimes{day_hour_time(g, d, 0), day_hour_time(g, d, 23),
                       day_hour_time_utc(g, d, 0), day_hour_time_utc(g, d, 23)};
   };
-  for (int d = 1; d <= g.nday; ++d) put_group(out, "day", "", day_times(d), st.daily(d));
+  for (int d = 1; d <= g.nday; ++d) put_group(out, "day", "", day_times(d), pools.day(d));
   for (int d = 1; d <= g.nday; ++d) {
     const GroupTimes times = day_times(d);
     for (int n = 1; n <= g.nsite; ++n) {
       if (!has_observation(st.station(n, d))) continue;
-      put_group(out, "station-day", trimmed_name(sites.namsit(n)), times, st.station(n, d));
+      put_group(out, "station-day", trimmed_name(sites.namsit(n)), times,
+                pools.station_day(n, d));
     }
   }
   const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),

@@ -12,9 +12,14 @@ bool has_observation(const PoolStats& r) {
   return r.s.n_obs > 0 || r.t.n_obs > 0 || r.q.n_obs > 0;
 }
 
+float metric_value(const TidyPool& r, const TidyVariable& v, const TidyMetric& m) {
+  if (!applies(m, v)) return kMissing;
+  return m.metric ? quantity_of(r, v).*m.metric : (r.*v.extra).*m.extra;
+}
+
 int decimals_of(Metric m) {
   for (const TidyMetric& row : kTidyMetrics)
-    if (row.metric == m) return row.decimals;
+    if (row.metric && row.metric == m) return row.decimals;
   return 2;
 }
 

@@ -176,6 +176,62 @@ void getioa(const float* x, const float* y, float omean, float rmse, float& ioa,
   ioa = static_cast<float>(1.0 - ((static_cast<double>(count) * root) * root) / sum);
 }
 
+void pairmom(const float* x, const float* y, PairMoments& out, int ndata) {
+  out = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
+  int count = 0;
+  double sum_x = 0.0, sum_y = 0.0, sum_diff = 0.0, sum_abs = 0.0;
+  for (int i = 0; i < ndata; ++i) {
+    if (present(x[i], y[i])) {
+      ++count;
+      const double observed = x[i], predicted = y[i];
+      sum_x = sum_x + observed;
+      sum_y = sum_y + predicted;
+      const double diff = predicted - observed;
+      sum_diff = sum_diff + diff;
+      sum_abs = sum_abs + std::fabs(diff);
+    }
+  }
+  if (count == 0) return;
+  const double mean_x = plain_mean(sum_x, count), mean_y = plain_mean(sum_y, count);
+  out.mobs_paired = static_cast<float>(mean_x);
+  if (sum_x != 0.0) {
+    out.nmb = static_cast<float>(100.0 * sum_diff / sum_x);
+    out.nme = static_cast<float>(100.0 * sum_abs / sum_x);
+  }
+  if (count < 2) return;
+  // About the means, a second pass: sums of squares of values near 300 K lose
+  // the spread's digits.
+  double sum_xx = 0.0, sum_yy = 0.0, sum_xy = 0.0;
+  for (int i = 0; i < ndata; ++i) {
+    if (present(x[i], y[i])) {
+      const double dx = static_cast<double>(x[i]) - mean_x;
+      const double dy = static_cast<double>(y[i]) - mean_y;
+      sum_xx = sum_xx + dx * dx;
+      sum_yy = sum_yy + dy * dy;
+      sum_xy = sum_xy + dx * dy;
+    }
+  }
+  out.sd_obs = static_cast<float>(std::sqrt(plain_mean(sum_xx, count)));
+  out.sd_prd = static_cast<float>(std::sqrt(plain_mean(sum_yy, count)));
+  if (count >= 3 && sum_xx > 0.0 && sum_yy > 0.0)
+    out.r = static_cast<float>(sum_xy / std::sqrt(sum_xx * sum_yy));
+}
+
+void vecrmse(const float* uo, const float* vo, const float* up, const float* vp, float& rmse,
+             int ndata) {
+  int count = 0;
+  double sum = 0.0;
+  for (int i = 0; i < ndata; ++i) {
+    if (present(uo[i], vo[i]) && present(up[i], vp[i])) {
+      ++count;
+      const double du = static_cast<double>(up[i]) - static_cast<double>(uo[i]);
+      const double dv = static_cast<double>(vp[i]) - static_cast<double>(vo[i]);
+      sum = sum + (du * du + dv * dv);
+    }
+  }
+  rmse = count == 0 ? kMissing : static_cast<float>(std::sqrt(plain_mean(sum, count)));
+}
+
 void uv2spdr(float uu, float vv, float& ws, float& wd) {
   if (uu == kMissing || vv == kMissing) {
     ws = wd = kMissing;

@@ -37,6 +37,21 @@ void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& r
 void regress(const float* x, const float* y, double* z, int ndata);
 // Index of agreement from the pool's mean observation and RMSE.
 void getioa(const float* x, const float* y, float omean, float rmse, float& ioa, int ndata);
+// The moments of the present pairs of observations x and predictions y that
+// the tidy outputs add: the observed mean over the pairs (so that the mean
+// predicted less it is the bias), the population standard deviations of both
+// sides, Pearson's r, and the normalised mean bias and error in percent,
+// 100 sum(y - x) / sum(x) and 100 sum|y - x| / sum(x). -999.0 where they cannot
+// be formed: no pair (every one), fewer than 2 pairs (the deviations), fewer
+// than 3 or a side without spread (r), a sum of observations of 0 (nmb, nme).
+struct PairMoments {
+  float mobs_paired, sd_obs, sd_prd, r, nmb, nme;
+};
+void pairmom(const float* x, const float* y, PairMoments& out, int ndata);
+// Root mean square of the vector difference (up - uo, vp - vo) over the
+// samples with all four components present; -999.0 when there is none.
+void vecrmse(const float* uo, const float* vo, const float* up, const float* vp, float& rmse,
+             int ndata);
 // Wind components (towards east, towards north) to speed and the direction the
 // wind comes from, degrees clockwise from north.
 void uv2spdr(float uu, float vv, float& ws, float& wd);

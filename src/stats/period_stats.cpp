@@ -52,24 +52,49 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
 
   // The store runs site fastest, then hour, then day: the whole of it is the
   // period pool in its order.
-  out.period = evaluate_pool(Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)),
-                             work);
+  out.period = evaluate_tidy_pool(
+      Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)), work);
 
   PoolCopy copy(std::size_t(std::max(mxhr, nsite)) * std::size_t(nday));
-  out.station.resize(nsite, PoolStats{}, "station period statistics");
+  out.station.resize(nsite, TidyPool{}, "station period statistics");
   for (int n = 1; n <= nsite; ++n) {
     copy.clear();
     for (int d = 1; d <= nday; ++d)
       for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
-    out.station(n) = evaluate_pool(copy.pool(), work);
+    out.station(n) = evaluate_tidy_pool(copy.pool(), work);
   }
-  out.diurnal.resize(mxhr, PoolStats{}, "diurnal statistics");
+  out.diurnal.resize(mxhr, TidyPool{}, "diurnal statistics");
   for (int h = 1; h <= mxhr; ++h) {
     copy.clear();
     for (int d = 1; d <= nday; ++d)
       for (int n = 1; n <= nsite; ++n) copy.add(st, n, h, d);
-    out.diurnal(h) = evaluate_pool(copy.pool(), work);
+    out.diurnal(h) = evaluate_tidy_pool(copy.pool(), work);
   }
+}
+
+StoreTidyPools::StoreTidyPools(const StatFields& st) : st_(st) {}
+
+TidyPool StoreTidyPools::hour(int h, int d) {
+  const Pool p = Pool::from(paired_columns(st_, h, d), st_.uobs.size1());
+  return evaluate_tidy_pool(st_.hourly(h, d), p, work_);
+}
+
+TidyPool StoreTidyPools::day(int d) {
+  // A day's sites and hours follow one another in the store.
+  const Pool p = Pool::from(paired_columns(st_, 1, d), st_.uobs.size1() * st_.uobs.size2());
+  return evaluate_tidy_pool(st_.daily(d), p, work_);
+}
+
+TidyPool StoreTidyPools::station_day(int n, int d) {
+  const int mxhr = st_.uobs.size2();
+  for (std::vector<float>& v : copy_) v.clear();
+  for (int h = 1; h <= mxhr; ++h) {
+    const PairedSet<float> values = paired_at(st_, n, h, d);
+    for (std::size_t k = 0; k < kPairedArrays; ++k) copy_[k].push_back(values[k]);
+  }
+  PairedSet<const float*> series;
+  for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = copy_[k].data();
+  return evaluate_tidy_pool(st_.station(n, d), Pool::from(series, mxhr), work_);
 }
 
 }  // namespace vz

@@ -3,22 +3,26 @@
 // its own, and each hour of the day. Only the tidy outputs ask for them; the
 // period pool is as large as the store, so its working series take about as
 // much memory as the store itself.
+#include <array>
+#include <vector>
+
 #include "core/array.h"
 #include "core/settings.h"
 #include "stats/pool.h"
 #include "stats/store.h"
+#include "stats/tidy_pool.h"
 
 namespace vz {
 
 struct PeriodStats {
   // Every site, hour and day, in the order day, hour, site: the daily pools
   // one after the other.
-  PoolStats period;
+  TidyPool period;
   // (site), 1-based: the hours of every day at one site, in the order day, hour.
-  Array1<PoolStats> station;
+  Array1<TidyPool> station;
   // (hour slot), 1-based like the store: every site at that hour of every
   // day, in the order day, site.
-  Array1<PoolStats> diurnal;
+  Array1<TidyPool> diurnal;
 };
 
 // Evaluates the pools above from the store's paired values for general's
@@ -26,5 +30,23 @@ struct PeriodStats {
 // hourly and daily families. `work` grows to the period pool.
 void evaluate_periods(const General& general, const StatFields& st, PeriodStats& out,
                       PoolWork& work);
+
+// The tidy statistics of the store's hour, day and station-day pools, made
+// one at a time as the statistics CSV writes them (kept, they would take many
+// times the store's own statistics). Each one's pass statistics are the
+// store's; the added ones come from the same samples in the same order as
+// the pass takes them.
+class StoreTidyPools {
+ public:
+  explicit StoreTidyPools(const StatFields& st);
+  TidyPool hour(int h, int d);            // every site at hour slot h of day d
+  TidyPool day(int d);                    // every site and hour of day d
+  TidyPool station_day(int n, int d);     // the hours of day d at site n
+
+ private:
+  const StatFields& st_;
+  std::array<std::vector<float>, kPairedArrays> copy_;  // one site's day, in the store's order
+  PoolWork work_;
+};
 
 }  // namespace vz

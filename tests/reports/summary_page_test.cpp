@@ -243,6 +243,9 @@ TEST(SummaryPage, StationsTableAndMapsWithCounts) {
 TEST(SummaryPage, TablesFollowTheMetricTable) {
   PageCase c(1, 1, 0.25f, 7);
   c.period.period.t.n_obs = 9;
+  c.period.period.xt = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+  c.period.period.w.n_obs = c.period.period.w.n_pairs = 7;
+  c.period.period.w.rmse = 0.25f;
   const std::string page = c.page();
   const std::size_t at = page.find("id=\"period\"");
   ASSERT_NE(at, std::string::npos);
@@ -250,20 +253,28 @@ TEST(SummaryPage, TablesFollowTheMetricTable) {
   EXPECT_NE(period.find("<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>"
                         "<th>Mean observed</th><th>Mean predicted</th><th>Bias</th>"
                         "<th>Gross error</th><th>RMSE</th><th>Systematic RMSE</th>"
-                        "<th>Unsystematic RMSE</th><th>IOA</th></tr>"),
+                        "<th>Unsystematic RMSE</th><th>IOA</th><th>Mean observed, pairs</th>"
+                        "<th>SD observed</th><th>SD predicted</th><th>r</th><th>NMB (%)</th>"
+                        "<th>NME (%)</th></tr>"),
             std::string::npos);
   const std::string pairs = "<span class=\"n\">n=7</span></td>";
   EXPECT_NE(period.find("<tr><td class=\"l\">Wind direction (deg)</td><td>7</td><td>7</td>"
                         "<td>0.25<span class=\"n\">n=7 obs</span></td><td>0.25" + pairs +
                         "<td>0.25" + pairs + "<td>0.25" + pairs +
-                        "<td class=\"none\" colspan=\"4\">not defined for direction</td></tr>"),
+                        "<td class=\"none\" colspan=\"10\">not defined for direction</td></tr>"),
             std::string::npos);
   std::string temperature = "<tr><td class=\"l\">Temperature (K)</td><td>9</td><td>7</td>"
                             "<td>0.25<span class=\"n\">n=9 obs</span></td>";
   for (int k = 0; k < 6; ++k) temperature += "<td>0.25" + pairs;
-  temperature += "<td>0.250" + pairs + "</tr>";
+  temperature += "<td>0.250" + pairs;
+  // The added metrics with their decimals: 2, 2, 2, 3, then 1 (ties away from zero).
+  temperature += "<td>0.25" + pairs + "<td>0.25" + pairs + "<td>0.25" + pairs + "<td>0.250" +
+                 pairs + "<td>0.3" + pairs + "<td>0.3" + pairs + "</tr>";
   EXPECT_NE(period.find(temperature), std::string::npos);
-  EXPECT_EQ(count(period, "<tr>"), 1 + 4);
+  // The wind vector's own row has its RMSE alone.
+  EXPECT_NE(period.find("<tr><td class=\"l\">Wind vector (m/s)</td><td>7</td><td>7</td>"),
+            std::string::npos);
+  EXPECT_EQ(count(period, "<tr>"), 1 + 4 + 1);
 
   const std::size_t s = page.find("id=\"stations\"");
   ASSERT_NE(s, std::string::npos);

@@ -9,7 +9,8 @@ temporary folder when not given; removed when everything agrees), of the generat
 of the size its options give (--days N --stations N --grid NX NY NZ), runs both control files with --csv, --pairs-csv and --html, then checks:
   - every record of both files has the header's fields (RFC 4180, CR LF);
   - every UTC time is its local time less the offset;
-  - the row counts of every scope: 4 per hour of the hourly report, per day
+  - the row counts of every scope: 5 (the variables and the wind vector)
+    per hour of the hourly report, per day
     of the period, per station and day of the station report, for the
     period, and per station of the station report;
   - every hour, day and station-day value, rounded as the reports round,
@@ -40,6 +41,8 @@ PAIRS_HEADER = ['time', 'time_utc', 'station', 'latitude', 'longitude', 'x_grid'
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
                 'prd_relative_humidity']
 VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity']
+# The rows of every group: the variables, then the wind vector's own row.
+GROUP_ROWS = VARIABLES + ['wind_vector']
 # The hourly report's 24 columns after the date and hour.
 HOURLY_COLUMNS = ([('wind_speed', m) for m in ('mean_obs', 'mean_prd', 'bias', 'rmse',
                                                'rmse_systematic', 'rmse_unsystematic', 'ioa')] +
@@ -155,14 +158,14 @@ def check_run(folder, fmt):
         problem(f'{fmt}: scopes in the order {list(by_scope)}')
     for scope, rows in by_scope.items():
         for k, row in enumerate(rows):
-            if row['variable'] != VARIABLES[k % 4]:
+            if row['variable'] != GROUP_ROWS[k % len(GROUP_ROWS)]:
                 problem(f'{fmt}: {scope} row {k} is {row["variable"]}')
 
     # Hourly report: one line per stamped hour after four heading lines.
     with open(out + '_hourly.csv') as f:
         hourly = f.read().splitlines()[4:]
     hours = by_scope['hour']
-    if len(hours) != 4 * len(hourly):
+    if len(hours) != len(GROUP_ROWS) * len(hourly):
         problem(f'{fmt}: {len(hours)} hour rows for {len(hourly)} report lines')
     index = {(month_day(r['start']) + ',' + r['start'][11:13], r['variable']): r for r in hours}
     for line in hourly:
@@ -192,7 +195,7 @@ def check_run(folder, fmt):
     date_line, daily_rows = blocks[0], blocks[1:]
     dates = [d.strip() for d in date_line.split(',')[3:] if d.strip()]
     days = by_scope['day']
-    if len(days) != 4 * len(dates):
+    if len(days) != len(GROUP_ROWS) * len(dates):
         problem(f'{fmt}: {len(days)} day rows for {len(dates)} days')
     index = {(month_day(r['start']), r['variable']): r for r in days}
     if len(daily_rows) != 28:
@@ -220,10 +223,12 @@ def check_run(folder, fmt):
         reported[key] = fields[7].strip()
     station_days = by_scope['station-day']
     reported_groups = {(k[0], k[1]) for k in reported}
-    if len(station_days) != 4 * len(reported_groups):
+    if len(station_days) != len(GROUP_ROWS) * len(reported_groups):
         problem(f'{fmt}: {len(station_days)} station-day rows for {len(reported_groups)} '
                 'station-days of the report')
     for row in station_days:
+        if row['variable'] not in VARIABLES:
+            continue  # the wind vector is in no report
         for metric in REPORTED_METRICS:
             key = (month_day(row['start']), row['station'], row['variable'], metric)
             if row[metric] == '':
@@ -232,10 +237,10 @@ def check_run(folder, fmt):
             elif as_report(row[metric], 4) != reported.get(key):
                 problem(f'{fmt}: {key}: {row[metric]} against {reported.get(key)}')
     periods = by_scope['period']
-    if len(periods) != 4:
+    if len(periods) != len(GROUP_ROWS):
         problem(f'{fmt}: {len(periods)} period rows')
     stations = {k[1] for k in reported}
-    if len(by_scope['station-period']) != 4 * len(stations):
+    if len(by_scope['station-period']) != len(GROUP_ROWS) * len(stations):
         problem(f'{fmt}: {len(by_scope["station-period"])} station-period rows for '
                 f'{len(stations)} stations')
 
@@ -281,6 +286,8 @@ def check_pairs(fmt, pairs, station_days, whole):
     for key, row in targets:
         if key not in done:
             done[key] = recomputed(groups[key])
+        if row['variable'] not in done[key]:
+            continue  # the wind vector: the double recomputation checks it
         n_obs, n_pairs, bias, error = done[key][row['variable']]
         if (str(n_obs), str(n_pairs)) != (row['n_obs'], row['n_pairs']):
             problem(f'{fmt}: {key} {row["variable"]}: pairs give {n_obs}/{n_pairs}, '

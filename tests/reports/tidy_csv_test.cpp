@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -113,6 +114,20 @@ void expect_field(const std::string& field, float v, const std::string& where) {
   }
 }
 
+// Rows per group: the variables, then the wind vector.
+constexpr std::size_t kRows = std::size(kTidyVariables) + 1;
+
+// Row k of group g (groups numbered from 0 in the file's order).
+std::size_t row_of(std::size_t g, std::size_t k) { return 1 + kRows * g + k; }
+
+// The place of a column in the header.
+std::size_t column(const std::vector<std::string>& header, const std::string& name) {
+  for (std::size_t k = 0; k < header.size(); ++k)
+    if (header[k] == name) return k;
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
 TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
   const CsvCase c;
   const auto rows = c.stats_rows();
@@ -121,17 +136,19 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
                          "scope", "station", "start", "end", "start_utc", "end_utc",
                          "variable", "unit", "n_obs", "n_pairs", "mean_obs", "mean_prd", "bias",
                          "gross_error", "rmse",
-                         "rmse_systematic", "rmse_unsystematic", "ioa"}));
-  // Every record has the header's 18 fields; the scopes come in order, four
-  // variables each.
+                         "rmse_systematic", "rmse_unsystematic", "ioa", "mean_obs_paired",
+                         "sd_obs", "sd_prd", "r", "nmb", "nme"}));
+  // Every record has the header's 24 fields; the scopes come in order, four
+  // variables and the wind vector each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
-    ASSERT_EQ(rows[k].size(), 18u) << k;
-    if ((k - 1) % 4 == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
-    const char* variables[4] = {"wind_speed", "wind_direction", "temperature", "relative_humidity"};
-    const char* units[4] = {"m/s", "deg", "K", "%"};
-    EXPECT_EQ(rows[k][6], variables[(k - 1) % 4]) << k;
-    EXPECT_EQ(rows[k][7], units[(k - 1) % 4]) << k;
+    ASSERT_EQ(rows[k].size(), 24u) << k;
+    if ((k - 1) % kRows == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
+    const char* variables[kRows] = {"wind_speed", "wind_direction", "temperature",
+                                    "relative_humidity", "wind_vector"};
+    const char* units[kRows] = {"m/s", "deg", "K", "%", "m/s"};
+    EXPECT_EQ(rows[k][6], variables[(k - 1) % kRows]) << k;
+    EXPECT_EQ(rows[k][7], units[(k - 1) % kRows]) << k;
   }
   EXPECT_EQ(scopes, (std::vector<std::string>{
                         // Only the two hours with a stamp, as the hourly report.
@@ -146,14 +163,15 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
                         "station-period BOS 2008-07-01T00:00-05:00",
                         "station-period A,B \"X\" 2008-07-01T00:00-05:00"}));
   // Ends: an hour is that hour, a day its hour 23, the period its last hour.
-  EXPECT_EQ(rows[5][3], "2008-07-02T05:00-05:00");
-  EXPECT_EQ(rows[9][3], "2008-07-01T23:00-05:00");
-  EXPECT_EQ(rows[33][3], "2008-07-02T23:00-05:00");
-  EXPECT_EQ(rows[37][3], "2008-07-02T23:00-05:00");
+  EXPECT_EQ(rows[row_of(1, 0)][3], "2008-07-02T05:00-05:00");
+  EXPECT_EQ(rows[row_of(2, 0)][3], "2008-07-01T23:00-05:00");
+  EXPECT_EQ(rows[row_of(8, 0)][3], "2008-07-02T23:00-05:00");
+  EXPECT_EQ(rows[row_of(9, 0)][3], "2008-07-02T23:00-05:00");
   // The same hours in UTC, for R.
-  EXPECT_EQ(rows[5][4] + " " + rows[5][5], "2008-07-02 10:00:00 2008-07-02 10:00:00");
-  EXPECT_EQ(rows[9][4] + " " + rows[9][5], "2008-07-01 05:00:00 2008-07-02 04:00:00");
-  EXPECT_EQ(rows[33][4] + " " + rows[33][5], "2008-07-01 05:00:00 2008-07-03 04:00:00");
+  const auto utc = [&rows](std::size_t r) { return rows[r][4] + " " + rows[r][5]; };
+  EXPECT_EQ(utc(row_of(1, 0)), "2008-07-02 10:00:00 2008-07-02 10:00:00");
+  EXPECT_EQ(utc(row_of(2, 0)), "2008-07-01 05:00:00 2008-07-02 04:00:00");
+  EXPECT_EQ(utc(row_of(8, 4)), "2008-07-01 05:00:00 2008-07-03 04:00:00");
 }
 
 TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
@@ -165,19 +183,27 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
                                          &st.daily(2), &st.station(1, 1), &st.station(2, 1),
                                          &st.station(1, 2), &st.station(2, 2), &c.period.period,
                                          &c.period.station(1), &c.period.station(2)};
-  ASSERT_EQ(rows.size(), 1 + 4 * pools.size());
+  ASSERT_EQ(rows.size(), 1 + kRows * pools.size());
   const Quantity quantities[4] = {&PoolStats::s, &PoolStats::d, &PoolStats::t, &PoolStats::q};
   for (std::size_t g = 0; g < pools.size(); ++g) {
     for (int v = 0; v < 4; ++v) {
-      const std::vector<std::string>& row = rows[1 + 4 * g + std::size_t(v)];
+      const std::vector<std::string>& row = rows[row_of(g, std::size_t(v))];
       const QuantityStats& q = (*pools[g]).*quantities[v];
       const std::string where = row[0] + " " + row[6];
       EXPECT_EQ(row[8], std::to_string(q.n_obs)) << where;
       EXPECT_EQ(row[9], std::to_string(q.n_pairs)) << where;
-      // A column per metric of the table, empty where it has no value for the variable.
+      // A column per metric of the table, empty where it has no value for
+      // the variable; the pass's metrics are the pools' (the added ones are
+      // worked by hand below).
       ASSERT_EQ(row.size(), 10 + std::size(kTidyMetrics)) << where;
       for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
         const TidyMetric& m = kTidyMetrics[k];
+        if (m.metric == nullptr) {
+          if (kTidyVariables[v].direction) {
+            EXPECT_EQ(row[10 + k], "") << where << " " << m.name;
+          }
+          continue;
+        }
         expect_field(row[10 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
                      where + " " + m.name);
       }
@@ -185,24 +211,79 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
   }
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
   // speed but not direction, and its humidity is not observed.
-  const std::vector<std::string>& speed = rows[1];
+  const std::vector<std::string>& speed = rows[row_of(0, 0)];
   EXPECT_EQ(speed[8] + " " + speed[9], "2 2");
   EXPECT_EQ(speed[10], "2.5");          // (5 + 0) / 2
   EXPECT_EQ(speed[12], "-0.79289323");  // ((2 - 5) + (sqrt 2 - 0)) / 2
-  EXPECT_EQ(rows[2][8] + " " + rows[2][9], "1 1");
-  EXPECT_EQ(rows[4][8] + " " + rows[4][9], "1 1");
+  EXPECT_EQ(rows[row_of(0, 1)][8] + " " + rows[row_of(0, 1)][9], "1 1");
+  EXPECT_EQ(rows[row_of(0, 3)][8] + " " + rows[row_of(0, 3)][9], "1 1");
   // Two pairs: no RMSE, its parts or index of agreement, and never any for direction.
   for (int k = 14; k < 18; ++k) {
     EXPECT_EQ(speed[std::size_t(k)], "") << k;
-    for (std::size_t r = 2; r < rows.size(); r += 4) EXPECT_EQ(rows[r][std::size_t(k)], "") << r;
+    for (std::size_t r = row_of(0, 1); r < rows.size(); r += kRows)
+      EXPECT_EQ(rows[r][std::size_t(k)], "") << r;
   }
   // Day 1, station 1: slot 3 has observations without a model hour.
-  const std::vector<std::string>& bos_speed = rows[17];
+  const std::vector<std::string>& bos_speed = rows[row_of(4, 0)];
   ASSERT_EQ(bos_speed[0] + bos_speed[1], "station-dayBOS");
   EXPECT_EQ(bos_speed[8] + " " + bos_speed[9], "2 1");
   // The period: five observed speeds, two of them without prediction.
-  EXPECT_EQ(rows[33][8] + " " + rows[33][9], "4 3");
-  EXPECT_EQ(rows[35][8] + " " + rows[35][9], "5 4");  // temperature
+  EXPECT_EQ(rows[row_of(8, 0)][8] + " " + rows[row_of(8, 0)][9], "4 3");
+  EXPECT_EQ(rows[row_of(8, 2)][8] + " " + rows[row_of(8, 2)][9], "5 4");  // temperature
+}
+
+TEST(StatsCsv, AddedMetricsAndTheWindVectorByHand) {
+  const CsvCase c;
+  const auto rows = c.stats_rows();
+  const std::vector<std::string>& header = rows[0];
+  const auto at = [&](std::size_t row, const char* name) {
+    return rows[row][column(header, name)];
+  };
+  // Hour 1 of day 1, speed: observed 5 and 0 (the calm), predicted 2 and
+  // sqrt 2; two pairs give deviations but no r.
+  const std::size_t speed = row_of(0, 0);
+  const double root2 = std::sqrt(2.0f);
+  expect_field(at(speed, "mean_obs_paired"), 2.5f, "speed mean");
+  expect_field(at(speed, "sd_obs"), 2.5f, "speed sd_obs");
+  expect_field(at(speed, "sd_prd"), float((2.0 - root2) / 2.0), "speed sd_prd");
+  EXPECT_EQ(at(speed, "r"), "");
+  expect_field(at(speed, "nmb"), float(100.0 * ((2.0 - 5.0) + root2) / 5.0), "speed nmb");
+  expect_field(at(speed, "nme"), float(100.0 * (3.0 + root2) / 5.0), "speed nme");
+  // Temperature: 290 and 292 against 291 and 290.
+  const std::size_t temperature = row_of(0, 2);
+  expect_field(at(temperature, "mean_obs_paired"), 291.0f, "T mean");
+  expect_field(at(temperature, "sd_obs"), 1.0f, "T sd_obs");
+  expect_field(at(temperature, "sd_prd"), 0.5f, "T sd_prd");
+  expect_field(at(temperature, "nmb"), float(-100.0 / 582.0), "T nmb");
+  expect_field(at(temperature, "nme"), float(300.0 / 582.0), "T nme");
+  // No added metric for direction.
+  for (const char* name : {"mean_obs_paired", "sd_obs", "sd_prd", "r", "nmb", "nme"})
+    EXPECT_EQ(at(row_of(0, 1), name), "") << name;
+  // The wind vector: (3,4) against (0,2) and (0,0) against (1,1): 13 and 2.
+  const std::size_t vector = row_of(0, 4);
+  EXPECT_EQ(at(vector, "n_obs") + " " + at(vector, "n_pairs"), "2 2");
+  expect_field(at(vector, "rmse"), float(std::sqrt(7.5)), "vector rmse");
+  for (const char* name : {"mean_obs", "bias", "ioa", "r", "nmb"})
+    EXPECT_EQ(at(vector, name), "") << name;
+  // The period's temperature: four pairs, the fifth observation unpaired;
+  // mean_prd less mean_obs_paired is the bias where mean_obs is not.
+  const std::size_t period = row_of(8, 2);
+  const double o[4] = {290, 292, 288, 281}, p[4] = {291, 290, 289.5, 283};
+  double mo = 0, mp = 0;
+  for (int k = 0; k < 4; ++k) mo += o[k] / 4, mp += p[k] / 4;
+  double sxx = 0, syy = 0, sxy = 0;
+  for (int k = 0; k < 4; ++k) {
+    sxx += (o[k] - mo) * (o[k] - mo);
+    syy += (p[k] - mp) * (p[k] - mp);
+    sxy += (o[k] - mo) * (p[k] - mp);
+  }
+  expect_field(at(period, "mean_obs_paired"), float(mo), "period mean");
+  expect_field(at(period, "bias"), float(mp - mo), "period bias");
+  expect_field(at(period, "sd_obs"), float(std::sqrt(sxx / 4)), "period sd_obs");
+  expect_field(at(period, "sd_prd"), float(std::sqrt(syy / 4)), "period sd_prd");
+  EXPECT_FLOAT_EQ(std::strtof(at(period, "r").c_str(), nullptr),
+                  float(sxy / std::sqrt(sxx * syy)));
+  EXPECT_NE(at(period, "mean_obs"), at(period, "mean_obs_paired"));
 }
 
 TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {

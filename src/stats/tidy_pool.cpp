@@ -1,0 +1,51 @@
+#include "stats/tidy_pool.h"
+
+#include "stats/kernels.h"
+
+namespace vz {
+
+namespace {
+
+ExtraStats extras_of(const float* observed, const float* predicted, int count) {
+  PairMoments m;
+  pairmom(observed, predicted, m, count);
+  return {m.mobs_paired, m.sd_obs, m.sd_prd, m.r, m.nmb, m.nme};
+}
+
+}  // namespace
+
+QuantityStats TidyPool::missing_quantity() {
+  QuantityStats q;
+  q.mobs = q.mprd = q.bias = q.err = q.rmse = q.rmses = q.rmseu = q.ioa = kMissing;
+  return q;
+}
+
+TidyPool evaluate_tidy_pool(const PoolStats& base, const Pool& p, PoolWork& work) {
+  work.reserve(p.count);
+  const int n = p.count;
+  // The speeds as the pass derives them (uv2spdr); the direction takes none
+  // of the added metrics.
+  float* obs_speed = work.observed_speed.data();
+  float* obs_dir = work.observed_direction.data();
+  float* prd_speed = work.predicted_speed.data();
+  float* prd_dir = work.predicted_direction.data();
+  for (int k = 0; k < n; ++k) uv2spdr(p.uobs[k], p.vobs[k], obs_speed[k], obs_dir[k]);
+  for (int k = 0; k < n; ++k) uv2spdr(p.uprd[k], p.vprd[k], prd_speed[k], prd_dir[k]);
+
+  TidyPool r(base);
+  r.xs = extras_of(obs_speed, prd_speed, n);
+  r.xt = extras_of(p.tobs, p.tprd, n);
+  r.xq = extras_of(p.qobs, p.qprd, n);
+  // A wind vector is observed where the speed is (both components present).
+  r.w.n_obs = base.s.n_obs;
+  r.w.n_pairs = base.s.n_pairs;
+  vecrmse(p.uobs, p.vobs, p.uprd, p.vprd, r.w.rmse, n);
+  return r;
+}
+
+TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work) {
+  const PoolStats base = evaluate_pool(p, work);
+  return evaluate_tidy_pool(base, p, work);
+}
+
+}  // namespace vz
