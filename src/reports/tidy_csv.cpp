@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -30,7 +31,22 @@ std::string_view trimmed_name(const std::string& name) {
 
 // The group and its counts; a column per metric follows (kTidyMetrics).
 constexpr std::string_view kGroupHeader =
-    "scope,station,start,end,start_utc,end_utc,variable,unit,n_obs,n_pairs";
+    "scope,station,role,start,end,start_utc,end_utc,variable,unit,n_obs,n_pairs";
+
+// A role as the CSV files name it; empty for none.
+std::string_view role_name(StationRole role) {
+  switch (role) {
+    case StationRole::input: return "input";
+    case StationRole::independent: return "independent";
+    case StationRole::none: break;
+  }
+  return "";
+}
+
+// The role of site n, none when no site has one.
+StationRole role_of(const std::vector<StationRole>& roles, int n) {
+  return roles.empty() ? StationRole::none : roles[std::size_t(n - 1)];
+}
 
 // A group's hours: local with the offset, and in UTC for R.
 struct GroupTimes {
@@ -39,12 +55,14 @@ struct GroupTimes {
 
 // One row of a group: its variable's counts and a column per metric.
 void put_row(ChunkedLines& out, std::string_view scope, std::string_view station,
-             const GroupTimes& times, const TidyPool& r, const TidyVariable& v) {
+             StationRole role, const GroupTimes& times, const TidyPool& r, const TidyVariable& v) {
   std::string& row = out.buf();
   const QuantityStats& q = quantity_of(r, v);
   row.append(scope);
   row.push_back(',');
   put_csv_field(row, station);
+  row.push_back(',');
+  row.append(role_name(role));
   row.push_back(',');
   for (const std::string* time : {&times.start, &times.end, &times.start_utc, &times.end_utc}) {
     row.append(*time);
@@ -63,9 +81,9 @@ void put_row(ChunkedLines& out, std::string_view scope, std::string_view station
 
 // The rows of one group: each variable, then the wind vector.
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const GroupTimes& times, const TidyPool& r) {
-  for (const TidyVariable& v : kTidyVariables) put_row(out, scope, station, times, r, v);
-  put_row(out, scope, station, times, r, kWindVector);
+               const GroupTimes& times, const TidyPool& r, StationRole role = StationRole::none) {
+  for (const TidyVariable& v : kTidyVariables) put_row(out, scope, station, role, times, r, v);
+  put_row(out, scope, station, role, times, r, kWindVector);
 }
 
 void check_extents(const General& g, const StatFields& st, const SiteFields& sites) {
@@ -81,7 +99,8 @@ void check_extents(const General& g, const StatFields& st, const SiteFields& sit
 void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
                      const PeriodStats& period, TextSink& sink) {
   check_extents(g, st, sites);
-  if (period.station.size() != g.nsite)
+  if (period.station.size() != g.nsite ||
+      (!period.role.empty() && period.role.size() != std::size_t(g.nsite)))
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
   StoreTidyPools pools(st);
@@ -111,25 +130,33 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
     for (int n = 1; n <= g.nsite; ++n) {
       if (!has_observation(st.station(n, d))) continue;
       put_group(out, "station-day", trimmed_name(sites.namsit(n)), times,
-                pools.station_day(n, d));
+                pools.station_day(n, d), role_of(period.role, n));
     }
   }
   const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),
                          stamp_time_utc(g, g.ibegdat), stamp_time_utc(g, g.ienddat)};
   put_group(out, "period", "", whole, period.period);
+  if (!period.role.empty()) {
+    put_group(out, "period-input", "", whole, period.period_input, StationRole::input);
+    put_group(out, "period-independent", "", whole, period.period_independent,
+              StationRole::independent);
+  }
   for (int n = 1; n <= g.nsite; ++n) {
     if (!has_observation(period.station(n))) continue;
-    put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole, period.station(n));
+    put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole, period.station(n),
+              role_of(period.role, n));
   }
   out.flush();
 }
 
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
-                     TextSink& sink) {
+                     TextSink& sink, const std::vector<StationRole>& roles) {
   check_extents(g, st, sites);
+  if (!roles.empty() && roles.size() != std::size_t(g.nsite))
+    refuse("CSV files: the station roles do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
   out.buf().append(
-      "time,time_utc,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
+      "time,time_utc,station,role,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
       "obs_relative_humidity,prd_relative_humidity");
   out.end_line();
@@ -152,6 +179,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
         row.append(time_utc);
         row.push_back(',');
         put_csv_field(row, trimmed_name(sites.namsit(n)));
+        row.push_back(',');
+        row.append(role_name(role_of(roles, n)));
         for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
           row.push_back(',');
           put_shortest(row, v);

@@ -4,6 +4,8 @@
 // matched pairs they come from. RFC 4180, one header row, an empty field for
 // a missing value, floats in the shortest digits that read back to the same
 // 32-bit value.
+#include <vector>
+
 #include "core/text_sink.h"
 #include "core/settings.h"
 #include "obs/sites.h"
@@ -24,7 +26,9 @@ void write_stats_csv(const General& general, const StatFields& st, const SiteFie
 // order) that has an observed wind, temperature or humidity: its time,
 // position and the observed and predicted speed, direction, temperature and
 // humidity, each derived as the statistics derive it.
+// With roles ([0..nsite-1], stats/period_stats.h), each row names its
+// station's; without, the role column is empty.
 void write_pairs_csv(const General& general, const StatFields& st, const SiteFields& sites,
-                     TextSink& out);
+                     TextSink& out, const std::vector<StationRole>& roles = {});
 
 }  // namespace vz

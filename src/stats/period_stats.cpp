@@ -55,6 +55,21 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
   out.period = evaluate_tidy_pool(
       Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)), work);
 
+  if (!out.role.empty()) {
+    if (out.role.size() != std::size_t(nsite))
+      refuse("Station roles do not match the station count");
+    // Each role's samples in turn, in one copy (the input sites are few).
+    for (const StationRole role : {StationRole::input, StationRole::independent}) {
+      PoolCopy part(0);
+      for (int d = 1; d <= nday; ++d)
+        for (int h = 1; h <= mxhr; ++h)
+          for (int n = 1; n <= nsite; ++n)
+            if (out.role[std::size_t(n - 1)] == role) part.add(st, n, h, d);
+      (role == StationRole::input ? out.period_input : out.period_independent) =
+          evaluate_tidy_pool(part.pool(), work);
+    }
+  }
+
   PoolCopy copy(std::size_t(std::max(mxhr, nsite)) * std::size_t(nday));
   out.station.resize(nsite, TidyPool{}, "station period statistics");
   for (int n = 1; n <= nsite; ++n) {

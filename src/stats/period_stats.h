@@ -4,6 +4,7 @@
 // period pool is as large as the store, so its working series take about as
 // much memory as the store itself.
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/array.h"
@@ -14,6 +15,11 @@
 
 namespace vz {
 
+// What a station was to the model: one of the surface stations it took in
+// (its statistics read optimistic, and benchmarks do not apply), or one
+// independent of it; none when the model lists no station.
+enum class StationRole : uint8_t { none, input, independent };
+
 struct PeriodStats {
   // Every site, hour and day, in the order day, hour, site: the daily pools
   // one after the other.
@@ -23,6 +29,13 @@ struct PeriodStats {
   // (hour slot), 1-based like the store: every site at that hour of every
   // day, in the order day, site.
   Array1<TidyPool> diurnal;
+
+  // [0..nsite-1]: each site's role, set before evaluate_periods; empty when
+  // no station has one.
+  std::vector<StationRole> role;
+  // With roles: the period pool of the input sites alone and of the
+  // independent ones, in the period pool's order (day, hour, site).
+  TidyPool period_input, period_independent;
 };
 
 // Evaluates the pools above from the store's paired values for general's

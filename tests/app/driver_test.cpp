@@ -590,7 +590,9 @@ TEST(Driver, OptionOutputsAreWrittenWithTheReportsAndChangeNothingElse) {
   ASSERT_EQ(o.status, 0) << o.message;
   EXPECT_EQ(o.console, plain.console);
   EXPECT_EQ(o.message, plain.message);
-  EXPECT_EQ(o.warnings, plain.warnings);
+  // Standard error adds the one line on the model's input stations.
+  EXPECT_EQ(o.warnings, plain.warnings + "VUZAduda: the model file lists no surface station: no "
+                                         "station is an input or independent one\n");
   for (std::size_t k = 0; k < reports.size(); ++k)
     EXPECT_EQ(d.read(c.outputs()[k]), reports[k]) << c.outputs()[k];
   // One station, 24 hours with model values: 24 hours, 1 day, 1 station-day,

@@ -34,9 +34,9 @@ from decimal import Decimal, ROUND_HALF_UP
 
 # The statistics CSV's first columns: the group and its counts. Its header
 # names the metrics after them; every metric the reports carry must be there.
-STATS_GROUP = ['scope', 'station', 'start', 'end', 'start_utc', 'end_utc', 'variable', 'unit',
+STATS_GROUP = ['scope', 'station', 'role', 'start', 'end', 'start_utc', 'end_utc', 'variable', 'unit',
                'n_obs', 'n_pairs']
-PAIRS_HEADER = ['time', 'time_utc', 'station', 'latitude', 'longitude', 'x_grid', 'y_grid',
+PAIRS_HEADER = ['time', 'time_utc', 'station', 'role', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
                 'prd_relative_humidity']

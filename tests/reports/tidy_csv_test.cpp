@@ -64,7 +64,8 @@ struct CsvCase {
   vztest::SmallRun run = vztest::small_run(3, 2);
   PeriodStats period;
 
-  CsvCase() {
+  explicit CsvCase(std::vector<StationRole> roles = {}) {
+    period.role = std::move(roles);
     General& g = run.general;
     g.itzon = -5;
     g.ibegdat = make_stamp(2008, 183, 0);
@@ -98,7 +99,7 @@ struct CsvCase {
   }
   std::vector<std::vector<std::string>> pair_rows() const {
     StringSink out;
-    write_pairs_csv(run.general, run.stat, run.sites, out);
+    write_pairs_csv(run.general, run.stat, run.sites, out, period.role);
     return parse_csv(out.text);
   }
 };
@@ -133,22 +134,22 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
   const auto rows = c.stats_rows();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], (std::vector<std::string>{
-                         "scope", "station", "start", "end", "start_utc", "end_utc",
+                         "scope", "station", "role", "start", "end", "start_utc", "end_utc",
                          "variable", "unit", "n_obs", "n_pairs", "mean_obs", "mean_prd", "bias",
                          "gross_error", "rmse",
                          "rmse_systematic", "rmse_unsystematic", "ioa", "mean_obs_paired",
                          "sd_obs", "sd_prd", "r", "nmb", "nme"}));
-  // Every record has the header's 24 fields; the scopes come in order, four
+  // Every record has the header's 25 fields; the scopes come in order, four
   // variables and the wind vector each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
-    ASSERT_EQ(rows[k].size(), 24u) << k;
-    if ((k - 1) % kRows == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][2]);
+    ASSERT_EQ(rows[k].size(), 25u) << k;
+    if ((k - 1) % kRows == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][3]);
     const char* variables[kRows] = {"wind_speed", "wind_direction", "temperature",
                                     "relative_humidity", "wind_vector"};
     const char* units[kRows] = {"m/s", "deg", "K", "%", "m/s"};
-    EXPECT_EQ(rows[k][6], variables[(k - 1) % kRows]) << k;
-    EXPECT_EQ(rows[k][7], units[(k - 1) % kRows]) << k;
+    EXPECT_EQ(rows[k][7], variables[(k - 1) % kRows]) << k;
+    EXPECT_EQ(rows[k][8], units[(k - 1) % kRows]) << k;
   }
   EXPECT_EQ(scopes, (std::vector<std::string>{
                         // Only the two hours with a stamp, as the hourly report.
@@ -163,12 +164,12 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
                         "station-period BOS 2008-07-01T00:00-05:00",
                         "station-period A,B \"X\" 2008-07-01T00:00-05:00"}));
   // Ends: an hour is that hour, a day its hour 23, the period its last hour.
-  EXPECT_EQ(rows[row_of(1, 0)][3], "2008-07-02T05:00-05:00");
-  EXPECT_EQ(rows[row_of(2, 0)][3], "2008-07-01T23:00-05:00");
-  EXPECT_EQ(rows[row_of(8, 0)][3], "2008-07-02T23:00-05:00");
-  EXPECT_EQ(rows[row_of(9, 0)][3], "2008-07-02T23:00-05:00");
+  EXPECT_EQ(rows[row_of(1, 0)][4], "2008-07-02T05:00-05:00");
+  EXPECT_EQ(rows[row_of(2, 0)][4], "2008-07-01T23:00-05:00");
+  EXPECT_EQ(rows[row_of(8, 0)][4], "2008-07-02T23:00-05:00");
+  EXPECT_EQ(rows[row_of(9, 0)][4], "2008-07-02T23:00-05:00");
   // The same hours in UTC, for R.
-  const auto utc = [&rows](std::size_t r) { return rows[r][4] + " " + rows[r][5]; };
+  const auto utc = [&rows](std::size_t r) { return rows[r][5] + " " + rows[r][6]; };
   EXPECT_EQ(utc(row_of(1, 0)), "2008-07-02 10:00:00 2008-07-02 10:00:00");
   EXPECT_EQ(utc(row_of(2, 0)), "2008-07-01 05:00:00 2008-07-02 04:00:00");
   EXPECT_EQ(utc(row_of(8, 4)), "2008-07-01 05:00:00 2008-07-03 04:00:00");
@@ -189,22 +190,22 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
     for (int v = 0; v < 4; ++v) {
       const std::vector<std::string>& row = rows[row_of(g, std::size_t(v))];
       const QuantityStats& q = (*pools[g]).*quantities[v];
-      const std::string where = row[0] + " " + row[6];
-      EXPECT_EQ(row[8], std::to_string(q.n_obs)) << where;
-      EXPECT_EQ(row[9], std::to_string(q.n_pairs)) << where;
+      const std::string where = row[0] + " " + row[7];
+      EXPECT_EQ(row[9], std::to_string(q.n_obs)) << where;
+      EXPECT_EQ(row[10], std::to_string(q.n_pairs)) << where;
       // A column per metric of the table, empty where it has no value for
       // the variable; the pass's metrics are the pools' (the added ones are
       // worked by hand below).
-      ASSERT_EQ(row.size(), 10 + std::size(kTidyMetrics)) << where;
+      ASSERT_EQ(row.size(), 11 + std::size(kTidyMetrics)) << where;
       for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
         const TidyMetric& m = kTidyMetrics[k];
         if (m.metric == nullptr) {
           if (kTidyVariables[v].direction) {
-            EXPECT_EQ(row[10 + k], "") << where << " " << m.name;
+            EXPECT_EQ(row[11 + k], "") << where << " " << m.name;
           }
           continue;
         }
-        expect_field(row[10 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
+        expect_field(row[11 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
                      where + " " + m.name);
       }
     }
@@ -212,13 +213,13 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
   // speed but not direction, and its humidity is not observed.
   const std::vector<std::string>& speed = rows[row_of(0, 0)];
-  EXPECT_EQ(speed[8] + " " + speed[9], "2 2");
-  EXPECT_EQ(speed[10], "2.5");          // (5 + 0) / 2
-  EXPECT_EQ(speed[12], "-0.79289323");  // ((2 - 5) + (sqrt 2 - 0)) / 2
-  EXPECT_EQ(rows[row_of(0, 1)][8] + " " + rows[row_of(0, 1)][9], "1 1");
-  EXPECT_EQ(rows[row_of(0, 3)][8] + " " + rows[row_of(0, 3)][9], "1 1");
+  EXPECT_EQ(speed[9] + " " + speed[10], "2 2");
+  EXPECT_EQ(speed[11], "2.5");          // (5 + 0) / 2
+  EXPECT_EQ(speed[13], "-0.79289323");  // ((2 - 5) + (sqrt 2 - 0)) / 2
+  EXPECT_EQ(rows[row_of(0, 1)][9] + " " + rows[row_of(0, 1)][10], "1 1");
+  EXPECT_EQ(rows[row_of(0, 3)][9] + " " + rows[row_of(0, 3)][10], "1 1");
   // Two pairs: no RMSE, its parts or index of agreement, and never any for direction.
-  for (int k = 14; k < 18; ++k) {
+  for (int k = 15; k < 19; ++k) {
     EXPECT_EQ(speed[std::size_t(k)], "") << k;
     for (std::size_t r = row_of(0, 1); r < rows.size(); r += kRows)
       EXPECT_EQ(rows[r][std::size_t(k)], "") << r;
@@ -226,10 +227,10 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
   // Day 1, station 1: slot 3 has observations without a model hour.
   const std::vector<std::string>& bos_speed = rows[row_of(4, 0)];
   ASSERT_EQ(bos_speed[0] + bos_speed[1], "station-dayBOS");
-  EXPECT_EQ(bos_speed[8] + " " + bos_speed[9], "2 1");
+  EXPECT_EQ(bos_speed[9] + " " + bos_speed[10], "2 1");
   // The period: five observed speeds, two of them without prediction.
-  EXPECT_EQ(rows[row_of(8, 0)][8] + " " + rows[row_of(8, 0)][9], "4 3");
-  EXPECT_EQ(rows[row_of(8, 2)][8] + " " + rows[row_of(8, 2)][9], "5 4");  // temperature
+  EXPECT_EQ(rows[row_of(8, 0)][9] + " " + rows[row_of(8, 0)][10], "4 3");
+  EXPECT_EQ(rows[row_of(8, 2)][9] + " " + rows[row_of(8, 2)][10], "5 4");  // temperature
 }
 
 TEST(StatsCsv, AddedMetricsAndTheWindVectorByHand) {
@@ -291,26 +292,64 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
   const auto rows = c.pair_rows();
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{
-                         "time", "time_utc", "station", "latitude", "longitude", "x_grid",
-                         "y_grid",
+                         "time", "time_utc", "station", "role", "latitude", "longitude",
+                         "x_grid", "y_grid",
                          "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
                          "prd_wind_direction", "obs_temperature", "prd_temperature",
                          "obs_relative_humidity", "prd_relative_humidity"}));
   const std::vector<std::vector<std::string>> expected = {
-      {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "BOS", "42.25", "-70.5", "3.5", "0.1",
+      {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
        "5", "2", "216.8699", "180", "290", "291", "50", "55"},
       // The calm has no direction; humidity unobserved.
-      {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "A,B \"X\"", "0", "0", "0", "0", "0",
+      {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "A,B \"X\"", "", "0", "0", "0", "0", "0",
        "1.4142135", "", "225", "292", "290", "", "60"},
       // No model hour: every prediction empty. The slot's own time.
-      {"2008-07-01T02:00-05:00", "2008-07-01 07:00:00", "BOS", "42.25", "-70.5", "3.5", "0.1",
+      {"2008-07-01T02:00-05:00", "2008-07-01 07:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
        "1.4142135", "", "225", "", "285", "", "60", ""},
-      {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "BOS", "42.25", "-70.5", "3.5", "0.1",
+      {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
        "1", "2", "90", "90", "288", "289.5", "70", "72"},
-      {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "A,B \"X\"", "0", "0", "0", "0", "",
+      {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "A,B \"X\"", "", "0", "0", "0", "0", "",
        "1", "", "270", "281", "283", "40", "41"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
+}
+
+// With roles: the station rows name theirs, and the period is pooled for each
+// role apart, after the period of all stations.
+TEST(StatsCsv, RolesOfStationsAndTheirPeriodPools) {
+  const CsvCase c({StationRole::input, StationRole::independent, StationRole::independent});
+  const auto rows = c.stats_rows();
+  const std::vector<std::string>& header = rows[0];
+  const std::size_t role = column(header, "role"), n_pairs = column(header, "n_pairs");
+  EXPECT_EQ(role, 2u);
+  // Groups: 2 hours, 2 days, 4 station-days, period, period-input,
+  // period-independent, 2 station-periods.
+  ASSERT_EQ(rows.size(), 1 + kRows * 13);
+  std::vector<std::string> groups;
+  for (std::size_t g = 0; g < 13; ++g)
+    groups.push_back(rows[row_of(g, 0)][0] + " " + rows[row_of(g, 0)][1] + " " +
+                     rows[row_of(g, 0)][role]);
+  EXPECT_EQ(groups, (std::vector<std::string>{
+                        "hour  ", "hour  ", "day  ", "day  ", "station-day BOS input",
+                        "station-day A,B \"X\" independent", "station-day BOS input",
+                        "station-day A,B \"X\" independent", "period  ", "period-input  input",
+                        "period-independent  independent", "station-period BOS input",
+                        "station-period A,B \"X\" independent"}));
+  // One station of each role: each role's period is that station's, row by
+  // row from the counts on (station 3 has no observation).
+  for (std::size_t k = 0; k < kRows; ++k) {
+    const auto tail = [&](std::size_t r) {
+      return std::vector<std::string>(rows[r].begin() + std::ptrdiff_t(n_pairs) - 1,
+                                      rows[r].end());
+    };
+    EXPECT_EQ(tail(row_of(9, k)), tail(row_of(11, k))) << k;
+    EXPECT_EQ(tail(row_of(10, k)), tail(row_of(12, k))) << k;
+  }
+  // The pairs name their station's role.
+  const auto pairs = c.pair_rows();
+  ASSERT_EQ(pairs[0][3], "role");
+  EXPECT_EQ(pairs[1][2] + " " + pairs[1][3], "BOS input");
+  EXPECT_EQ(pairs[2][2] + " " + pairs[2][3], "A,B \"X\" independent");
 }
 
 TEST(TidyCsv, StoreOfOtherSizesIsRefused) {
