@@ -169,14 +169,11 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
              "<a href=\"#stations\">stations</a></p>\n");
 }
 
-void benchmark_table(std::string& out, const PeriodStats& period) {
-  out.append("<h2 id=\"benchmarks\">The period against the published benchmarks</h2>\n"
-             "<table>\n<tr><th class=\"l\">Variable</th><th class=\"l\">Statistic</th>"
-             "<th>Period</th><th class=\"l\">Simple terrain<br>(Emery, Tai and Yarwood 2001)</th>"
-             "<th class=\"l\">Verdict</th><th class=\"l\">Complex terrain<br>(Kemball-Cook et "
-             "al. 2005)</th><th class=\"l\">Verdict</th></tr>\n");
+// The benchmark rows of one pool; verdicts of a pool that the benchmarks do
+// not apply to (the input stations') are marked as not comparable.
+void benchmark_rows(std::string& out, const PoolStats& pool, bool comparable) {
   for (const BenchmarkRow& row : kBenchmarks) {
-    const QuantityStats& q = period.period.*row.stat.quantity;
+    const QuantityStats& q = pool.*row.stat.quantity;
     const float v = q.*row.stat.metric;
     out.append("<tr><td class=\"l\">");
     out.append(row.variable);
@@ -188,7 +185,8 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.push_back(')');
     }
     out.append("</td>");
-    put_counted_cell(out, q, v, decimals_of(row.stat.metric), verdict_class(row, v));
+    put_counted_cell(out, q, v, decimals_of(row.stat.metric),
+                     comparable ? verdict_class(row, v) : "none");
     for (const std::optional<Criterion>& c : {row.simple, row.complex}) {
       if (!c) {
         out.append("<td class=\"l none\">none published</td><td class=\"l none\">&ndash;</td>");
@@ -198,6 +196,14 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.append("<td class=\"l\">");
       out.append(criterion_html(*c, row.unit));
       out.append("</td><td class=\"l ");
+      if (!comparable) {
+        out.append("none\">not comparable (");
+        out.append(verdict == Verdict::within    ? "within"
+                   : verdict == Verdict::outside ? "outside"
+                                                 : "no value");
+        out.append(")</td>");
+        continue;
+      }
       out.append(verdict == Verdict::within    ? "in"
                  : verdict == Verdict::outside ? "out"
                                                : "none");
@@ -206,6 +212,37 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.append("</td>");
     }
     out.append("</tr>\n");
+  }
+}
+
+// A heading row inside the benchmark table for one role's stations.
+void role_heading(std::string& out, const char* text, int stations) {
+  out.append("<tr><th class=\"l\" colspan=\"7\">");
+  out.append(text);
+  out.append(" (");
+  out.append(int_text(stations));
+  out.append(stations == 1 ? " station" : " stations");
+  out.append(")</th></tr>\n");
+}
+
+void benchmark_table(std::string& out, const PeriodStats& period) {
+  out.append("<h2 id=\"benchmarks\">The period against the published benchmarks</h2>\n"
+             "<table>\n<tr><th class=\"l\">Variable</th><th class=\"l\">Statistic</th>"
+             "<th>Period</th><th class=\"l\">Simple terrain<br>(Emery, Tai and Yarwood 2001)</th>"
+             "<th class=\"l\">Verdict</th><th class=\"l\">Complex terrain<br>(Kemball-Cook et "
+             "al. 2005)</th><th class=\"l\">Verdict</th></tr>\n");
+  if (period.role.empty()) {
+    benchmark_rows(out, period.period, true);
+  } else {
+    // The independent stations first: the benchmarks apply to them alone.
+    int input = 0;
+    for (StationRole r : period.role) input += r == StationRole::input;
+    role_heading(out, "Independent stations, which did not feed the model",
+                 int(period.role.size()) - input);
+    benchmark_rows(out, period.period_independent, true);
+    role_heading(out, "Input stations, which fed the model: not comparable with the benchmarks",
+                 input);
+    benchmark_rows(out, period.period_input, false);
   }
   const QuantityStats& q = period.period.q;
   out.append("<tr><td class=\"l\">Relative humidity</td><td class=\"l\">Bias (%)</td>");

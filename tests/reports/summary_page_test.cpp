@@ -165,6 +165,46 @@ TEST(SummaryPage, VerdictTableAtAndAroundEveryLimit) {
   }
 }
 
+// With roles: the independent stations' verdicts come first; the input
+// stations' are given but marked as not comparable.
+TEST(SummaryPage, VerdictsOfIndependentStationsFirst) {
+  PageCase c(3, 1, 0.1f, 11);
+  c.period.role = {StationRole::input, StationRole::independent, StationRole::independent};
+  c.period.period_independent = PageCase::counted(0.1f, 8);
+  c.period.period_input = PageCase::counted(9.0f, 3);
+  const std::string page = c.page();
+  const std::size_t at = page.find("id=\"benchmarks\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string table = page.substr(at, page.find("</table>", at) - at);
+  const std::size_t independent = table.find("Independent stations, which did not feed the "
+                                             "model (2 stations)");
+  const std::size_t input = table.find("Input stations, which fed the model: not comparable "
+                                       "with the benchmarks (1 station)");
+  ASSERT_NE(independent, std::string::npos) << table;
+  ASSERT_NE(input, std::string::npos) << table;
+  EXPECT_LT(independent, input);
+  const std::string first = table.substr(independent, input - independent);
+  const std::string second = table.substr(input);
+  // Every benchmark once in each part, with its pool's count.
+  EXPECT_EQ(count(first, "<span class=\"n\">n=8</span>"), int(std::size(kBenchmarks)));
+  EXPECT_EQ(count(second, "<span class=\"n\">n=3</span>"), int(std::size(kBenchmarks)));
+  EXPECT_EQ(count(first, "not comparable"), 0);
+  EXPECT_EQ(count(second, "&#10003;") + count(second, "&#10007;"), 0);
+  int criteria = 0;
+  for (const BenchmarkRow& row : kBenchmarks) criteria += bool(row.simple) + bool(row.complex);
+  // Each criterion judged in both parts; in the input part only as not comparable.
+  int within = 0;
+  for (const BenchmarkRow& row : kBenchmarks)
+    for (const std::optional<Criterion>& crit : {row.simple, row.complex})
+      if (crit) within += judge(*crit, 9.0f) == Verdict::within;
+  EXPECT_EQ(count(second, "not comparable (within)"), within);
+  EXPECT_EQ(count(second, "not comparable (outside)"), criteria - within);
+  EXPECT_EQ(count(first, "class=\"l in\"") + count(first, "class=\"l out\""), criteria);
+  // Without roles, no such parts.
+  PageCase plain(3, 1, 0.1f, 11);
+  EXPECT_EQ(plain.page().find("Independent stations"), std::string::npos);
+}
+
 TEST(SummaryPage, DailyVerdictMarksFollowEachBenchmark) {
   // Wind speed bias of 1.0 m/s on day 1: outside simple (0.5), within complex
   // (1.5); 2.0 on day 2: outside both; 0.5 on day 3: within both.
