@@ -9,6 +9,7 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/tidy_text.h"
 #include "reports/tidy_groups.h"
 #include "stats/kernels.h"
@@ -86,6 +87,20 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
   put_row(out, scope, station, role, times, r, kWindVector);
 }
 
+// The tidy pools of count groups, made side by side (each piece with working
+// series of its own) and given in order: each pool is worked out on its own,
+// so the digits are those of one thread.
+template <class Make>
+std::vector<TidyPool> side_by_side(const StatFields& st, std::size_t count, std::size_t grain,
+                                   Make make) {
+  std::vector<TidyPool> pools(count);
+  parallel_for(count, grain, [&](std::size_t begin, std::size_t end) {
+    StoreTidyPools own(st);
+    for (std::size_t i = begin; i < end; ++i) pools[i] = make(own, int(i) + 1);
+  });
+  return pools;
+}
+
 void check_extents(const General& g, const StatFields& st, const SiteFields& sites) {
   const int nsite = g.nsite;
   if (!store_matches(st, nsite, g.mxhr, g.nday) || sites.namsit.size() < nsite ||
@@ -103,7 +118,6 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
       (!period.role.empty() && period.role.size() != std::size_t(g.nsite)))
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  StoreTidyPools pools(st);
   std::string& header = out.buf();
   header.append(kGroupHeader);
   for (const TidyMetric& m : kTidyMetrics) {
@@ -113,24 +127,32 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {
+    const std::vector<TidyPool> hours = side_by_side(
+        st, std::size_t(g.mxhr), 1, [d](StoreTidyPools& p, int h) { return p.hour(h, d); });
     for (int h = 1; h <= g.mxhr; ++h) {
       const int32_t stamp = st.idatime(h, d);
       if (stamp == kMissingStamp) continue;
       const std::string time = stamp_time(g, stamp), utc = stamp_time_utc(g, stamp);
-      put_group(out, "hour", "", {time, time, utc, utc}, pools.hour(h, d));
+      put_group(out, "hour", "", {time, time, utc, utc}, hours[std::size_t(h - 1)]);
     }
   }
   const auto day_times = [&g](int d) {
     return GroupTimes{day_hour_time(g, d, 0), day_hour_time(g, d, 23),
                       day_hour_time_utc(g, d, 0), day_hour_time_utc(g, d, 23)};
   };
-  for (int d = 1; d <= g.nday; ++d) put_group(out, "day", "", day_times(d), pools.day(d));
+  const std::vector<TidyPool> days = side_by_side(
+      st, std::size_t(g.nday), 1, [](StoreTidyPools& p, int d) { return p.day(d); });
+  for (int d = 1; d <= g.nday; ++d)
+    put_group(out, "day", "", day_times(d), days[std::size_t(d - 1)]);
   for (int d = 1; d <= g.nday; ++d) {
     const GroupTimes times = day_times(d);
+    const std::vector<TidyPool> station_days =
+        side_by_side(st, std::size_t(g.nsite), 16,
+                     [d](StoreTidyPools& p, int n) { return p.station_day(n, d); });
     for (int n = 1; n <= g.nsite; ++n) {
       if (!has_observation(st.station(n, d))) continue;
       put_group(out, "station-day", trimmed_name(sites.namsit(n)), times,
-                pools.station_day(n, d), role_of(period.role, n));
+                station_days[std::size_t(n - 1)], role_of(period.role, n));
     }
   }
   const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),

@@ -20,6 +20,24 @@ QuantityStats TidyPool::missing_quantity() {
   return q;
 }
 
+namespace {
+
+// The added metrics, with work's derived series already those of p.
+TidyPool with_extras(const PoolStats& base, const Pool& p, const PoolWork& work) {
+  const int n = p.count;
+  TidyPool r(base);
+  r.xs = extras_of(work.observed_speed.data(), work.predicted_speed.data(), n);
+  r.xt = extras_of(p.tobs, p.tprd, n);
+  r.xq = extras_of(p.qobs, p.qprd, n);
+  // A wind vector is observed where the speed is (both components present).
+  r.w.n_obs = base.s.n_obs;
+  r.w.n_pairs = base.s.n_pairs;
+  vecrmse(p.uobs, p.vobs, p.uprd, p.vprd, r.w.rmse, n);
+  return r;
+}
+
+}  // namespace
+
 TidyPool evaluate_tidy_pool(const PoolStats& base, const Pool& p, PoolWork& work) {
   work.reserve(p.count);
   const int n = p.count;
@@ -31,21 +49,13 @@ TidyPool evaluate_tidy_pool(const PoolStats& base, const Pool& p, PoolWork& work
   float* prd_dir = work.predicted_direction.data();
   for (int k = 0; k < n; ++k) uv2spdr(p.uobs[k], p.vobs[k], obs_speed[k], obs_dir[k]);
   for (int k = 0; k < n; ++k) uv2spdr(p.uprd[k], p.vprd[k], prd_speed[k], prd_dir[k]);
-
-  TidyPool r(base);
-  r.xs = extras_of(obs_speed, prd_speed, n);
-  r.xt = extras_of(p.tobs, p.tprd, n);
-  r.xq = extras_of(p.qobs, p.qprd, n);
-  // A wind vector is observed where the speed is (both components present).
-  r.w.n_obs = base.s.n_obs;
-  r.w.n_pairs = base.s.n_pairs;
-  vecrmse(p.uobs, p.vobs, p.uprd, p.vprd, r.w.rmse, n);
-  return r;
+  return with_extras(base, p, work);
 }
 
 TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work) {
+  // evaluate_pool leaves the derived speeds of p in work.
   const PoolStats base = evaluate_pool(p, work);
-  return evaluate_tidy_pool(base, p, work);
+  return with_extras(base, p, work);
 }
 
 }  // namespace vz
