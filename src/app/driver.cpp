@@ -227,7 +227,8 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   wrtfils(run.general, run.stat, run.sites, setup.hourly, setup.daily, setup.station, setup.note,
           kProgver, kProglev);
   if (!cl.csv.empty()) write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
-  if (!cl.pairs_csv.empty()) write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role);
+  if (!cl.pairs_csv.empty())
+    write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role);
   if (!cl.html.empty())
     write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
                        setup.html);

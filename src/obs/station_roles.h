@@ -15,7 +15,8 @@ namespace vz {
 struct RoleFinding {
   int listed = 0;              // surface stations the model file lists
   bool all_at_origin = false;  // every one at 0, 0: a list not filled in
-  const char* unit = nullptr;  // "km" or "m", the unit that puts them all inside the grid; null: neither
+  // "km" or "m", the unit that puts them all inside the grid; null: neither.
+  const char* unit = nullptr;
   std::vector<StationRole> role;  // [0..nsite-1]; empty without a unit
 };
 

@@ -27,8 +27,9 @@ struct ExtraStats {
 // added metrics of each quantity.
 struct TidyPool : PoolStats {
   TidyPool() = default;
-  // The pass statistics alone, every added one missing.
-  TidyPool(const PoolStats& base) : PoolStats(base) {}  // NOLINT: a widening, as the tests build pools
+  // The pass statistics alone, every added one missing; not explicit, so
+  // that a PoolStats stands where a TidyPool is taken (as the tests build pools).
+  TidyPool(const PoolStats& base) : PoolStats(base) {}
 
   // The wind vector (u, v): observed winds and pairs as for the speed, and
   // only the RMSE of the vector difference; every other metric -999.

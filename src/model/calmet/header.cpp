@@ -125,7 +125,10 @@ void labelled_values(Console& con, CalmetFile& f, std::string_view want, int32_t
                      std::vector<float>& values) {
   values.clear();
   const std::size_t head = 8 + 4 * std::size_t(f.layout().time_words);
-  if (count > 0 && int64_t(count) * 4 <= f.size()) {
+  // A count beyond any surface network, or beyond the file, is no list and
+  // asks for no memory.
+  constexpr int32_t kMostListed = 100000;
+  if (count > 0 && count <= kMostListed && int64_t(count) * 4 <= f.size() - f.offset()) {
     std::vector<unsigned char> raw(head + 4 * std::size_t(count));
     if (f.peek(raw.data(), raw.size()) == CalmetFile::Status::ok) {
       values.resize(std::size_t(count));
