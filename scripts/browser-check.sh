@@ -2,7 +2,8 @@
 # Renders the demo run's summary page in a headless browser (Debian's
 # chromium, installed with apt-get when missing, like python3 for the picture): the page must load without a console
 # message, read no file but itself, hold its nine charts, and its picture
-# must not be blank. The PNG is left in build/browser-check/.
+# must not be blank. Then the same for combine's comparison page of the demo's
+# TARNE and DS472 runs (its fourteen charts). The PNGs are left in build/browser-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,6 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)
 scripts/apt-install.sh ${need[@]+"${need[@]}"}
 
 ./demo.sh >/dev/null
-page="$PWD/demo/out/tarne_summary.html"
 out="$PWD/build/browser-check"
 mkdir -p "$out"
 profile=$(mktemp -d)
@@ -24,27 +24,39 @@ flags=(--headless --disable-gpu --no-first-run --disable-background-networking
 # The sandbox cannot start as root; otherwise it stays on.
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
 
-timeout 120 chromium "${flags[@]}" --screenshot="$out/summary.png" "file://$page" \
-  >"$out/screenshot.log" 2>&1
-timeout 120 chromium "${flags[@]}" --dump-dom "file://$page" >"$out/dom.html" 2>"$out/dom.log"
-
 failed=0
-# The page has no script: any console message at all is a fault.
-if grep -h -e ':CONSOLE' -e 'Uncaught' "$out/screenshot.log" "$out/dom.log"; then
-  echo "browser check: console messages while loading the page" >&2
-  failed=1
-fi
-# Every file the page makes the browser read, besides the page itself.
-if grep -h 'FileURLLoader::Start:' "$out/screenshot.log" "$out/dom.log" | grep -v -F "file://$page"; then
-  echo "browser check: the page reads other files" >&2
-  failed=1
-fi
-charts=$( (grep -o '<svg' "$out/dom.html" || true) | wc -l)
-if [ "$charts" -ne 9 ]; then
-  echo "browser check: $charts charts in the rendered page, 9 expected" >&2
-  failed=1
-fi
-[ -s "$out/summary.png" ] || { echo "browser check: no screenshot" >&2; exit 1; }
-python3 tests/browser/check_png.py "$out/summary.png" || failed=1
-[ "$failed" -eq 0 ] && echo "browser check: the summary page renders ($out/summary.png)"
+# check_page PAGE NAME CHARTS: the page renders to NAME.png with CHARTS charts.
+check_page() {
+  local page=$1 name=$2 expected=$3 bad=0
+  timeout 120 chromium "${flags[@]}" --screenshot="$out/$name.png" "file://$page" \
+    >"$out/$name-screenshot.log" 2>&1
+  timeout 120 chromium "${flags[@]}" --dump-dom "file://$page" >"$out/$name-dom.html" \
+    2>"$out/$name-dom.log"
+  # The page has no script: any console message at all is a fault.
+  if grep -h -e ':CONSOLE' -e 'Uncaught' "$out/$name-screenshot.log" "$out/$name-dom.log"; then
+    echo "browser check: console messages while loading $page" >&2
+    bad=1
+  fi
+  # Every file the page makes the browser read, besides the page itself.
+  if grep -h 'FileURLLoader::Start:' "$out/$name-screenshot.log" "$out/$name-dom.log" |
+      grep -v -F "file://$page"; then
+    echo "browser check: $page reads other files" >&2
+    bad=1
+  fi
+  local charts
+  charts=$( (grep -o '<svg' "$out/$name-dom.html" || true) | wc -l)
+  if [ "$charts" -ne "$expected" ]; then
+    echo "browser check: $charts charts in the rendered $page, $expected expected" >&2
+    bad=1
+  fi
+  [ -s "$out/$name.png" ] || { echo "browser check: no screenshot of $page" >&2; exit 1; }
+  python3 tests/browser/check_png.py "$out/$name.png" || bad=1
+  [ "$bad" -eq 0 ] && echo "browser check: $page renders ($out/$name.png)"
+  [ "$bad" -eq 0 ] || failed=1
+}
+
+check_page "$PWD/demo/out/tarne_summary.html" summary 9
+build/VUZAduda combine --html demo/out/compare.html TARNE=demo/out/tarne_matched.csv \
+  DS472=demo/out/ds472_matched.csv >/dev/null 2>&1
+check_page "$PWD/demo/out/compare.html" compare 14
 exit "$failed"

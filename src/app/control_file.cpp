@@ -76,7 +76,7 @@ void open_input(Run& run, ControlSetup& setup, TextFile& in, std::string_view li
   run.con.write({message, field});
 }
 
-// A DS472 report file is checked here, as an input opened now would be, and
+// A DS472 report file (or a row format's file) is checked here, as an input opened now would be, and
 // left unopened: its reader opens it when it gets to it, since a run may name
 // more report files than may be open at once. A pipe is not opened here at
 // all: opened and closed, it would lose its writer before it is read.
@@ -102,6 +102,16 @@ int32_t int_field(const TextFile& f, std::string_view line, int first, int width
     fail_io(f.name(), std::string("cannot read ") + what + " at line " +
                           int_text(f.line_number()));
   return v;
+}
+
+// A run holds one year: the line after a stop's explanation that says how a
+// season across the end of a year is evaluated.
+std::string year_end_advice(int32_t begin_year, int32_t end_year) {
+  return "\nVUZAduda: a run evaluates a period within one year; to evaluate a season across "
+         "the end of " + int_text(begin_year) + ", run once up to " + int_text(begin_year) +
+         " 12 31 23 and once from " + int_text(end_year) +
+         " 1 1 0, each with --pairs-csv, then pool both: VUZAduda combine --csv FILE "
+         "SEASON=first.csv SEASON=second.csv";
 }
 
 struct DateLine {
@@ -161,8 +171,8 @@ void open_row_files(Run& run, ControlSetup& setup) {
   const std::string role = kind + " observation file";
   for (int32_t k = 1; k <= n; ++k) {
     auto tf = std::make_unique<TextFile>();
-    open_input(run, setup, *tf, f.require("a " + role + " line"), message.c_str(), role.c_str(),
-               Passes::one);
+    name_report_file(run, setup, *tf, f.require("a " + role + " line"), message.c_str(),
+                     role.c_str());
     setup.row_files.push_back(std::move(tf));
   }
 }
@@ -300,7 +310,8 @@ bool read_control(Run& run, ControlSetup& setup, const CommandLine& cl) {
                       ", line " + int_text(e.lineno) + " of " + f.name() +
                       ") before it begins (month " + int_text(b.month) + " day " +
                       int_text(b.day) + ", line " + int_text(b.lineno) +
-                      "); check the begin and end lines");
+                      "); check the begin and end lines" +
+                      (e.year > b.year ? year_end_advice(b.year, e.year) : std::string()));
   }
   if (b.hour < 0 || b.hour > 23) {
     run.con.write({"Starting hour must be between 0 and 23"});

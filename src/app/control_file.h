@@ -24,7 +24,7 @@ struct ControlSetup {
   TextFile station_file;   // DS472: the station file; ISDLT: the isd-history.csv station list
   int32_t nds472 = 0;      // DS472: how many report files follow
   std::vector<std::unique_ptr<TextFile>> ds472;  // DS472: the report files, in reading order
-  std::vector<std::unique_ptr<TextFile>> row_files;  // CSV, ASOS: the files, in reading order
+  std::vector<std::unique_ptr<TextFile>> row_files;  // the row formats (CSV, ASOS, GHCNH, ISD, ISDLT): the files, in reading order, opened when reached
   TextFile control;        // the control file, left at the first model file line
   OutputFile stats_csv;    // --csv: open only when asked for on the command line
   OutputFile pairs_csv;    // --pairs-csv: likewise

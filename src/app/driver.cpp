@@ -25,6 +25,8 @@
 #include "reports/reports.h"
 #include "reports/summary_page.h"
 #include "reports/tidy_csv.h"
+#include "stats/calm.h"
+#include "stats/pair_checks.h"
 #include "stats/stats_pass.h"
 
 namespace vz {
@@ -183,7 +185,9 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     const std::unique_ptr<ModelSource> model = open_model_source(path);
     if (!model) fail_io(path, "cannot open CALMET file", errno);
     check_distinct(setup, path, false, "CALMET file");
-    run.con.write({"Opened CALMET file:", int32_t{20}, field});
+    // A WRF file is named as what it is; a CALMET file's line stays as it was.
+    const std::string opened = "Opened " + std::string(model->format()) + " file:";
+    run.con.write({opened, int32_t{20}, field});
     const bool first_file = first;
     if (first) {
       first = false;
@@ -208,6 +212,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   warn_uncovered_hours(run);
   warn_sites_without_predictions(run.general, run.sites, run.stat, run.domain.nx, run.domain.ny,
                                  run.warnings);
+  warn_pair_mistakes(run.general, run.stat, run.warnings);
 
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).
@@ -226,9 +231,13 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
         want_period ? &period : nullptr);
   wrtfils(run.general, run.stat, run.sites, setup.hourly, setup.daily, setup.station, setup.note,
           kProgver, kProglev);
+  // The reports are written: from here on the direction statistics may leave the calms out.
+  if (want_period && cl.calm_given) leave_out_calms(run.general, run.stat, period, cl.calm);
+  if (want_period && cl.bootstrap > 0)
+    bootstrap_periods(run.general, run.stat, cl.bootstrap, cl.calm, period);
   if (!cl.csv.empty()) write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
   if (!cl.pairs_csv.empty())
-    write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role);
+    write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role, cl.calm);
   if (!cl.html.empty())
     write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
                        setup.html);

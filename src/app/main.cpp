@@ -2,6 +2,8 @@
 #include <iostream>
 #include <new>
 
+#include "app/combine_command.h"
+#include "app/command_line.h"
 #include "app/driver.h"
 #include "core/console.h"
 #include "core/failure.h"
@@ -12,7 +14,10 @@ int main(int argc, char** argv) {
   vz::remove_temporaries_on_signals();
   int status = vz::kExitOk;
   try {
-    const vz::RunEnd end = vz::run_vuzaduda(std::cout, std::cerr, argc, argv);
+    // `VUZAduda combine ...` works from the pairs CSV files of earlier runs.
+    const vz::RunEnd end = vz::is_combine(argc, argv)
+                               ? vz::run_combine(std::cout, std::cerr, argc, argv)
+                               : vz::run_vuzaduda(std::cout, std::cerr, argc, argv);
     vz::Console(std::cout).flush();  // a console that could not be written fails the run
     if (end == vz::RunEnd::finished) std::cerr << vz::kFinishedNormally << '\n';
   } catch (const vz::Failure& f) {

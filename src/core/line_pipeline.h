@@ -50,6 +50,10 @@ struct PipelineShape {
   // and closed at its end: a stage holds one such file open at a time. One
   // that cannot be opened ends the run at its turn, as its open would have.
   bool open_when_reached = false;
+  // Each file's line 1 is read in turn, not parsed: a header that sets how
+  // the file's lines parse (the taker sets the parser while the pipeline
+  // waits there), so that files of different headers share one pipeline.
+  bool first_line_in_turn = false;
 };
 
 // What the reading stages hand on: a block of whole lines of one file, a
@@ -91,7 +95,14 @@ class PipelineReading {
 //   bool read(std::string_view line, Result& r);
 // line is the line without its LF (nor a CR before it); read returns false
 // when the line must be read in turn: nothing after it is parsed until the
-// taker has seen it and called go_on().
+// taker has seen it and called go_on(). A file's line 1 read in turn by the
+// shape (first_line_in_turn) is not given to read: its Result stays as
+// constructed, the line is the part's stop_line. A parser that reads each
+// file by its place among the files has
+//   void begin_file(std::size_t file);
+// called on its copy before the copy reads that file's lines (it reads there
+// only what nothing writes meanwhile): no wait at each file, as a parser
+// changed by the taker needs.
 template <class Parser>
 class LinePipeline final : public LineSource {
  public:
@@ -122,6 +133,7 @@ class LinePipeline final : public LineSource {
     std::string own_;
     std::string_view text_;
     bool alone_ = false;
+    bool starts_file_ = false;  // the text begins at the file's line 1
     long first_line_ = 0;
     std::vector<Part> parts_;
     std::size_t nparts_ = 0;
@@ -232,6 +244,7 @@ class LinePipeline final : public LineSource {
     b.paused = b.end_of_file = b.failed = false;
     b.open_error = 0;
     b.alone_ = false;
+    b.starts_file_ = false;
     if (rest_.kind == Rest::Kind::end) {
       b.file = file_;
       b.end_of_file = true;
@@ -275,6 +288,7 @@ class LinePipeline final : public LineSource {
         std::swap(b.block_, t->block);
         b.text_ = b.block_.text();
       }
+      b.starts_file_ = shape_.first_line_in_turn && b.first_line_ == 1;
     }
     b.file = file_;
     parse(b);
@@ -283,6 +297,23 @@ class LinePipeline final : public LineSource {
 
   void parse(Batch& b) {
     const std::string_view t = b.text_;
+    if (b.starts_file_) {
+      // The file's line 1 alone, read in turn; the rest is parsed after it.
+      if (b.parts_.empty()) b.parts_.resize(1);
+      Part& part = b.parts_[0];
+      part.lines.clear();
+      part.lines.emplace_back();
+      part.first_line = 1;
+      const std::size_t nl = b.alone_ ? std::string_view::npos : t.find('\n');
+      std::size_t len = nl == std::string_view::npos ? t.size() : nl;
+      part.end = nl == std::string_view::npos ? t.size() : nl + 1;
+      if (!b.alone_ && len > 0 && t[len - 1] == '\r') --len;
+      part.stopped = true;
+      part.stop_line = t.substr(0, len);
+      b.nparts_ = 1;
+      pause(b, part);
+      return;
+    }
     if (b.alone_) {
       if (b.parts_.empty()) b.parts_.resize(1);
       Part& part = b.parts_[0];
@@ -291,6 +322,7 @@ class LinePipeline final : public LineSource {
       part.end = t.size();
       part.stopped = false;
       Parser p = parser_;
+      for_file(p, b.file);
       part.lines.emplace_back();
       b.nparts_ = 1;
       if (!p.read(t, part.lines.back())) {
@@ -312,7 +344,8 @@ class LinePipeline final : public LineSource {
     }
     if (b.parts_.size() < nparts) b.parts_.resize(nparts);
     parallel_for(nparts, 1, [&](std::size_t first, std::size_t end) {
-      for (std::size_t k = first; k < end; ++k) parse_part(t, starts_[k], starts_[k + 1], b.parts_[k]);
+      for (std::size_t k = first; k < end; ++k)
+        parse_part(t, starts_[k], starts_[k + 1], b.file, b.parts_[k]);
     });
     // Numbered in file order; a part that stopped at a line read in turn is
     // the last: what follows it is parsed once the taker has gone on.
@@ -329,10 +362,16 @@ class LinePipeline final : public LineSource {
     }
   }
 
-  void parse_part(std::string_view t, std::size_t from, std::size_t to, Part& part) const {
+  static void for_file(Parser& p, std::size_t file) {
+    if constexpr (requires { p.begin_file(file); }) p.begin_file(file);
+  }
+
+  void parse_part(std::string_view t, std::size_t from, std::size_t to, std::size_t file,
+                  Part& part) const {
     part.lines.clear();
     part.stopped = false;
     Parser p = parser_;
+    for_file(p, file);
     for (std::size_t at = from; at < to;) {
       const std::size_t nl = t.find('\n', at);
       std::size_t len = nl - at;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/processors.h"
 #include "core/signal_cleanup.h"
 
 namespace vz {
@@ -121,8 +122,9 @@ std::atomic<int> threads_set_by_test{0};
 
 int worker_threads() {
   if (const int n = threads_set_by_test.load(); n > 0) return n;
-  const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
-  return std::clamp(int(std::min(processors, 64u)), 1, 8);
+  // Read once: the mask and the quota do not change during a run.
+  static const int processors = processors_allowed();
+  return std::clamp(processors, 1, 8);
 }
 
 void set_worker_threads_for_test(int n) { threads_set_by_test.store(std::clamp(n, 0, 64)); }

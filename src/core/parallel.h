@@ -20,7 +20,8 @@
 
 namespace vz {
 
-// Threads to use: the machine's processors, at most 8.
+// Threads to use: the processors the run may use (its affinity mask, the
+// cgroup's CPU quota), at most 8.
 int worker_threads();
 // For tests that compare runs on one thread and on several: n threads from
 // now on (1 to 64), or the processors again with 0. Nothing else sets it;

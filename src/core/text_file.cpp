@@ -174,7 +174,10 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
   // What follows the last whole line waits in the buffer, for the next call
   // or for next().
   const std::size_t rest = end - lines_end;
-  if (buffer_.size() < std::max(rest, kBufferSize)) buffer_.resize(std::max(rest, kBufferSize));
+  // A buffer only for text held over: a file read whole in blocks (many
+  // small files, one a station) never clears one.
+  if (rest > 0 && buffer_.size() < std::max(rest, kBufferSize))
+    buffer_.resize(std::max(rest, kBufferSize));
   if (rest > 0) std::memcpy(buffer_.data(), b + lines_end, rest);
   filled_ = rest;
   if (!last) return false;
@@ -188,7 +191,12 @@ bool TextFile::next_block(LineBlock& block, std::size_t size) {
 
 TextFile::Status TextFile::next(std::string_view& line) {
   if (!is_open()) return Status::error;
-  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  if (buffer_.empty()) {
+    // Nothing held and nothing more to come (read to its end in blocks).
+    if (failed_) return Status::error;
+    if (at_end_) return Status::eof;
+    buffer_.resize(kBufferSize);
+  }
   std::size_t scan = unread_;  // where the search for the line end goes on
   for (;;) {
     const char* text = buffer_.data();

@@ -80,4 +80,103 @@ void put_utc_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int
   out.append(":00:00");
 }
 
+bool read_shortest(std::string_view text, float& v) {
+  if (text.empty()) return false;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  float value = 0.0f;
+  const auto r = std::from_chars(first, last, value, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  v = value;
+  return true;
+}
+
+namespace {
+
+// Exactly n digits at text[at..].
+bool fixed_digits(std::string_view text, std::size_t at, std::size_t n, int32_t& out) {
+  int32_t v = 0;
+  for (std::size_t k = at; k < at + n; ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    v = v * 10 + (text[k] - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool read_iso_hour(std::string_view text, int32_t& year, int32_t& day, int32_t& hour,
+                   int32_t& itzon) {
+  // 2008-07-01T00:00-05:00
+  if (text.size() != 22 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[14] != '0' || text[15] != '0' ||
+      (text[16] != '+' && text[16] != '-') || text[19] != ':' || text[20] != '0' ||
+      text[21] != '0')
+    return false;
+  int32_t y, m, d, h, z;
+  if (!fixed_digits(text, 0, 4, y) || !fixed_digits(text, 5, 2, m) ||
+      !fixed_digits(text, 8, 2, d) || !fixed_digits(text, 11, 2, h) ||
+      !fixed_digits(text, 17, 2, z))
+    return false;
+  if (h > 23 || !valid_monthday(y, m, d)) return false;
+  year = y;
+  day = juldate(y, m * 100 + d);
+  hour = h;
+  itzon = text[16] == '-' ? -z : z;
+  return true;
+}
+
+bool split_csv_line(std::string_view line, std::vector<std::string_view>& fields,
+                    std::string& unquoted) {
+  fields.clear();
+  if (line.find('"') == std::string_view::npos) {
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', at);
+      if (comma == std::string_view::npos) {
+        fields.push_back(line.substr(at));
+        return true;
+      }
+      fields.push_back(line.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
+  // Unquoted text is never longer than the line: the views into it stay valid.
+  unquoted.clear();
+  unquoted.reserve(line.size());
+  std::size_t at = 0;
+  for (;;) {
+    if (at < line.size() && line[at] == '"') {
+      const std::size_t begin = unquoted.size();
+      std::size_t k = at + 1;
+      for (;;) {
+        if (k >= line.size()) return false;  // the quote does not close
+        if (line[k] == '"') {
+          if (k + 1 < line.size() && line[k + 1] == '"') {
+            unquoted.push_back('"');
+            k += 2;
+            continue;
+          }
+          break;
+        }
+        unquoted.push_back(line[k++]);
+      }
+      fields.push_back(std::string_view(unquoted).substr(begin, unquoted.size() - begin));
+      at = k + 1;
+      if (at == line.size()) return true;
+      if (line[at] != ',') return false;  // text after the closing quote
+      ++at;
+      continue;
+    }
+    const std::size_t comma = line.find(',', at);
+    const std::string_view field =
+        line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+    if (field.find('"') != std::string_view::npos) return false;
+    fields.push_back(field);
+    if (comma == std::string_view::npos) return true;
+    at = comma + 1;
+  }
+}
+
 }  // namespace vz

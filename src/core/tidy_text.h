@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vz {
 
@@ -32,5 +33,25 @@ void put_iso_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int
 // (2008-07-01 10:00:00 for 05:00 at -05:00): R before 4.3 drops the hour of a
 // time with an offset, and reads this one as it is.
 void put_utc_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int32_t itzon);
+
+// ---- reading the tidy outputs back (combine) ----
+
+// A float as put_shortest writes it (or any decimal text std::from_chars
+// takes, nan and inf too), read to the nearest 32-bit float: the shortest
+// digits give back exactly the value written. False on other text.
+bool read_shortest(std::string_view text, float& v);
+
+// A time as put_iso_hour writes it: YYYY-MM-DDTHH:00 and an offset of whole
+// hours. False unless every character is in place and the date is real in
+// the tool's calendar; `day` is the day of the year.
+bool read_iso_hour(std::string_view text, int32_t& year, int32_t& day, int32_t& hour,
+                   int32_t& itzon);
+
+// The fields of one CSV record (RFC 4180, the line without its line end):
+// views into the line, or into `unquoted` for fields in double quotes (their
+// inner quotes undoubled). False on a quote that does not close, or text
+// after a closing quote.
+bool split_csv_line(std::string_view line, std::vector<std::string_view>& fields,
+                    std::string& unquoted);
 
 }  // namespace vz

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "model/calmet/source.h"
+#include "model/wrf/source.h"
 
 namespace vz {
 
@@ -34,6 +35,7 @@ struct ModelFormat {
   std::unique_ptr<ModelSource> (*open)(const std::string& path);
 };
 const ModelFormat kFormats[] = {
+    {[](const LeadingBytes& b) { return netcdf_signature(b.bytes, b.size); }, &open_wrf_source},
     {[](const LeadingBytes&) { return true; }, &open_calmet_source},
 };
 

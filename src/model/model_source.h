@@ -33,6 +33,9 @@ struct ModelHour {
   std::vector<float> u, v;  // wind along the grid's x and y axes, m/s (not turned to true east)
   std::vector<float> t;     // temperature, K
   std::vector<float> q;     // relative humidity, percent
+  // The mixing ratio (kg/kg) and surface pressure (Pa) of formats that give
+  // them (WRF: Q2 and PSFC); empty for the others. The store does not keep them.
+  std::vector<float> q2_kgkg, psfc_pa;
 };
 
 // The surface stations a model file lists as those it took in, with their
@@ -70,6 +73,11 @@ class ModelSource {
   // The surface stations the file's header lists, after begin_hours; a
   // format that lists none gives none.
   virtual ListedStations listed_stations() const { return {}; }
+
+  // Whether an hour of the period that an earlier file of the run gave too
+  // is refused (WRF: overlapping restart files are to be chosen, not mixed)
+  // rather than taken from the later file with a warning (CALMET).
+  virtual bool refuses_repeated_hours() const { return false; }
 };
 
 // Whether path names a regular file, the only kind whose size the readers
@@ -79,7 +87,8 @@ bool regular_file(const std::string& path);
 
 // The source for the file at path, its format chosen by the file's first
 // bytes; null, with the reason in errno, when the file cannot be opened for
-// reading (it is not a regular file, say).
+// reading (it is not a regular file, say). A WRF file that the NetCDF library
+// cannot open is a read error naming it (Failure, exit 127).
 std::unique_ptr<ModelSource> open_model_source(const std::string& path);
 
 }  // namespace vz

@@ -31,6 +31,10 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
   if (s.ri.size() < g.nsite || s.rj.size() < g.nsite || s.rk.size() < g.nsite ||
       st.uprd.size1() < g.nsite)
     refuse("Site tables or store smaller than the number of sites");
+  if (hour_files != nullptr && !hour_files->names.empty() && hour_files->format != source.format())
+    refuse("model files of two kinds in one run: " + hour_files->names.front() + " is a " +
+           hour_files->format + " file, " + source.name() + " a " + std::string(source.format()) +
+           " file; a run reads the model files of one kind");
   std::vector<SamplePoint> points;
   points.reserve(std::size_t(g.nsite > 0 ? g.nsite : 0));
   for (int n = 1; n <= g.nsite; ++n)
@@ -45,6 +49,7 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
   int32_t this_file = 0;
   if (hour_files != nullptr) {
     hour_files->names.push_back(source.name());
+    hour_files->format = std::string(source.format());
     this_file = int32_t(hour_files->names.size());
     overlaps.resize(hour_files->names.size());
     hour_files->file_of.resize(std::size_t(st.idatime.size1()) * std::size_t(st.idatime.size2()), 0);
@@ -70,6 +75,11 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
     if (hour_files != nullptr) {
       int32_t& by = hour_files->file_of[std::size_t(iday - 1) * std::size_t(st.idatime.size1()) +
                                         std::size_t(ihr - 1)];
+      if (by != 0 && source.refuses_repeated_hours())
+        refuse("the model files " + hour_files->names[std::size_t(by - 1)] + " and " +
+               source.name() + " both give the hour " + int_text(stamp) +
+               " (local standard time, YYYYJJJHH); " + std::string(source.format()) +
+               " files of a run must not overlap: choose one of them for each hour");
       if (by != 0 && by != this_file) {
         Overlap& o = overlaps[std::size_t(by - 1)];
         if (o.hours++ == 0) o.first = stamp;

@@ -29,6 +29,7 @@ struct SitePositions {
 // files for the warning about hours that two files give.
 struct HourFiles {
   std::vector<std::string> names;  // the files sampled so far, in order
+  std::string format;              // their format (ModelSource::format): a run reads one
   std::vector<int32_t> file_of;    // slot (hour, day), hour fastest: 1-based index into names, 0 none
 };
 
@@ -41,7 +42,9 @@ inline constexpr std::string_view kWarnSameHour = "model hour in two files";
 // after it (ienddat) ends the file; every hour inside it stores its stamp and
 // the model values at the sites into stat (later files overwrite). With
 // hour_files, hours that an earlier file gave too are warned about, one
-// warning for each earlier file.
+// warning for each earlier file (refused instead, naming both files, for a
+// source that refuses repeated hours), and a file of another format than the
+// earlier ones is refused, naming both.
 void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
                const General& general, StatFields& stat, const SitePositions& sites,
                ModelSource& source, HourFiles* hour_files = nullptr);

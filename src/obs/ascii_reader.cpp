@@ -13,6 +13,7 @@
 #include "obs/grid_position.h"
 #include "obs/ingest.h"
 #include "obs/plausibility.h"
+#include "obs/tarne_minutes.h"
 #include "obs/tarne_lines.h"
 #include "obs/tarne_steps.h"
 
@@ -60,6 +61,7 @@ struct ObsLines {
   CarriedValues carried;      // the values a line read in turn leaves for the next
 
   FileTally tally;            // for the warning about a file without data, from the top of the file
+  MinuteTally minutes;        // the period's lines by their minutes, from the top of the file
   BoundsTally bounds;         // filling pass: values outside physical bounds
   std::vector<BoundsNote> notes;  // of the lines with values outside bounds
   std::vector<std::string> whens;
@@ -115,6 +117,7 @@ struct ObsLines {
     file.rewind();
     at_end = false;
     tally = FileTally();
+    minutes = MinuteTally();
     outside_met.assign(outside_met.size(), 0);
     have_section = false;
     started = false;
@@ -228,6 +231,7 @@ struct ObsLines {
       const bool inside = in_period(g, t.stamp);
       tally.count(t.stamp, inside);
       if (!inside) continue;
+      minutes.count(f->hhmm);
       const bool new_hour = !started || t.stamp != prev_stamp;
       started = true;
       prev_stamp = t.stamp;
@@ -414,13 +418,16 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
   PassHour hour;
   const int32_t count = count_sites(lines, initial_capacity, hour);
   warn_no_data(lines);
+  warn_late_minutes(warnings, lines.minutes, lines.file_name);
   if (count == 0) {
     warn_unseen_listed(lines, NameIndex(), sites);
     no_sites_found(con, lines.file_name);
   }
   con.write({"Station Scan found ", count, " stations "});
   alloc_site(sites, count);
-  alloc_stat(stat, count, general.mxhr, general.nday, kMissing);
+  // The kept steps of the passes are as large as the observed side: the
+  // rest of the store is created once they are gone.
+  alloc_stat_observed(stat, count, general.mxhr, general.nday, kMissing);
   general.nsite = 0;
 
   // The filling pass. The last stamp carries over from the counting pass.
@@ -461,6 +468,7 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
     store_record(stat, record, MergeRule::replace_all);
   }
   lines.forget_kept();
+  alloc_stat_rest(stat, kMissing);
   lines.bounds.report(sites, warnings,
                       "check the order and units of the variable lines of its section");
   warn_unseen_listed(lines, known, sites);

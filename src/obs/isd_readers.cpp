@@ -72,22 +72,81 @@ enum Checked : unsigned {
   kCheckedDirection = 1,
   kCheckedTemperature = 2,
   kCheckedDewPoint = 3,
+  kCheckedStationPressure = 5,
 };
+
+// The names of the MA1 group's fields for messages, after the mandatory part's.
+const char* const kMa1Names[5] = {
+    "MA1 group (after ADD)", "MA1 altimeter setting", "MA1 altimeter setting quality",
+    "MA1 station pressure", "MA1 station pressure quality"};
 
 const char* const kWhat = "ISD observation file";
 const char* const kLiteWhat = "ISD-Lite observation file";
-
-// What a record leaves: the row (with the values its quality codes left out).
-struct IsdLine {
-  RowLine row;
-};
 
 // An ISD quality code: 2, 3, 6 and 7 mark a value that failed a check.
 bool failed_quality(char c) { return c == '2' || c == '3' || c == '6' || c == '7'; }
 bool quality_code(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z'); }
 
+}  // namespace
+
+IsdMa1 read_isd_ma1(std::string_view line) {
+  IsdMa1 m;
+  if (line.size() <= 105) return m;
+  std::string_view add = line.substr(105);
+  if (add.substr(0, 3) != "ADD") return m;
+  add.remove_prefix(3);
+  // The additional data end where the remarks, the element quality data or
+  // the original values begin (an MA1 after them is not the group). One
+  // pass over the text: every record is searched.
+  const auto section_at = [](std::string_view t, std::size_t k) {
+    return (t[k] == 'R' && t[k + 1] == 'E' && t[k + 2] == 'M') ||
+           (t[k] == 'E' && t[k + 1] == 'Q' && t[k + 2] == 'D') ||
+           (t[k] == 'Q' && t[k + 1] == 'N' && t[k + 2] == 'N');
+  };
+  std::size_t at = 0;
+  for (;; ++at) {
+    if (at + 3 > add.size() || section_at(add, at)) return m;
+    if (add[at] == 'M' && add[at + 1] == 'A' && add[at + 2] == '1') break;
+  }
+  std::string_view g = add.substr(at + 3);
+  // The group's 12 characters, not what a section after it holds.
+  for (std::size_t k = 0; k + 3 <= std::min<std::size_t>(g.size(), 12); ++k)
+    if (section_at(g, k)) {
+      g = g.substr(0, k);
+      break;
+    }
+  const auto malformed = [&](int field, const char* why) {
+    m.read = IsdMa1::Read::malformed;
+    m.field = field;
+    m.why = why;
+    return m;
+  };
+  if (g.size() < 12) return malformed(0, "the group ends before its 12 characters");
+  int32_t raw[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const std::string_view digits = g.substr(std::size_t(6 * k), 5);
+    for (char c : digits) {
+      if (!is_digit(c)) return malformed(1 + 2 * k, "not a number");
+      raw[k] = raw[k] * 10 + (c - '0');
+    }
+    if (!quality_code(g[std::size_t(6 * k + 5)])) return malformed(2 + 2 * k, "not a quality code");
+  }
+  m.read = IsdMa1::Read::ok;
+  if (raw[0] != 99999 && !failed_quality(g[5])) m.altimeter_hpa = float(raw[0]) / 10.0f;
+  if (raw[1] != 99999) {
+    if (failed_quality(g[11]))
+      m.station_failed = true;
+    else
+      m.station_hpa = float(raw[1]) / 10.0f;
+  }
+  return m;
+}
+
+namespace {
+
 struct IsdParser {
-  using Result = IsdLine;
+  using Result = RowLine;
+  std::shared_ptr<const std::vector<std::string>> columns;  // the fields' names, for messages
   RowRules rules;
 
   // The text of field f; false with the row unread when the record ends before it.
@@ -126,35 +185,35 @@ struct IsdParser {
   }
   // A value in tenths, missing at the missing mark, left out by a failed quality code.
   static bool tenths(std::string_view line, Field f, Field qf, int32_t missing_mark, RowLine& r,
-                     IsdLine& l, unsigned checked, float& out) {
+                     RowLine& l, unsigned checked, float& out) {
     int32_t raw = 0;
     char q = '9';
     if (!number(line, f, r, raw) || !quality(line, qf, r, q)) return false;
     out = kMissing;
     if (raw == missing_mark) return true;
     if (failed_quality(q)) {
-      l.row.left_out |= uint8_t(1u << checked);
+      l.left_out |= uint8_t(1u << checked);
       return true;
     }
     out = float(raw) / 10.0f;
     return true;
   }
 
-  bool read(std::string_view line, IsdLine& l);
-  bool read_fields(std::string_view line, IsdLine& l);
+  bool read(std::string_view line, RowLine& l);
+  bool read_fields(std::string_view line, RowLine& l);
 };
 
-bool IsdParser::read(std::string_view line, IsdLine& l) {
+bool IsdParser::read(std::string_view line, RowLine& l) {
   if (trimmed(line).empty()) return true;  // skipped
   if (read_fields(line, l)) {
-    l.row.kind = RowLine::Kind::report;
-    rules.derive(l.row);
+    l.kind = RowLine::Kind::report;
+    rules.derive(l);
   }
   return true;
 }
 
-bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
-  RowLine& r = l.row;
+bool IsdParser::read_fields(std::string_view line, RowLine& l) {
+  RowLine& r = l;
   std::string_view usaf, wban, type;
   if (!text(line, kUsaf, r, usaf) || !text(line, kWban, r, wban)) return false;
   char id[12];
@@ -195,13 +254,13 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
   code = code_text[0];
   if (direction != 999) {
     if (failed_quality(direction_q))
-      l.row.left_out |= uint8_t(1u << kCheckedDirection);
+      l.left_out |= uint8_t(1u << kCheckedDirection);
     else
       out.direction = float(direction);
   }
   if (!tenths(line, kSpeed, kSpeedQuality, 9999, r, l, kCheckedSpeed, out.speed)) return false;
   // A calm is stored as a speed of 0; a variable direction leaves the wind missing.
-  if (code == 'C' && !(l.row.left_out & (1u << kCheckedSpeed))) out.speed = 0.0f;
+  if (code == 'C' && !(l.left_out & (1u << kCheckedSpeed))) out.speed = 0.0f;
   if (code == 'V') out.direction = kMissing;
 
   float tc = kMissing, td = kMissing;
@@ -210,41 +269,12 @@ bool IsdParser::read_fields(std::string_view line, IsdLine& l) {
     return false;
   if (tc != kMissing) out.kelvin = temperature_k(tc, 1);
   out.humidity = humidity_or_dewpoint(kMissing, tc, td);
-  return true;
-}
 
-// Reads files without a header line, their rows from line 1, through one
-// pipeline and the parser given (the loop of ingest_row_files reads a header
-// line of each file first); each file's warnings at its end.
-template <class Parser>
-void read_headerless(RowCollector& collector, Warnings& warnings,
-                     const std::vector<TextFile*>& files,
-                     const std::vector<std::string>& fields, Parser parser) {
-  if (files.empty()) return;
-  std::size_t file = 0;
-  collector.begin_file(files[0]->name());
-  bool any = false;  // a line at all
-  PipelineShape shape;
-  shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
-  LinePipeline<Parser> pipeline(files, shape, std::move(parser));
-  while (const auto* batch = pipeline.take()) {
-    if (batch->end_of_file) {
-      TextFile* f = files[file];
-      if (batch->failed) fail_io(f->name(), "read observation line");
-      collector.end_file(warnings, !any);
-      f->close();
-      if (++file < files.size()) collector.begin_file(files[file]->name());
-      any = false;
-      continue;
-    }
-    for (const auto& part : batch->parts()) {
-      long number = part.first_line;
-      for (const IsdLine& l : part.lines) {
-        collector.take(l.row, number++, fields);
-        any = true;
-      }
-    }
-  }
+  const IsdMa1 ma1 = read_isd_ma1(line);
+  if (ma1.read == IsdMa1::Read::malformed) return unread_field(r, kFieldCount + ma1.field, ma1.why);
+  l.station_hpa = ma1.station_hpa;
+  if (ma1.station_failed) l.left_out |= uint8_t(1u << kCheckedStationPressure);
+  return true;
 }
 
 // ISD-Lite: blank-separated whole numbers; the fields read, in their order.
@@ -272,17 +302,30 @@ struct Position {
 };
 
 // How the lines of one ISD-Lite file read: its station is the file's.
-struct LiteParser {
-  using Result = IsdLine;
-  RowRules rules;
+// Each file's station, by the file's place among the files.
+struct LiteStation {
   std::string id;  // USAF-WBAN
   Position at;
-
-  bool read(std::string_view line, IsdLine& l);
 };
 
-bool LiteParser::read(std::string_view line, IsdLine& l) {
-  RowLine& r = l.row;
+// How the lines of the ISD-Lite files read: each file's station is its own.
+struct LiteParser {
+  using Result = RowLine;
+  std::shared_ptr<const std::vector<std::string>> columns;  // the fields' names, for messages
+  RowRules rules;
+  const std::vector<LiteStation>* stations;  // made before the reading, then only read
+  std::string_view id;                       // the station of the file being read
+  Position at{0, 0};
+
+  void begin_file(std::size_t file) {
+    id = (*stations)[file].id;
+    at = (*stations)[file].at;
+  }
+  bool read(std::string_view line, RowLine& l);
+};
+
+bool LiteParser::read(std::string_view line, RowLine& l) {
+  RowLine& r = l;
   int32_t v[kLiteFieldCount];
   std::size_t p = 0;
   for (int k = 0; k < kLiteFieldCount; ++k) {
@@ -387,32 +430,35 @@ std::string station_of(const std::string& path) {
 void readisd(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files) {
   const NameIndex requested = requested_names(general, sites);
-  std::vector<std::string> fields;
-  for (const Span& s : kSpans) fields.emplace_back(s.name);
-  RowCollector collector(general, kWhat);
-  read_headerless(collector, warnings, files, fields,
-                  IsdParser{row_rules(general, domain, requested)});
-  collector.finish(con, warnings, general, sites, stat);
+  auto fields = std::make_shared<std::vector<std::string>>();
+  for (const Span& s : kSpans) fields->emplace_back(s.name);
+  for (const char* name : kMa1Names) fields->emplace_back(name);
+  // One parser for every file: line 1 is a record like the others.
+  ingest_row_files(con, warnings, general, sites, stat, files, kWhat, false,
+                   IsdParser{fields, row_rules(general, domain, requested)},
+                   [](TextFile&, std::string_view, IsdParser&) {});
 }
 
 void readisdlite(Console& con, Warnings& warnings, General& general, const Domain& domain,
                  SiteFields& sites, StatFields& stat, TextFile& station_list,
                  const std::vector<TextFile*>& files) {
   const std::unordered_map<std::string, Position> positions = read_station_list(station_list);
-  const NameIndex requested = requested_names(general, sites);
-  const std::vector<std::string> fields(kLiteNames, kLiteNames + kLiteFieldCount);
-  RowCollector collector(general, kLiteWhat);
-  // A file is one station: each is read with a parser of its own.
+  // A file is one station, known from its name before any is read.
+  std::vector<LiteStation> stations;
   for (TextFile* f : files) {
     const std::string id = station_of(f->name());
     const auto found = positions.find(id);
     if (found == positions.end())
       refuse("the " + std::string(kLiteWhat) + " " + f->name() + ": its station " + id +
              " has no position in the station list " + station_list.name());
-    read_headerless(collector, warnings, {f}, fields,
-                    LiteParser{row_rules(general, domain, requested), id, found->second});
+    stations.push_back({id, found->second});
   }
-  collector.finish(con, warnings, general, sites, stat);
+  const NameIndex requested = requested_names(general, sites);
+  const auto fields =
+      std::make_shared<const std::vector<std::string>>(kLiteNames, kLiteNames + kLiteFieldCount);
+  ingest_row_files(con, warnings, general, sites, stat, files, kLiteWhat, false,
+                   LiteParser{fields, row_rules(general, domain, requested), &stations, {}, {0, 0}},
+                   [](TextFile&, std::string_view, LiteParser&) {});
 }
 
 }  // namespace vz

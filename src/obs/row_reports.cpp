@@ -33,7 +33,19 @@ constexpr uint8_t kPickWind = 0, kPickTemperature = 1, kPickHumidity = 2;  // th
 }  // namespace
 
 RowRules row_rules(const General& g, const Domain& d, const NameIndex& requested) {
-  return RowRules{&g, &requested, GridPlacement(d), WindTurn(d), LocalClock(g.itzon)};
+  return RowRules{&g, &requested, GridPlacement(d), WindTurn(d), LocalClock(g.itzon),
+                  0,  0,          false,            {0, 0}};
+}
+
+GridPos RowRules::position(float lat, float lon) {
+  const uint32_t a = std::bit_cast<uint32_t>(lat), b = std::bit_cast<uint32_t>(lon);
+  if (!placed || a != last_lat || b != last_lon) {
+    last_pos = place.at(lat, lon);
+    last_lat = a;
+    last_lon = b;
+    placed = true;
+  }
+  return last_pos;
 }
 
 void RowRules::derive(RowLine& r) {
@@ -49,7 +61,7 @@ void RowRules::derive(RowLine& r) {
   const std::string_view nm(r.name, 15);
   r.in_use = !(stations_listed(g) && requested->find(nm) == 0);
   if (!r.in_use) return;
-  r.pos = place.at(r.lat, r.lon);
+  r.pos = position(r.lat, r.lon);
   // A listed station is kept wherever it lies; without a list the box decides.
   r.in_use = stations_listed(g) || inside_box(g, r.pos);
   if (!r.in_use) return;

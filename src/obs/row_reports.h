@@ -9,9 +9,9 @@
 // the positions, so the files are scanned for stations before the store is
 // made: the values the scan chooses are kept by station-hour and stored after it.
 //
-// A format gives a parser for the line pipeline whose Result is RowLine and
-// which fills it with read_row's help, and a maker that reads a file's header
-// line (line 1) and returns the parser for the rows after it.
+// A format gives a parser for the line pipeline whose Result is RowLine,
+// with the names of its fields for messages (columns), and, for a format
+// with a header line, what sets the parser from each file's header.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 #include "core/failure.h"
 #include "core/line_pipeline.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "core/warnings.h"
@@ -53,6 +54,10 @@ struct RowLine {
   int32_t minutes = 0;          // UTC minutes from the day's midnight (any sign once an offset is applied)
   float lat = 0, lon = 0;       // degrees north and east
   RowValues values;
+  // ISD: the station pressure of the MA1 group in hPa; kMissing without the
+  // group, at its missing mark or with a failed quality code. No statistic
+  // uses it yet; the store keeps nothing of it.
+  float station_hpa = kMissing;
   // report: derived.
   bool inside = false;          // filed under an hour of the period
   bool in_use = false;          // and kept by the station list or the box
@@ -80,8 +85,15 @@ struct RowRules {
   GridPlacement place;
   WindTurn wind;
   LocalClock clock;
+  // The position placed last (each copy its own): a station's rows follow
+  // each other in an ISD or ISD-Lite file, and the projection is a good part
+  // of a row's cost. Compared by their bits.
+  uint32_t last_lat = 0, last_lon = 0;
+  bool placed = false;
+  GridPos last_pos{0, 0};
 
   void derive(RowLine& r);
+  GridPos position(float lat, float lon);
 };
 
 // The rules for a run.
@@ -182,40 +194,57 @@ class RowCollector {
   std::vector<Note> notes_;
 };
 
-// Reads each file in turn: its header line through make_parser (which
-// refuses a header it cannot take), then its rows through the line pipeline;
-// then stores what was kept. what: "CSV observation file".
-template <class MakeParser>
-void ingest_row_files(Console& con, Warnings& warnings, General& general, const Domain& domain,
-                      SiteFields& sites, StatFields& stat, const std::vector<TextFile*>& files,
-                      std::string_view what, MakeParser make_parser) {
-  const NameIndex requested = requested_names(general, sites);
+// Reads the files through one line pipeline (two reading stages, the files
+// in turn, with threads enough), then stores what was kept. With headers,
+// the pipeline waits at each file's line 1 while on_header(file, line 1,
+// parser) sets the parser for that file's rows (refusing a header it cannot
+// take); without, line 1 is a row like the others (a parser that differs by
+// file knows it by begin_file, core/line_pipeline.h). what: "CSV observation
+// file".
+template <class Parser, class OnHeader>
+void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFields& sites,
+                      StatFields& stat, const std::vector<TextFile*>& files, std::string_view what,
+                      bool headers, Parser initial, OnHeader on_header) {
   RowCollector collector(general, what);
-  for (TextFile* f : files) {
-    collector.begin_file(f->name());
-    std::string_view header;
-    const TextFile::Status st = f->next(header);
-    if (st == TextFile::Status::error) fail_io(f->name(), "read the header line");
-    if (st == TextFile::Status::eof) {
-      collector.end_file(warnings, true);
+  if (files.empty()) return collector.finish(con, warnings, general, sites, stat);
+  PipelineShape shape;
+  shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
+  shape.first_line_in_turn = headers;
+  // A run may name more files than may be open at once (ISD-Lite: one per station).
+  shape.open_when_reached = true;
+  std::shared_ptr<const std::vector<std::string>> columns = initial.columns;
+  LinePipeline<Parser> pipeline(files, shape, std::move(initial));
+  std::size_t file = files.size();  // the file being taken
+  bool first_seen = false;          // a line of it
+  while (const auto* batch = pipeline.take()) {
+    if (batch->file != file) {
+      file = batch->file;
+      first_seen = false;
+      collector.begin_file(files[file]->name());
+    }
+    if (batch->end_of_file) {
+      TextFile* f = files[file];
+      if (batch->failed)
+        fail_io(f->name(), headers && !first_seen ? "read the header line" : "read observation line");
+      collector.end_file(warnings, !first_seen);
       f->close();
       continue;
     }
-    auto parser = make_parser(*f, header, row_rules(general, domain, requested));
-    const std::shared_ptr<const std::vector<std::string>> columns = parser.columns;
-    LinePipeline<decltype(parser)> pipeline({f}, PipelineShape{}, std::move(parser));
-    while (const auto* batch = pipeline.take()) {
-      if (batch->end_of_file) {
-        if (batch->failed) fail_io(f->name(), "read observation line");
-        break;
-      }
-      for (const auto& part : batch->parts()) {
-        long number = part.first_line;
-        for (const RowLine& r : part.lines) collector.take(r, number++, *columns);
-      }
+    first_seen = true;
+    const auto parts = batch->parts();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const auto& part = parts[k];
+      // The line read in turn (a file's line 1) is the batch's last.
+      const std::size_t taken = batch->paused && k + 1 == parts.size() ? part.lines.size() - 1
+                                                                       : part.lines.size();
+      long number = part.first_line;
+      for (std::size_t i = 0; i < taken; ++i) collector.take(part.lines[i], number++, *columns);
     }
-    collector.end_file(warnings, false);
-    f->close();
+    if (!batch->paused) continue;
+    Parser& parser = pipeline.parser();
+    on_header(*files[file], parts.back().stop_line, parser);
+    columns = parser.columns;
+    pipeline.go_on();
   }
   collector.finish(con, warnings, general, sites, stat);
 }

@@ -161,11 +161,12 @@ const char* const* known_names(Table table) {
   return table == Table::csv ? kCsvNames : table == Table::asos ? kAsosNames : kGhcnhNames;
 }
 
-// The parser of a file from its header line; a header the run cannot take
-// is refused, naming the file and the column.
-TableParser make_table_parser(Table table, const std::string& what, TextFile& f,
-                              std::string_view header, RowRules rules) {
-  TableParser p{nullptr, rules, table, {}, {}, {}, {}, 0, {}, {}};
+// Sets the parser for a file's rows from its header line; a header the run
+// cannot take is refused, naming the file and the column.
+void read_table_header(TableParser& p, const std::string& what, TextFile& f,
+                       std::string_view header) {
+  const Table table = p.table;
+  p.needed = 0;
   p.at.fill(-1);
   p.quality.fill(-1);
   p.clock.fill(-1);
@@ -235,7 +236,6 @@ TableParser make_table_parser(Table table, const std::string& what, TextFile& f,
   }
   for (int k = 0; k < 5; ++k) p.needed = std::max(p.needed, std::size_t(p.clock[k] + 1));
   p.columns = std::move(names);
-  return p;
 }
 
 void read_tables(Table table, Console& con, Warnings& warnings, General& general,
@@ -244,9 +244,12 @@ void read_tables(Table table, Console& con, Warnings& warnings, General& general
   const std::string what = table == Table::csv    ? "CSV observation file"
                            : table == Table::asos ? "ASOS observation file"
                                                   : "GHCNh observation file";
-  ingest_row_files(con, warnings, general, domain, sites, stat, files, what,
-                   [&](TextFile& f, std::string_view header, RowRules rules) {
-                     return make_table_parser(table, what, f, header, rules);
+  const NameIndex requested = requested_names(general, sites);
+  const RowRules rules = row_rules(general, domain, requested);
+  ingest_row_files(con, warnings, general, sites, stat, files, what, true,
+                   TableParser{nullptr, rules, table, {}, {}, {}, {}, 0, {}, {}},
+                   [&](TextFile& f, std::string_view header, TableParser& parser) {
+                     read_table_header(parser, what, f, header);
                    });
 }
 

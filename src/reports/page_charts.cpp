@@ -6,45 +6,14 @@
 
 #include "core/format.h"
 #include "core/tidy_text.h"
+#include "reports/chart_parts.h"
 #include "reports/svg.h"
 
 namespace vz {
 
 using namespace svg;
 
-namespace {
-
-constexpr const char* kObsColour = "#222222";
-constexpr const char* kPrdColour = "#d95f02";
-constexpr const char* kBiasColour = "#1b9e77";
-constexpr const char* kRmseColour = "#7570b3";
-constexpr const char* kSimpleColour = "#1a9850";
-constexpr const char* kComplexColour = "#4575b4";
-
-// Blue (predicted too low) to red (too high), white in the middle.
-constexpr const char* kDiverging[] = {"#2166ac", "#4393c3", "#92c5de", "#d1e5f0", "#f7f7f7",
-                                      "#fddbc7", "#f4a582", "#d6604d", "#b2182b"};
-constexpr int kDivergingCount = 9;
-
-// A plotting area and the ranges it shows.
-struct Frame {
-  float left, top, width, height;
-  float xmin, xmax, ymin, ymax;
-  float x(float v) const {
-    return xmax > xmin ? left + (v - xmin) / (xmax - xmin) * width : left + width / 2;
-  }
-  float y(float v) const {
-    return ymax > ymin ? top + height - (v - ymin) / (ymax - ymin) * height : top + height / 2;
-  }
-  float bottom() const { return top + height; }
-  float right() const { return left + width; }
-};
-
-// Round steps of 1, 2 or 5 times a power of ten, about `target` of them over [lo, hi].
-struct Ticks {
-  std::vector<float> at;
-  int decimals = 0;
-};
+namespace chart {
 
 Ticks nice_ticks(float lo, float hi, int target) {
   Ticks t;
@@ -78,8 +47,6 @@ void x_ticks(std::string& out, const Frame& f, const Ticks& t) {
 
 // The frame's outline. The soccer plot has always written its style first:
 // the page's bytes stay as they were.
-constexpr std::string_view kOutline = " fill=\"none\" stroke=\"#999999\"";
-enum class StyleAt { end, start };
 void outline(std::string& out, const Frame& f, StyleAt style) {
   rect(out, f.left, f.top, f.width, f.height, style == StyleAt::start ? kOutline : "",
        style == StyleAt::end ? kOutline : "");
@@ -107,7 +74,7 @@ void y_axis(std::string& out, const Frame& f, const std::string& label) {
 // ends it. A lone value is a dot (a zero-length segment with a round cap).
 void series_path(std::string& out, const Frame& f, const std::vector<float>& x,
                  const std::vector<float>& y, const std::vector<bool>& present,
-                 const char* colour, const char* dash = nullptr) {
+                 const char* colour, const char* dash) {
   std::string d;
   bool open = false;
   for (std::size_t k = 0; k < y.size(); ++k) {
@@ -186,7 +153,9 @@ void padded(float& lo, float& hi) {
   hi += pad;
 }
 
-}  // namespace
+}  // namespace chart
+
+using namespace chart;
 
 std::string stat_text(float v, int decimals) {
   if (!has_value(v)) return "n/a";

@@ -71,8 +71,35 @@ void put_counted_cell(std::string& out, const QuantityStats& q, float v, int dec
   out.append("</span></td>");
 }
 
-// A metric's cell with the count it is over.
-void put_metric_cell(std::string& out, const QuantityStats& q, float value, const TidyMetric& m) {
+// The bootstrap interval of metric m of a variable, or null.
+const Interval* interval_of(const QuantityIntervals* qi, const TidyMetric& m,
+                            const TidyVariable& v) {
+  if (qi == nullptr) return nullptr;
+  for (const TidyInterval& c : kTidyIntervals)
+    if (std::string_view(c.name) == m.name && (c.for_direction || !v.direction)) {
+      const Interval& i = qi->*c.interval;
+      return has_value(i.low) && has_value(i.high) ? &i : nullptr;
+    }
+  return nullptr;
+}
+
+// A metric's cell with the count it is over, and its bootstrap interval when
+// there is one.
+void put_metric_cell(std::string& out, const QuantityStats& q, float value, const TidyMetric& m,
+                     const Interval* interval = nullptr) {
+  if (interval != nullptr) {
+    // An interval is narrow beside its value: one digit more shows its width.
+    out.append("<td>");
+    out.append(stat_text(value, m.decimals));
+    out.append("<span class=\"n\">");
+    out.append(stat_text(interval->low, m.decimals + 1));
+    out.append(" to ");
+    out.append(stat_text(interval->high, m.decimals + 1));
+    out.append("</span><span class=\"n\">n=");
+    out.append(int_text(m.counted == Counted::pairs ? q.n_pairs : q.n_obs));
+    out.append(m.counted == Counted::pairs ? "</span></td>" : " obs</span></td>");
+    return;
+  }
   if (m.counted == Counted::pairs) {
     put_counted_cell(out, q, value, m.decimals);
     return;
@@ -155,7 +182,22 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
     out.append(int_text(q.n_obs));
     out.append(" observations");
   }
-  out.append("</td></tr>\n<tr><th>Program</th><td>VUZAduda ");
+  out.append("</td></tr>\n");
+  if (period.calm) {
+    out.append("<tr><th>Calm threshold</th><td>observed wind speeds below ");
+    put_shortest(out, *period.calm);
+    out.append(" m/s are calms: their pairs leave the wind direction statistics (the counts "
+               "show it)</td></tr>\n");
+  }
+  if (period.resamples > 0) {
+    out.append("<tr><th>Bootstrap</th><td>95 % percentile intervals of bias, gross error, "
+               "RMSE, IOA and r over the period and each station's period, from ");
+    out.append(int_text(period.resamples));
+    out.append(" resamples of whole days drawn with replacement (splitmix64, seed ");
+    out.append(int_text(int64_t(kBootstrapSeed)));
+    out.append("): under the period statistics below and in the statistics CSV</td></tr>\n");
+  }
+  out.append("<tr><th>Program</th><td>VUZAduda ");
   put_decimals(out, progver, 1);
   out.append(" level ");
   out.append(int_text(proglev));
@@ -272,6 +314,9 @@ void period_table(std::string& out, const PeriodStats& period) {
   constexpr std::size_t kMetrics = std::size(kTidyMetrics);
   const auto put_variable = [&](const TidyVariable& v) {
     const QuantityStats& q = quantity_of(period.period, v);
+    const QuantityIntervals* qi = period.resamples > 0 && v.quantity != nullptr
+                                      ? intervals_of(period.period_intervals, v.quantity)
+                                      : nullptr;
     out.append("<tr><td class=\"l\">");
     out.append(v.title);
     out.append(" (");
@@ -283,8 +328,8 @@ void period_table(std::string& out, const PeriodStats& period) {
     out.append("</td>");
     for (std::size_t k = 0; k < kMetrics;) {
       if (applies(kTidyMetrics[k], v)) {
-        put_metric_cell(out, q, metric_value(period.period, v, kTidyMetrics[k]), kTidyMetrics[k]);
-        ++k;
+        const TidyMetric& m = kTidyMetrics[k++];
+        put_metric_cell(out, q, metric_value(period.period, v, m), m, interval_of(qi, m, v));
         continue;
       }
       // A run of metrics without values for the variable is one cell.
@@ -301,7 +346,10 @@ void period_table(std::string& out, const PeriodStats& period) {
   out.append("</table>\n<p class=\"small\">Mean directions are those of the vector-mean "
              "winds. RMSE and IOA need at least three pairs with differing observations. The "
              "same figures, and those of every hour, day and station, are in the statistics "
-             "CSV file (option --csv).</p>\n");
+             "CSV file (option --csv).");
+  if (period.resamples > 0)
+    out.append(" Under a value: its 95 % bootstrap interval (see above).");
+  out.append("</p>\n");
 }
 
 void daily_table(std::string& out, const General& g, const StatFields& st) {

@@ -1,5 +1,6 @@
 #include "reports/tidy_csv.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "core/parallel.h"
 #include "core/tidy_text.h"
 #include "reports/tidy_groups.h"
+#include "stats/calm.h"
 #include "stats/kernels.h"
 
 namespace vz {
@@ -54,11 +56,21 @@ struct GroupTimes {
   std::string start, end, start_utc, end_utc;
 };
 
-// One row of a group: its variable's counts and a column per metric.
+// Where a group's rows stand: combine's rows have their label before them
+// and their sample after them (both empty for a run's).
+struct RowFrame {
+  std::string_view before, after;
+};
+
+// One row of a group: its variable's counts, a column per metric, then the
+// bootstrap intervals of a period or station-period group (empty fields for
+// every other group, and without them).
 void put_row(ChunkedLines& out, std::string_view scope, std::string_view station,
-             StationRole role, const GroupTimes& times, const TidyPool& r, const TidyVariable& v) {
+             StationRole role, const GroupTimes& times, const TidyPool& r, const TidyVariable& v,
+             const PoolIntervals* intervals, const RowFrame& frame) {
   std::string& row = out.buf();
   const QuantityStats& q = quantity_of(r, v);
+  row.append(frame.before);
   row.append(scope);
   row.push_back(',');
   put_csv_field(row, station);
@@ -77,14 +89,27 @@ void put_row(ChunkedLines& out, std::string_view scope, std::string_view station
   row.push_back(',');
   row.append(int_text(q.n_pairs));
   for (const TidyMetric& m : kTidyMetrics) put_value(row, metric_value(r, v, m));
+  // The wind vector has no intervals.
+  const QuantityIntervals* qi =
+      intervals != nullptr && v.quantity != nullptr ? intervals_of(*intervals, v.quantity)
+                                                    : nullptr;
+  for (const TidyInterval& c : kTidyIntervals) {
+    const bool has = qi != nullptr && (c.for_direction || !v.direction);
+    const Interval i = has ? qi->*c.interval : Interval{};
+    put_value(row, i.low);
+    put_value(row, i.high);
+  }
+  row.append(frame.after);
   out.end_line();
 }
 
 // The rows of one group: each variable, then the wind vector.
 void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const GroupTimes& times, const TidyPool& r, StationRole role = StationRole::none) {
-  for (const TidyVariable& v : kTidyVariables) put_row(out, scope, station, role, times, r, v);
-  put_row(out, scope, station, role, times, r, kWindVector);
+               const GroupTimes& times, const TidyPool& r, StationRole role = StationRole::none,
+               const PoolIntervals* intervals = nullptr, const RowFrame& frame = {}) {
+  for (const TidyVariable& v : kTidyVariables)
+    put_row(out, scope, station, role, times, r, v, intervals, frame);
+  put_row(out, scope, station, role, times, r, kWindVector, intervals, frame);
 }
 
 // The tidy pools of count groups, made side by side (each piece with working
@@ -109,6 +134,22 @@ void check_extents(const General& g, const StatFields& st, const SiteFields& sit
     refuse("CSV files: the statistics store does not match the run's days and sites");
 }
 
+// The header of the statistics CSV: the group, its counts, the metrics, the
+// bounds of their bootstrap intervals.
+void put_stats_header(std::string& header) {
+  header.append(kGroupHeader);
+  for (const TidyMetric& m : kTidyMetrics) {
+    header.push_back(',');
+    header.append(m.name);
+  }
+  for (const TidyInterval& c : kTidyIntervals)
+    for (const char* end : {"_low", "_high"}) {
+      header.push_back(',');
+      header.append(c.name);
+      header.append(end);
+    }
+}
+
 }  // namespace
 
 void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
@@ -118,12 +159,7 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
       (!period.role.empty() && period.role.size() != std::size_t(g.nsite)))
     refuse("CSV files: the period statistics do not match the run's sites");
   ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  std::string& header = out.buf();
-  header.append(kGroupHeader);
-  for (const TidyMetric& m : kTidyMetrics) {
-    header.push_back(',');
-    header.append(m.name);
-  }
+  put_stats_header(out.buf());
   out.end_line();
 
   for (int d = 1; d <= g.nday; ++d) {
@@ -157,7 +193,9 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   }
   const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),
                          stamp_time_utc(g, g.ibegdat), stamp_time_utc(g, g.ienddat)};
-  put_group(out, "period", "", whole, period.period);
+  const bool intervals = period.resamples > 0 && period.station_intervals.size() == g.nsite;
+  put_group(out, "period", "", whole, period.period, StationRole::none,
+            intervals ? &period.period_intervals : nullptr);
   if (!period.role.empty()) {
     put_group(out, "period-input", "", whole, period.period_input, StationRole::input);
     put_group(out, "period-independent", "", whole, period.period_independent,
@@ -166,53 +204,80 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   for (int n = 1; n <= g.nsite; ++n) {
     if (!has_observation(period.station(n))) continue;
     put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole, period.station(n),
-              role_of(period.role, n));
+              role_of(period.role, n), intervals ? &period.station_intervals(n) : nullptr);
   }
   out.flush();
 }
 
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
-                     TextSink& sink, const std::vector<StationRole>& roles) {
+                     TextSink& sink, const std::vector<StationRole>& roles, float calm) {
   check_extents(g, st, sites);
   if (!roles.empty() && roles.size() != std::size_t(g.nsite))
     refuse("CSV files: the station roles do not match the run's sites");
-  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  out.buf().append(
+  sink.write(
       "time,time_utc,station,role,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
-      "obs_relative_humidity,prd_relative_humidity");
-  out.end_line();
-  for (int d = 1; d <= g.nday; ++d) {
-    for (int h = 1; h <= g.mxhr; ++h) {
-      std::string time, time_utc;  // made once per hour, when a station has an observation
-      for (int n = 1; n <= g.nsite; ++n) {
-        const PairedSet<float> p = paired_at(st, n, h, d);
-        float obs_speed, obs_dir, prd_speed, prd_dir;
-        uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
-        if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
-        uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
-        if (time.empty()) {
-          time = day_hour_time(g, d, h - 1);
-          time_utc = day_hour_time_utc(g, d, h - 1);
-        }
-        std::string& row = out.buf();
-        row.append(time);
-        row.push_back(',');
-        row.append(time_utc);
-        row.push_back(',');
-        put_csv_field(row, trimmed_name(sites.namsit(n)));
-        row.push_back(',');
-        row.append(role_name(role_of(roles, n)));
-        for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+      "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v\r\n");
+  // Each hour of each day is a piece, formatted side by side with others and
+  // written in order.
+  const std::size_t hours = std::size_t(std::max(g.nday, 0)) * std::size_t(std::max(g.mxhr, 0));
+  write_in_order(
+      hours, std::size_t(2 * worker_threads()),
+      [&](std::size_t piece, std::string& row) {
+        const int d = int(piece / std::size_t(g.mxhr)) + 1;
+        const int h = int(piece % std::size_t(g.mxhr)) + 1;
+        std::string time, time_utc;  // made once per hour, when a station has an observation
+        for (int n = 1; n <= g.nsite; ++n) {
+          const PairedSet<float> p = paired_at(st, n, h, d);
+          float obs_speed, obs_dir, prd_speed, prd_dir;
+          uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
+          if (is_calm(obs_speed, calm)) obs_dir = kMissing;
+          if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
+          uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
+          if (time.empty()) {
+            time = day_hour_time(g, d, h - 1);
+            time_utc = day_hour_time_utc(g, d, h - 1);
+          }
+          row.append(time);
           row.push_back(',');
-          put_shortest(row, v);
+          row.append(time_utc);
+          row.push_back(',');
+          put_csv_field(row, trimmed_name(sites.namsit(n)));
+          row.push_back(',');
+          row.append(role_name(role_of(roles, n)));
+          for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+            row.push_back(',');
+            put_shortest(row, v);
+          }
+          for (float v :
+               {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
+            put_value(row, v);
+          // The stored components, from which combine recomputes any pool exactly.
+          for (float v : {p[kUobs], p[kVobs], p[kUprd], p[kVprd]}) put_value(row, v);
+          row.append("\r\n");  // RFC 4180 ends every record with CR LF
         }
-        for (float v :
-             {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
-          put_value(row, v);
-        out.end_line();
-      }
-    }
+      },
+      [&](std::string_view text) {
+        if (!text.empty()) sink.write(text);
+      });
+}
+
+void write_combined_csv(const std::vector<CombinedLabel>& labels, bool with_sample,
+                        TextSink& sink) {
+  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
+  std::string& header = out.buf();
+  header.append("run,");
+  put_stats_header(header);
+  if (with_sample) header.append(",sample");
+  out.end_line();
+  for (const CombinedLabel& l : labels) {
+    std::string before;
+    put_csv_field(before, l.label);
+    before.push_back(',');
+    const std::string_view after = !with_sample ? "" : l.common ? ",common" : ",own";
+    for (const CombinedGroup& g : l.groups)
+      put_group(out, g.scope, g.station, {g.start, g.end, g.start_utc, g.end_utc}, g.stats,
+                g.role, nullptr, {before, after});
   }
   out.flush();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "stats/bootstrap.h"
 #include "stats/pool_stats.h"
 #include "stats/tidy_pool.h"
 
@@ -73,6 +74,23 @@ inline constexpr TidyMetric kTidyMetrics[] = {
     {nullptr, "r", "r", 3, false, Counted::pairs, false, &ExtraStats::r},
     {nullptr, "nmb", "NMB (%)", 1, false, Counted::pairs, false, &ExtraStats::nmb},
     {nullptr, "nme", "NME (%)", 1, false, Counted::pairs, false, &ExtraStats::nme},
+};
+
+// The metrics with bootstrap intervals (--bootstrap), named as their columns
+// in the table above: the statistics CSV gives <name>_low and <name>_high
+// after the metric columns, the page an interval under the metric's value.
+struct TidyInterval {
+  Interval QuantityIntervals::*interval;
+  const char* name;    // the metric's CSV column
+  bool for_direction;  // wind direction has it too
+};
+
+inline constexpr TidyInterval kTidyIntervals[] = {
+    {&QuantityIntervals::bias, "bias", true},
+    {&QuantityIntervals::err, "gross_error", true},
+    {&QuantityIntervals::rmse, "rmse", false},
+    {&QuantityIntervals::ioa, "ioa", false},
+    {&QuantityIntervals::r, "r", false},
 };
 
 // Whether metric m has values for variable v.

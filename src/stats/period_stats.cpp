@@ -9,6 +9,7 @@
 
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/parallel.h"
 
 namespace vz {
 
@@ -27,10 +28,12 @@ class PoolCopy {
     const PairedSet<float> values = paired_at(st, n, h, d);
     for (std::size_t k = 0; k < kPairedArrays; ++k) series_[k].push_back(values[k]);
   }
-  Pool pool() const {
+  Pool pool() const { return part(0, static_cast<int>(series_[0].size())); }
+  // The `count` samples from position `from` on.
+  Pool part(std::size_t from, int count) const {
     PairedSet<const float*> series;
-    for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = series_[k].data();
-    return Pool::from(series, static_cast<int>(series_[0].size()));
+    for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = series_[k].data() + from;
+    return Pool::from(series, count);
   }
 
  private:
@@ -110,6 +113,53 @@ TidyPool StoreTidyPools::station_day(int n, int d) {
   PairedSet<const float*> series;
   for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = copy_[k].data();
   return evaluate_tidy_pool(st_.station(n, d), Pool::from(series, mxhr), work_);
+}
+
+namespace {
+
+// A pool with at least one pair of some quantity.
+bool has_pair(const PoolStats& r) {
+  return r.s.n_pairs > 0 || r.d.n_pairs > 0 || r.t.n_pairs > 0 || r.q.n_pairs > 0;
+}
+
+}  // namespace
+
+void bootstrap_periods(const General& general, const StatFields& st, int resamples, float calm,
+                       PeriodStats& out) {
+  const int nsite = general.nsite;
+  const int mxhr = general.mxhr;
+  const int nday = general.nday;
+  if (!store_matches(st, nsite, mxhr, nday) || nsite < 0 || mxhr < 0 || nday < 0 ||
+      out.station.size() != nsite)
+    refuse("Bootstrap: the store does not match the station, hour and day counts");
+  const int64_t day_samples = int64_t(nsite) * int64_t(mxhr);
+  if (day_samples * int64_t(nday) > std::numeric_limits<int>::max())
+    refuse("Too many samples in the period pool: " + int_text(day_samples * nday));
+  const Resamples draws(resamples, nday);
+  out.resamples = resamples;
+
+  // The period pool's days are the store's day blocks.
+  std::vector<Pool> days;
+  for (int d = 1; d <= nday; ++d)
+    days.push_back(Pool::from(paired_columns(st, 1, d), static_cast<int>(day_samples)));
+  out.period_intervals = bootstrap_pool(days, draws, calm);
+
+  // A station's days are its hours of each day, copied out in the order day,
+  // hour; the stations side by side, each writing only its own intervals.
+  out.station_intervals.resize(nsite, PoolIntervals{}, "station period intervals");
+  parallel_for(std::size_t(nsite), 4, [&](std::size_t first, std::size_t end) {
+    PoolCopy copy(std::size_t(mxhr) * std::size_t(nday));
+    std::vector<Pool> station_days(static_cast<std::size_t>(nday));
+    for (int n = int(first) + 1; n <= int(end); ++n) {
+      if (!has_pair(out.station(n))) continue;
+      copy.clear();
+      for (int d = 1; d <= nday; ++d)
+        for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
+      for (int d = 0; d < nday; ++d)
+        station_days[std::size_t(d)] = copy.part(std::size_t(d) * std::size_t(mxhr), mxhr);
+      out.station_intervals(n) = bootstrap_pool(station_days, draws, calm);
+    }
+  });
 }
 
 }  // namespace vz

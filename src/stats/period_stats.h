@@ -5,10 +5,12 @@
 // much memory as the store itself.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/array.h"
 #include "core/settings.h"
+#include "stats/bootstrap.h"
 #include "stats/pool.h"
 #include "stats/store.h"
 #include "stats/tidy_pool.h"
@@ -36,6 +38,15 @@ struct PeriodStats {
   // With roles: the period pool of the input sites alone and of the
   // independent ones, in the period pool's order (day, hour, site).
   TidyPool period_input, period_independent;
+
+  // With --bootstrap (bootstrap_periods): the resamples asked for, and the
+  // intervals of the period pool and of each station's (1-based).
+  int resamples = 0;
+  PoolIntervals period_intervals;
+  Array1<PoolIntervals> station_intervals;
+  // With --calm (stats/calm.h): the threshold whose calms left the direction
+  // statistics of every pool of the tidy outputs.
+  std::optional<float> calm;
 };
 
 // Evaluates the pools above from the store's paired values for general's
@@ -61,5 +72,12 @@ class StoreTidyPools {
   std::array<std::vector<float>, kPairedArrays> copy_;  // one site's day, in the store's order
   PoolWork work_;
 };
+
+// The bootstrap intervals of the period pool and of every station-period
+// pool with a pair: `resamples` resamples of the period's days, each the same
+// draw of days for every pool; observed speeds below `calm` have no direction
+// (0 for no threshold).
+void bootstrap_periods(const General& general, const StatFields& st, int resamples, float calm,
+                       PeriodStats& out);
 
 }  // namespace vz

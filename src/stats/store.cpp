@@ -122,7 +122,7 @@ void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryL
          "), more than " + what + ": " + mb_down(limit) + " MB");
 }
 
-void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
+void alloc_stat_observed(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
   // The paired arrays are the largest: refuse before anything is created.
   checked_extent({mxsite, mxhr, mxday}, "paired values");
   weigh_store(mxsite, mxhr, mxday, st.period_pools, memory_limits());
@@ -131,21 +131,35 @@ void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) 
   // touch. A failure is that of the first array in this order, as one after
   // the other would meet it.
   const PairedSet<Array3<float>*> paired = paired_arrays(st);
-  constexpr std::size_t kPaired = kPairedArrays;
-  parallel_for(kPaired + 3, 1, [&](std::size_t b, std::size_t e) {
+  parallel_for(kSideArrays + 2, 1, [&](std::size_t b, std::size_t e) {
     for (std::size_t i = b; i < e; ++i) {
-      if (i < kPaired)
+      if (i < kSideArrays)
         paired[i]->resize(mxsite, mxhr, mxday, missing, "paired values");
-      else if (i == kPaired)
+      else if (i == kSideArrays)
         st.hourly.resize(mxhr, mxday, hourly_start(missing), "hourly statistics");
-      else if (i == kPaired + 1)
+      else
         st.daily.resize(mxday, PoolStats{}, "daily statistics");
+    }
+  });
+}
+
+void alloc_stat_rest(StatFields& st, float missing) {
+  const int mxsite = st.uobs.size1(), mxhr = st.uobs.size2(), mxday = st.uobs.size3();
+  const PairedSet<Array3<float>*> paired = paired_arrays(st);
+  parallel_for(kSideArrays + 1, 1, [&](std::size_t b, std::size_t e) {
+    for (std::size_t i = b; i < e; ++i) {
+      if (i < kSideArrays)
+        paired[kSideArrays + i]->resize(mxsite, mxhr, mxday, missing, "paired values");
       else
         st.station.resize(mxsite, mxday, PoolStats{}, "station statistics");
     }
   });
 }
 
+void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
+  alloc_stat_observed(st, mxsite, mxhr, mxday, missing);
+  alloc_stat_rest(st, missing);
+}
 
 bool store_matches(const StatFields& st, int nsite, int mxhr, int nday) {
   bool ok = st.idatime.size1() == mxhr && st.idatime.size2() == nday;

@@ -77,6 +77,13 @@ void set_predicted(StatFields& st, int n, int h, int d, const SideValues& values
 // process's memory_limits): a run the machine cannot hold is refused before
 // any of the store is created.
 void alloc_stat(StatFields& st, int mxsite, int mxhr, int mxday, float missing);
+// alloc_stat in two steps, for a reader that holds a copy of its values while
+// it fills the observed side: the whole store is weighed and the observed
+// arrays, the stamps and the hourly and daily statistics are created; then,
+// once the copy is gone, the predicted arrays and the station statistics
+// with the observed arrays' extents.
+void alloc_stat_observed(StatFields& st, int mxsite, int mxhr, int mxday, float missing);
+void alloc_stat_rest(StatFields& st, float missing);
 
 // Bytes of the paired values of nsite sites, mxhr hours and nday days: the
 // eight arrays (four observed, four predicted) of 4-byte floats.

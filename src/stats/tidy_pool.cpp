@@ -22,11 +22,12 @@ QuantityStats TidyPool::missing_quantity() {
 
 namespace {
 
-// The added metrics, with work's derived series already those of p.
-TidyPool with_extras(const PoolStats& base, const Pool& p, const PoolWork& work) {
+// The added metrics, with the derived speeds of p given.
+TidyPool with_extras(const PoolStats& base, const Pool& p, const float* observed_speed,
+                     const float* predicted_speed) {
   const int n = p.count;
   TidyPool r(base);
-  r.xs = extras_of(work.observed_speed.data(), work.predicted_speed.data(), n);
+  r.xs = extras_of(observed_speed, predicted_speed, n);
   r.xt = extras_of(p.tobs, p.tprd, n);
   r.xq = extras_of(p.qobs, p.qprd, n);
   // A wind vector is observed where the speed is (both components present).
@@ -49,13 +50,18 @@ TidyPool evaluate_tidy_pool(const PoolStats& base, const Pool& p, PoolWork& work
   float* prd_dir = work.predicted_direction.data();
   for (int k = 0; k < n; ++k) uv2spdr(p.uobs[k], p.vobs[k], obs_speed[k], obs_dir[k]);
   for (int k = 0; k < n; ++k) uv2spdr(p.uprd[k], p.vprd[k], prd_speed[k], prd_dir[k]);
-  return with_extras(base, p, work);
+  return with_extras(base, p, work.observed_speed.data(), work.predicted_speed.data());
 }
 
 TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work) {
   // evaluate_pool leaves the derived speeds of p in work.
   const PoolStats base = evaluate_pool(p, work);
-  return with_extras(base, p, work);
+  return with_extras(base, p, work.observed_speed.data(), work.predicted_speed.data());
+}
+
+TidyPool evaluate_tidy_pool(const Pool& p, const PoolWinds& winds, PoolWork& work) {
+  const PoolStats base = evaluate_pool(p, winds, work);
+  return with_extras(base, p, winds.observed_speed, winds.predicted_speed);
 }
 
 }  // namespace vz

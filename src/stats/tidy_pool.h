@@ -44,5 +44,8 @@ struct TidyPool : PoolStats {
 TidyPool evaluate_tidy_pool(const PoolStats& base, const Pool& p, PoolWork& work);
 // The same with the pass statistics worked out here.
 TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work);
+// The same with the speeds and directions of p derived already (uv2spdr),
+// as evaluate_pool takes them (combine derives them once for all its pools).
+TidyPool evaluate_tidy_pool(const Pool& p, const PoolWinds& winds, PoolWork& work);
 
 }  // namespace vz

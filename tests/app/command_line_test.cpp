@@ -23,7 +23,8 @@ TEST(CommandLine, HelpPrintsTheSummaryThenTodaysUsageLinesLast) {
     ASSERT_GE(o.console.size(), usage.size()) << arg;
     EXPECT_EQ(o.console.substr(o.console.size() - usage.size()), usage) << arg;
     EXPECT_NE(o.console.find("--version"), std::string::npos) << arg;
-    for (const char* option : {"--csv FILE", "--pairs-csv FILE", "--html FILE"})
+    for (const char* option :
+         {"--csv FILE", "--pairs-csv FILE", "--html FILE", "--calm SPEED", "--bootstrap N"})
       EXPECT_NE(o.console.find(option), std::string::npos) << arg << " " << option;
     EXPECT_NE(o.console.find("columns 21-30"), std::string::npos) << arg;
     EXPECT_EQ(o.console.rfind("Program Version", 0), 0u) << arg;
@@ -59,7 +60,10 @@ TEST(CommandLine, BadArgumentsAreRefusedNeverTakenAsFiles) {
     const vztest::Outcome o = run_program(c.args);
     EXPECT_EQ(o.status, vz::kExitFailure) << c.names;
     EXPECT_NE(o.message.find(c.names), std::string::npos) << o.message;
-    EXPECT_NE(o.message.find("Usage: VUZAduda"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("\nUsage: VUZAduda [--help] [--version] [--csv FILE] "
+                             "[--pairs-csv FILE] [--html FILE] [control-file]\n"),
+              std::string::npos)
+        << o.message;
     EXPECT_EQ(o.console, "") << c.names;  // refused before anything is read or printed
   }
   EXPECT_EQ(d.files(), (std::vector<std::string>{"a.inp", "b.inp"}));
@@ -98,6 +102,118 @@ TEST(CommandLine, OutputOptionsBeforeOrAfterTheControlFile) {
     EXPECT_EQ(cl.csv, c.csv);
     EXPECT_EQ(cl.pairs_csv, c.pairs_csv);
     EXPECT_EQ(cl.html, c.html);
+  }
+}
+
+TEST(CommandLine, CalmAndBootstrapTakeTheirValues) {
+  struct Case {
+    std::vector<const char*> args;
+    bool calm_given;
+    float calm;
+    int bootstrap;
+  } cases[] = {
+      {{"run.inp", "--csv", "s.csv"}, false, 0.0f, 0},
+      {{"--calm", "0.5", "run.inp", "--csv", "s.csv"}, true, 0.5f, 0},
+      {{"--calm=1", "--pairs-csv", "p.csv"}, true, 1.0f, 0},
+      {{"--calm", "0", "--html", "p.html"}, true, 0.0f, 0},
+      {{"--calm", "100", "--html", "p.html"}, true, 100.0f, 0},
+      {{"--bootstrap", "1000", "--csv", "s.csv", "run.inp"}, false, 0.0f, 1000},
+      {{"--html=p.html", "--bootstrap=100", "--calm", "2.5"}, true, 2.5f, 100},
+      {{"--csv", "s.csv", "--bootstrap", "10000"}, false, 0.0f, 10000},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"VUZAduda"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const vz::CommandLine cl = vz::parse_command_line(int(argv.size()), argv.data());
+    EXPECT_EQ(cl.calm_given, c.calm_given) << c.args[0];
+    EXPECT_EQ(cl.calm, c.calm) << c.args[0];
+    EXPECT_EQ(cl.bootstrap, c.bootstrap) << c.args[0];
+  }
+}
+
+TEST(CommandLine, BadCalmAndBootstrapValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* names;
+  } cases[] = {
+      {{"--csv", "s.csv", "--calm"}, "--calm needs a wind speed in m/s from 0 to 100"},
+      {{"--csv", "s.csv", "--calm="}, "--calm needs a wind speed in m/s from 0 to 100"},
+      {{"--csv", "s.csv", "--calm", "-0.5"}, "from 0 to 100, not -0.5"},
+      {{"--csv", "s.csv", "--calm", "100.5"}, "not 100.5"},
+      {{"--csv", "s.csv", "--calm", "1e40"}, "not 1e40"},
+      {{"--csv", "s.csv", "--calm", "nan"}, "not nan"},
+      {{"--csv", "s.csv", "--calm", "fast"}, "not fast"},
+      {{"--csv", "s.csv", "--calm", "1m/s"}, "not 1m/s"},
+      {{"--calm", "--csv", "s.csv"}, "not --csv"},
+      {{"--csv", "s.csv", "--calm", "1", "--calm=2"}, "--calm given twice"},
+      {{"--calm", "1", "run.inp"}, "--calm changes only the tidy outputs"},
+      {{"--csv", "s.csv", "--bootstrap"}, "--bootstrap needs a whole number of resamples from "
+                                           "100 to 10000"},
+      {{"--csv", "s.csv", "--bootstrap", "99"}, "from 100 to 10000, not 99"},
+      {{"--csv", "s.csv", "--bootstrap", "10001"}, "not 10001"},
+      {{"--csv", "s.csv", "--bootstrap", "1000.5"}, "not 1000.5"},
+      {{"--csv", "s.csv", "--bootstrap", "99999999999"}, "not 99999999999"},
+      {{"--csv", "s.csv", "--bootstrap=-1000"}, "not -1000"},
+      {{"--csv", "s.csv", "--bootstrap", "500", "--bootstrap", "500"}, "--bootstrap given twice"},
+      // The pairs CSV has no statistics to give intervals of.
+      {{"--pairs-csv", "p.csv", "--bootstrap", "500"}, "--bootstrap gives intervals only in "
+                                                       "the statistics CSV and on the summary "
+                                                       "page: add --csv or --html"},
+      {{"--calmer", "1", "--csv", "s.csv"}, "unknown option: --calmer"},
+  };
+  for (const Case& c : cases) {
+    const vztest::Outcome o = run_program(c.args);
+    EXPECT_EQ(o.status, vz::kExitFailure) << c.names;
+    EXPECT_NE(o.message.find(c.names), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("Usage: VUZAduda"), std::string::npos) << o.message;
+    EXPECT_EQ(o.console, "") << c.names;
+  }
+}
+
+TEST(CombineLine, LabelsFilesAndOutputs) {
+  const std::vector<const char*> argv = {"VUZAduda", "combine", "--csv", "s.csv",
+                                         "winter=out/dec.csv", "winter=jan.csv", "runs/b.csv",
+                                         "--html=p.html", "x=y/z=1.csv", "plain.txt", "m/feb.csv.gz"};
+  ASSERT_TRUE(vz::is_combine(int(argv.size()), argv.data()));
+  const vz::CombineLine cl = vz::parse_combine_line(int(argv.size()), argv.data());
+  EXPECT_EQ(cl.csv, "s.csv");
+  EXPECT_EQ(cl.html, "p.html");
+  std::vector<std::string> got;
+  for (const vz::PairsFileArg& f : cl.files) got.push_back(f.label + "|" + f.path);
+  EXPECT_EQ(got, (std::vector<std::string>{"winter|out/dec.csv", "winter|jan.csv", "b|runs/b.csv",
+                                           "x|y/z=1.csv", "plain.txt|plain.txt",
+                                           "feb|m/feb.csv.gz"}));
+  const std::vector<const char*> run = {"VUZAduda", "run.inp"};
+  EXPECT_FALSE(vz::is_combine(int(run.size()), run.data()));
+  // --help alone needs no file nor output.
+  const std::vector<const char*> help = {"VUZAduda", "combine", "--help"};
+  EXPECT_TRUE(vz::parse_combine_line(int(help.size()), help.data()).help);
+}
+
+TEST(CombineLine, BadArgumentsAreRefusedWithCombinesUsage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* names;
+  } cases[] = {
+      {{"a.csv"}, "nothing to write: ask for --csv FILE, --html FILE or both"},
+      {{"--csv", "s.csv"}, "no pairs CSV file named"},
+      {{"--csv", "s.csv", "winter="}, "the label winter has no file after its = sign"},
+      {{"--csv", "s.csv", "=a.csv"}, "an empty label before the file a.csv"},
+      {{"--csv", "s.csv", "--pairs-csv", "a.csv"}, "unknown option: --pairs-csv"},
+      {{"--csv"}, "--csv needs a file name"},
+      {{"--csv", "a", "--csv", "b", "c.csv"}, "--csv given twice: a and b"},
+      {{"--html", "--csv", "x", "c.csv"}, "--html needs a file name, not --csv"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"VUZAduda", "combine"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const vztest::Stopped s = vztest::capture_failure(
+        [&] { vz::parse_combine_line(int(argv.size()), argv.data()); });
+    ASSERT_TRUE(s.stopped) << c.names;
+    EXPECT_EQ(s.status, vz::kExitFailure);
+    EXPECT_NE(s.message.find(std::string("VUZAduda: combine: ") + c.names), std::string::npos)
+        << s.message;
+    EXPECT_NE(s.message.find("Usage: VUZAduda combine"), std::string::npos) << s.message;
   }
 }
 

@@ -109,7 +109,12 @@ TEST(ControlFile, PeriodChecksAndStamps) {
       {"2008,7,1,6", "2008 7 2 /", 0, " Hours:            19\n", ""},  // end hour stays 0
       {"2007 12 31 0", "2008 1 1 0", 1, " Ending day before beginning day \n", "  333",
        "VUZAduda: the period ends (month 1 day 1, line 9 of VUZAduda.inp) before it begins "
-       "(month 12 day 31, line 8); check the begin and end lines"},
+       "(month 12 day 31, line 8); check the begin and end lines\n"
+       // Across a year end: how such a season is evaluated.
+       "VUZAduda: a run evaluates a period within one year; to evaluate a season across the "
+       "end of 2007, run once up to 2007 12 31 23 and once from 2008 1 1 0, each with "
+       "--pairs-csv, then pool both: VUZAduda combine --csv FILE SEASON=first.csv "
+       "SEASON=second.csv"},
       {"2008 7 3 25", "2008 7 1 30", 1, " Ending day before beginning day \n", "  333",
        "VUZAduda: the period ends (month 7 day 1, line 9 of VUZAduda.inp) before it begins "
        "(month 7 day 3, line 8); check the begin and end lines"},

@@ -924,6 +924,39 @@ TEST(Driver, ManyDs472FilesWithFewFilesOpen) {
   }
 }
 
+TEST(Driver, ManyRowFilesWithFewFilesOpen) {
+  // 200 CSV files (as ISD-Lite gives one per station) under a limit of 64
+  // open files: each is opened when the reading gets to it.
+  constexpr int kFiles = 200;
+  ScratchDir d("drv_many_rows");
+  Case c;
+  c.write(d);
+  std::string list = cline("CSV files", std::to_string(kFiles));
+  for (int k = 0; k < kFiles; ++k) {
+    const std::string name = "t" + std::to_string(1000 + k) + ".csv";
+    list += cline("CSV file", name);
+    const std::string hour = std::to_string(100 + k % 24).substr(1);
+    d.write(name,
+            "station,time,latitude,longitude,wind_speed[m/s],wind_direction[deg],temperature[C],"
+            "relative_humidity[%]\n"
+            "STA1,2008-07-01T" + hour + ":00Z,40.0,-97.0,3,270,15,50\n");
+  }
+  std::string ctl = c.control();
+  ctl.replace(ctl.find(cline("Obs format", "TARNE")), cline("Obs format", "TARNE").size(),
+              cline("Obs format", "CSV"));
+  const std::string one = cline("Obs file", "obs.txt");
+  ctl.replace(ctl.find(one), one.size(), list);
+  d.write("run.inp", ctl);
+  const vztest::Stopped s = vztest::capture_failure_with_limit(RLIMIT_NOFILE, 64, [] {
+    std::ostringstream console, errors;
+    const char* argv[] = {"VUZAduda", "run.inp"};
+    vz::run_vuzaduda(console, errors, 2, argv);
+  });
+  EXPECT_FALSE(s.stopped) << s.message;
+  // Every hour of the day, from the files in turn.
+  EXPECT_EQ(data_lines(d.read("pairs.csv"), 2).size(), 24u);
+}
+
 TEST(Driver, FileSizeLimitIsAWriteFailure) {
   // Under "ulimit -f" a report that would pass the limit fails the run with a
   // message, instead of SIGXFSZ ending it silently with its files left.

@@ -157,6 +157,73 @@ TEST(LinePipeline, EveryLineOnceInFileOrderOnAnyThreadsWithLinesReadInTurn) {
       }
 }
 
+// With first_line_in_turn every file's line 1 is read in turn, unparsed,
+// whatever the block holds: there the taker sets the parser from it (a
+// header "=n" sets the prefix n), and the file's later lines are parsed by
+// that parser alone. An empty file has no line 1; a line 1 longer than a
+// block (read alone), one with CR LF, and a file of its line 1 alone.
+TEST(LinePipeline, EachFilesFirstLineReadInTurnSetsItsParser) {
+  ScratchDir d("pipeline_first_line");
+  std::string big = "=5\n";
+  for (int i = 2; i <= 5000; ++i) big += "line " + std::to_string(i) + "\n";
+  d.write("big.txt", big);
+  d.write("empty.txt", "");
+  d.write("long.txt", "=7" + std::string(5000, ' ') + "\nx\ny\n");
+  d.write("crlf.txt", "=3\r\na\r\nb\n");
+  d.write("alone.txt", "=9");
+  const std::vector<std::string> paths = {"big.txt", "empty.txt", "long.txt", "crlf.txt",
+                                          "alone.txt"};
+  std::vector<Seen> want;
+  for (std::size_t f = 0; f < paths.size(); ++f) {
+    const std::vector<std::string> lines = lines_of(paths[f]);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      want.push_back({f, long(i) + 1, lines[i], i == 0 ? -2 : std::stoi(lines[0].substr(1))});
+    want.push_back({f, 0, "<end>", 0});
+  }
+  for (const int threads : {1, 8})
+    for (const std::size_t readers : {1, 2})
+      for (const std::size_t block : {std::size_t{100}, std::size_t{1} << 20}) {
+        vz::ScopedWorkerThreads scoped(threads);
+        std::vector<TextFile> files(paths.size());
+        std::vector<TextFile*> pointers;
+        for (std::size_t f = 0; f < paths.size(); ++f) {
+          ASSERT_TRUE(files[f].open(paths[f]));
+          pointers.push_back(&files[f]);
+        }
+        PipelineShape shape;
+        shape.block_size = block;
+        shape.part_size = 256;
+        shape.readers = readers;
+        shape.first_line_in_turn = true;
+        std::vector<Seen> seen;
+        LinePipeline<Recorder> p(pointers, shape, Recorder{-1});
+        while (const auto* b = p.take()) {
+          if (b->end_of_file) {
+            seen.push_back({b->file, 0, "<end>", 0});
+            continue;
+          }
+          const auto parts = b->parts();
+          for (std::size_t k = 0; k < parts.size(); ++k)
+            for (std::size_t i = 0; i < parts[k].lines.size(); ++i) {
+              if (b->paused && k + 1 == parts.size() && i + 1 == parts[k].lines.size()) {
+                // Not parsed: its result as constructed.
+                EXPECT_EQ(parts[k].lines[i].text, "");
+                seen.push_back({b->file, parts[k].first_line + long(i),
+                                std::string(parts[k].stop_line), -2});
+                continue;
+              }
+              seen.push_back({b->file, parts[k].first_line + long(i), parts[k].lines[i].text,
+                              parts[k].lines[i].prefix});
+            }
+          if (!b->paused) continue;
+          p.parser().prefix = std::stoi(std::string(parts.back().stop_line.substr(1)));
+          p.go_on();
+        }
+        EXPECT_EQ(first_difference(seen, want), "")
+            << threads << " threads, " << readers << " readers, block " << block;
+      }
+}
+
 // A line past the length bound ends the run where a reading line by line
 // meets it: the lines before it are all taken first, whatever was read ahead.
 TEST(LinePipeline, ReadFailureRaisedAtItsTurn) {

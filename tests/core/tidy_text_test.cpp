@@ -60,7 +60,66 @@ TEST(TidyText, ShortestDigitsReadBackToTheSameFloat) {
     EXPECT_EQ(s.find_first_of("eE"), std::string::npos) << s;
     EXPECT_EQ(std::strtof(s.c_str(), nullptr), v) << s;
     EXPECT_EQ(static_cast<float>(std::strtod(s.c_str(), nullptr)), v) << s;
+    float back = 0.0f;
+    EXPECT_TRUE(read_shortest(s, back)) << s;
+    EXPECT_EQ(back, v) << s;  // read_shortest gives back every float put_shortest wrote
   }
+  float kept = 7.0f;
+  for (const char* bad : {"", "1,5", "x", "1.5 ", " 1.5", "--1", "1.5e"})
+    EXPECT_FALSE(read_shortest(bad, kept)) << bad;
+  EXPECT_EQ(kept, 7.0f);
+}
+
+TEST(TidyText, IsoHoursReadBackAsWritten) {
+  // Every hour of a leap year and of the day after it, at three offsets.
+  for (int32_t itzon : {-5, 0, 11}) {
+    for (int32_t day = 1; day <= 366; day += 73) {
+      for (int32_t hour = 0; hour < 24; hour += 7) {
+        std::string text;
+        put_iso_hour(text, 2008, day, hour, itzon);
+        int32_t y = 0, d = 0, h = 0, z = 0;
+        ASSERT_TRUE(read_iso_hour(text, y, d, h, z)) << text;
+        EXPECT_EQ(std::vector<int32_t>({y, d, h, z}),
+                  std::vector<int32_t>({2008, day, hour, itzon})) << text;
+      }
+    }
+  }
+  int32_t y, d, h, z;
+  for (const char* bad : {"2008-07-01T00:00", "2008-07-01 00:00-05:00", "2008-07-01T00:30-05:00",
+                          "2008-02-30T00:00-05:00", "2008-07-01T24:00-05:00",
+                          "2008-07-01T00:00-05:30", "2008-7-01T00:00-05:00x",
+                          "20a8-07-01T00:00-05:00"})
+    EXPECT_FALSE(read_iso_hour(bad, y, d, h, z)) << bad;
+}
+
+TEST(TidyText, CsvLinesSplitAsTheFieldsWereWritten) {
+  const struct {
+    std::string line;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"a,b,,c", {"a", "b", "", "c"}},
+      {"", {""}},
+      {"a,", {"a", ""}},
+      {"\"A,B \"\"X\"\"\",1", {"A,B \"X\"", "1"}},
+      {"1,\"\",2", {"1", "", "2"}},
+      {"\"x\"", {"x"}},
+  };
+  std::vector<std::string_view> fields;
+  std::string scratch;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(split_csv_line(c.line, fields, scratch)) << c.line;
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.fields) << c.line;
+  }
+  // What put_csv_field writes splits back to the text.
+  std::string line;
+  put_csv_field(line, "a,\"b\"\r\nc");
+  line.push_back(',');
+  put_csv_field(line, "d");
+  ASSERT_TRUE(split_csv_line(line, fields, scratch));
+  EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()),
+            (std::vector<std::string>{"a,\"b\"\r\nc", "d"}));
+  for (const char* bad : {"\"open,1", "\"x\"y,1", "a\"b,1"})
+    EXPECT_FALSE(split_csv_line(bad, fields, scratch)) << bad;
 }
 
 TEST(TidyText, CsvFieldsQuotedOnlyWhenNeeded) {

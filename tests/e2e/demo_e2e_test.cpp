@@ -182,15 +182,28 @@ TEST(Demo, RowFormatsOfTheDemo) {
   vztest::ScratchDir d("e2e_demo_rows");
   ASSERT_EQ(run_exe(VZ_DEMO, ".").status, 0);
   ASSERT_EQ(vztest::run_vuzaduda("demo_tarne.inp").status, 0);
-  // Our CSV holds the TARNE file's values as written: the same reports.
-  vztest::ExeResult csv = vztest::run_vuzaduda("demo_csv.inp");
-  EXPECT_EQ(csv.status, 0) << csv.err;
-  EXPECT_EQ(csv.err, kFinished);
-  for (const char* r : {"hourly", "daily", "station", "pairs"}) {
-    const std::string want = slurp(std::string("out/tarne_") + r + ".csv");
-    EXPECT_GT(want.size(), 1000u) << r;
-    EXPECT_EQ(slurp(std::string("out/csv_") + r + ".csv"), want) << r;
+  ASSERT_EQ(vztest::run_vuzaduda("demo_tarne_isd.inp").status, 0);
+  // Our CSV and the GHCNh table hold the values the TARNE reader takes from
+  // the TARNE file (GHCNh in its own units): the same reports. ISD records and
+  // ISD-Lite files hold tenths, with the dew point for the humidity: the
+  // reports of the TARNE twin of those values.
+  const struct {
+    const char* format;
+    const char* like;  // the TARNE run whose reports it gives
+  } rows[] = {{"csv", "tarne"}, {"ghcnh", "tarne"}, {"isd", "tarne_isd"}, {"isdlt", "tarne_isd"}};
+  for (const auto& row : rows) {
+    vztest::ExeResult run = vztest::run_vuzaduda(std::string("demo_") + row.format + ".inp");
+    EXPECT_EQ(run.status, 0) << row.format << ": " << run.err;
+    EXPECT_EQ(run.err, kFinished) << row.format;
+    for (const char* r : {"hourly", "daily", "station", "pairs"}) {
+      const std::string want = slurp(std::string("out/") + row.like + "_" + r + ".csv");
+      EXPECT_GT(want.size(), 1000u) << row.format << " " << r;
+      EXPECT_EQ(slurp(std::string("out/") + row.format + "_" + r + ".csv"), want)
+          << row.format << " " << r;
+    }
   }
+  // The twin is a demo case of its own: every hour of every station.
+  check_shape(read_reports("tarne_isd"), "VUZAduda demo, ISD observations");
   // The ASOS download (reports at hh:55 serving hh+1, in F and knots) gives
   // every hour of every station.
   vztest::ExeResult asos = vztest::run_vuzaduda("demo_asos.inp");

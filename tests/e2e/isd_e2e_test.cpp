@@ -236,6 +236,13 @@ TEST(IsdRecords, ARecordThatDoesNotReadIsRefused) {
        "field wind speed (columns 66-69): not a number"},
       {"dew point without digits", [](std::string& l) { l.replace(93, 5, "+    "); },
        "field dew point (columns 94-98): not a number"},
+      // The MA1 group begins at column 109, after the mandatory part and ADD.
+      {"MA1 station pressure with a letter", [](std::string& l) { l[119] = 'x'; },
+       "field MA1 station pressure: not a number"},
+      {"MA1 with a blank quality code", [](std::string& l) { l[116] = ' '; },
+       "field MA1 altimeter setting quality: not a quality code"},
+      {"MA1 cut short", [](std::string& l) { l.resize(115); },
+       "field MA1 group (after ADD): the group ends before its 12 characters"},
   };
   for (const Row& r : rows) {
     ScratchDir d("isd_refused");

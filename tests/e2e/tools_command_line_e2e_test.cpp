@@ -3,6 +3,8 @@
 // that starts with '-'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,49 @@ TEST(ToolsCommandLine, HelpUnknownOptionsAndNamesStartingWithADash) {
     }
     EXPECT_EQ(!d.files().empty(), r.writes) << label;
   }
+}
+
+namespace {
+
+// The words of the lines of `text` that begin with two blanks and a name,
+// up to the explanation (two or more blanks): the names a help text explains.
+std::vector<std::string> explained_names(const std::string& text) {
+  std::vector<std::string> names;
+  for (const std::string& line : vztest::lines_of(text)) {
+    if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+    const std::size_t end = line.find("  ", 2);
+    std::istringstream words(line.substr(2, end == std::string::npos ? end : end - 2));
+    for (std::string w; words >> w;) names.push_back(w);
+  }
+  return names;
+}
+
+}  // namespace
+
+// --help explains every key of calmet_write (those its short usage lists,
+// which are all it reads) with its unit and default, and every option of vz_demo.
+TEST(ToolsCommandLine, HelpSaysWhatEachKeyAndOptionMeans) {
+  ScratchDir d("tools_help");
+  const vztest::ExeResult usage = run_exe(VZ_CALMET_WRITE, "");
+  const std::size_t keys_at = usage.err.find("keys:");
+  ASSERT_NE(keys_at, std::string::npos) << usage.err;
+  std::istringstream keys(usage.err.substr(keys_at + 5, usage.err.find('(', keys_at) - keys_at - 5));
+  const vztest::ExeResult help = run_exe(VZ_CALMET_WRITE, "--help");
+  const std::vector<std::string> explained = explained_names(help.out);
+  int count = 0;
+  for (std::string key; keys >> key; ++count)
+    EXPECT_NE(std::find(explained.begin(), explained.end(), key), explained.end()) << key;
+  EXPECT_EQ(count, 32);
+  EXPECT_EQ(int(explained.size()), count);
+  for (const char* unit : {"metres", "degrees north", "m/s", ", K", "percent", "YYYYJJJHH", "bytes"})
+    EXPECT_NE(help.out.find(unit), std::string::npos) << unit;
+
+  const vztest::ExeResult demo = run_exe(VZ_DEMO, "--help");
+  const std::vector<std::string> options = explained_names(demo.out);
+  for (const char* option : {"--days", "--stations", "--grid"})
+    EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
+  for (const char* made : {"calmet_demo.dat", "calmet_demo_v21.dat", "demo_*.inp", "out/"})
+    EXPECT_NE(demo.out.find(made), std::string::npos) << made;
 }
 
 #endif

@@ -331,6 +331,36 @@ TEST(SummaryPage, TablesFollowTheMetricTable) {
             std::string::npos);
 }
 
+TEST(SummaryPage, CalmThresholdAndBootstrapAreStatedWhenAskedFor) {
+  PageCase c(2, 1, 0.25f, 7);
+  const std::string plain = c.page();
+  EXPECT_EQ(plain.find("Calm threshold"), std::string::npos);
+  EXPECT_EQ(plain.find("Bootstrap"), std::string::npos);
+  EXPECT_EQ(plain.find(" to 0."), std::string::npos);
+
+  c.period.calm = 0.5f;
+  c.period.resamples = 200;
+  c.period.period_intervals.t.bias = {0.125f, 0.375f};
+  c.period.period_intervals.d.bias = {-1.5f, 2.0f};
+  c.period.period_intervals.d.rmse = {1.0f, 2.0f};  // direction shows no RMSE
+  c.period.station_intervals.resize(2, PoolIntervals{});
+  const std::string page = c.page();
+  EXPECT_NE(page.find("<tr><th>Calm threshold</th><td>observed wind speeds below 0.5 m/s are "
+                      "calms"),
+            std::string::npos);
+  EXPECT_NE(page.find("from 200 resamples of whole days drawn with replacement (splitmix64, "
+                      "seed 25)"),
+            std::string::npos);
+  // The interval under the value, one digit finer; none where there is none.
+  const std::size_t at = page.find("id=\"period\"");
+  const std::string period = page.substr(at, page.find("</table>", at) - at);
+  EXPECT_NE(period.find("<td>0.25<span class=\"n\">0.125 to 0.375</span><span "
+                        "class=\"n\">n=7</span></td>"),
+            std::string::npos);
+  EXPECT_NE(period.find("<span class=\"n\">-1.500 to 2.000</span>"), std::string::npos);
+  EXPECT_EQ(count(period, " to "), 2);
+}
+
 TEST(SummaryPage, StatisticsOfOtherSizesAreRefused) {
   PageCase c(2, 1);
   c.period.station.resize(1, PoolStats{});

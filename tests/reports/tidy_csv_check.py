@@ -39,7 +39,7 @@ STATS_GROUP = ['scope', 'station', 'role', 'start', 'end', 'start_utc', 'end_utc
 PAIRS_HEADER = ['time', 'time_utc', 'station', 'role', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
-                'prd_relative_humidity']
+                'prd_relative_humidity', 'obs_u', 'obs_v', 'prd_u', 'prd_v']
 VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity']
 # The rows of every group: the variables, then the wind vector's own row.
 GROUP_ROWS = VARIABLES + ['wind_vector']

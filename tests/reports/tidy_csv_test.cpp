@@ -97,9 +97,9 @@ struct CsvCase {
     write_stats_csv(run.general, run.stat, run.sites, period, out);
     return parse_csv(out.text);
   }
-  std::vector<std::vector<std::string>> pair_rows() const {
+  std::vector<std::vector<std::string>> pair_rows(float calm = 0.0f) const {
     StringSink out;
-    write_pairs_csv(run.general, run.stat, run.sites, out, period.role);
+    write_pairs_csv(run.general, run.stat, run.sites, out, period.role, calm);
     return parse_csv(out.text);
   }
 };
@@ -138,12 +138,14 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
                          "variable", "unit", "n_obs", "n_pairs", "mean_obs", "mean_prd", "bias",
                          "gross_error", "rmse",
                          "rmse_systematic", "rmse_unsystematic", "ioa", "mean_obs_paired",
-                         "sd_obs", "sd_prd", "r", "nmb", "nme"}));
-  // Every record has the header's 25 fields; the scopes come in order, four
+                         "sd_obs", "sd_prd", "r", "nmb", "nme", "bias_low", "bias_high",
+                         "gross_error_low", "gross_error_high", "rmse_low", "rmse_high",
+                         "ioa_low", "ioa_high", "r_low", "r_high"}));
+  // Every record has the header's 35 fields; the scopes come in order, four
   // variables and the wind vector each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
-    ASSERT_EQ(rows[k].size(), 25u) << k;
+    ASSERT_EQ(rows[k].size(), 35u) << k;
     if ((k - 1) % kRows == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][3]);
     const char* variables[kRows] = {"wind_speed", "wind_direction", "temperature",
                                     "relative_humidity", "wind_vector"};
@@ -194,9 +196,11 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
       EXPECT_EQ(row[9], std::to_string(q.n_obs)) << where;
       EXPECT_EQ(row[10], std::to_string(q.n_pairs)) << where;
       // A column per metric of the table, empty where it has no value for
-      // the variable; the pass's metrics are the pools' (the added ones are
+      // the variable, then the intervals' columns, empty without
+      // --bootstrap; the pass's metrics are the pools' (the added ones are
       // worked by hand below).
-      ASSERT_EQ(row.size(), 11 + std::size(kTidyMetrics)) << where;
+      ASSERT_EQ(row.size(), 11 + std::size(kTidyMetrics) + 2 * std::size(kTidyIntervals))
+          << where;
       for (std::size_t k = 0; k < std::size(kTidyMetrics); ++k) {
         const TidyMetric& m = kTidyMetrics[k];
         if (m.metric == nullptr) {
@@ -208,6 +212,8 @@ TEST(StatsCsv, ValuesAreThePoolsUnroundedWithTheirCounts) {
         expect_field(row[11 + k], applies(m, kTidyVariables[v]) ? q.*m.metric : M,
                      where + " " + m.name);
       }
+      for (std::size_t k = 11 + std::size(kTidyMetrics); k < row.size(); ++k)
+        EXPECT_EQ(row[k], "") << where << " " << k;
     }
   }
   // Hand-worked: hour 1 of day 1 has two stations; the calm one counts for
@@ -296,20 +302,21 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
                          "x_grid", "y_grid",
                          "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
                          "prd_wind_direction", "obs_temperature", "prd_temperature",
-                         "obs_relative_humidity", "prd_relative_humidity"}));
+                         "obs_relative_humidity", "prd_relative_humidity", "obs_u", "obs_v",
+                         "prd_u", "prd_v"}));
   const std::vector<std::vector<std::string>> expected = {
       {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
-       "5", "2", "216.8699", "180", "290", "291", "50", "55"},
+       "5", "2", "216.8699", "180", "290", "291", "50", "55", "3", "4", "0", "2"},
       // The calm has no direction; humidity unobserved.
       {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "A,B \"X\"", "", "0", "0", "0", "0", "0",
-       "1.4142135", "", "225", "292", "290", "", "60"},
+       "1.4142135", "", "225", "292", "290", "", "60", "0", "0", "1", "1"},
       // No model hour: every prediction empty. The slot's own time.
       {"2008-07-01T02:00-05:00", "2008-07-01 07:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
-       "1.4142135", "", "225", "", "285", "", "60", ""},
+       "1.4142135", "", "225", "", "285", "", "60", "", "1", "1", "", ""},
       {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
-       "1", "2", "90", "90", "288", "289.5", "70", "72"},
+       "1", "2", "90", "90", "288", "289.5", "70", "72", "-1", "0", "-2", "0"},
       {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "A,B \"X\"", "", "0", "0", "0", "0", "",
-       "1", "", "270", "281", "283", "40", "41"},
+       "1", "", "270", "281", "283", "40", "41", "", "", "1", "0"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
 }
@@ -350,6 +357,61 @@ TEST(StatsCsv, RolesOfStationsAndTheirPeriodPools) {
   ASSERT_EQ(pairs[0][3], "role");
   EXPECT_EQ(pairs[1][2] + " " + pairs[1][3], "BOS input");
   EXPECT_EQ(pairs[2][2] + " " + pairs[2][3], "A,B \"X\" independent");
+}
+
+TEST(PairsCsv, CalmThresholdEmptiesTheObservedDirectionOfSlowerWinds) {
+  // Observed speeds 5, 0, 1.4142135, 1 and none: below 1.5 m/s the rows of
+  // 1.41 and 1 m/s lose their observed direction, nothing else.
+  const CsvCase c;
+  const auto plain = c.pair_rows();
+  const auto calm = c.pair_rows(1.5f);
+  ASSERT_EQ(calm.size(), plain.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    std::vector<std::string> want = plain[k];
+    if (k == 3 || k == 4) {
+      EXPECT_NE(want[10], "") << k;
+      want[10] = "";
+    }
+    EXPECT_EQ(calm[k], want) << k;
+  }
+  EXPECT_EQ(c.pair_rows(1.0f), plain);  // 1 m/s is not below 1
+}
+
+TEST(StatsCsv, BootstrapIntervalsFillThePeriodRowsAlone) {
+  CsvCase c;
+  bootstrap_periods(c.run.general, c.run.stat, 100, 0.0f, c.period);
+  const auto rows = c.stats_rows();
+  const std::size_t first = 11 + std::size(kTidyMetrics);
+  ASSERT_EQ(rows[0][first], "bias_low");
+  // The period's temperature: differences 1 and -2 on day 1, 1.5 and 2 on
+  // day 2. A resample is day 1 twice (bias -0.5), both days (0.625) or day 2
+  // twice (1.75); of 100 resamples more than the 3 of each tail take each end.
+  const std::vector<std::string>& t = rows[row_of(8, 2)];
+  ASSERT_EQ(t[0] + " " + t[7], "period temperature");
+  EXPECT_EQ(t[first], "-0.5");
+  EXPECT_EQ(t[first + 1], "1.75");
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::vector<std::string>& row = rows[k];
+    const bool period_row = row[0] == "period" || row[0] == "station-period";
+    for (std::size_t i = 0; i < std::size(kTidyIntervals); ++i) {
+      const std::string& low = row[first + 2 * i];
+      const std::string& high = row[first + 2 * i + 1];
+      EXPECT_EQ(low.empty(), high.empty()) << k << " " << i;
+      if (!period_row || (row[7] == "wind_direction" && !kTidyIntervals[i].for_direction)) {
+        EXPECT_EQ(low + high, "") << k << " " << i;
+      }
+      if (low.empty()) continue;
+      EXPECT_LE(std::strtof(low.c_str(), nullptr), std::strtof(high.c_str(), nullptr)) << k;
+    }
+  }
+  // Bias has an interval where every resample has pairs: the period, BOS's
+  // speed, and the temperature of the second station, whose speed has a pair
+  // on day 1 only (a resample of day 2 twice has none).
+  for (std::size_t k : {row_of(8, 0), row_of(8, 1), row_of(8, 2), row_of(8, 3), row_of(9, 0),
+                        row_of(10, 2)})
+    EXPECT_NE(rows[k][first], "") << k << " " << rows[k][0] << " " << rows[k][7];
+  ASSERT_EQ(rows[row_of(10, 0)][0] + " " + rows[row_of(10, 0)][7], "station-period wind_speed");
+  EXPECT_EQ(rows[row_of(10, 0)][first], "");
 }
 
 TEST(TidyCsv, StoreOfOtherSizesIsRefused) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "hand_pool.h"
+#include "core/parallel.h"
+#include "stats/bootstrap.h"
 #include "stats/stats_pass.h"
 #include "test_support.h"
 
@@ -211,6 +213,62 @@ TEST(PeriodStats, StoreOfOtherSizesIsRefused) {
   const vztest::Stopped s = vztest::capture_failure([&] { evaluate_periods(run.general, run.stat, out, work); });
   EXPECT_TRUE(s.stopped);
   EXPECT_NE(s.message.find("does not match"), std::string::npos) << s.message;
+}
+
+// A run of 4 stations over 6 days with varied values; station 3 never observed.
+vztest::SmallRun bootstrap_run() {
+  vztest::SmallRun run = vztest::small_run(4, 6);
+  for (int d = 1; d <= 6; ++d)
+    for (int h = 1; h <= 24; ++h)
+      for (int n : {1, 2, 4}) {
+        const float a = float((n * 7 + h * 3 + d * 11) % 17) - 8.0f;
+        const float b = float((n * 5 + h * 13 + d * 3) % 11) - 5.0f;
+        put(run.stat, n, h, d,
+            {a * 0.4f, b * 0.3f, 285.0f + a + float(d), 50.0f + b * 3.0f, b * 0.5f,
+             a * 0.2f + 0.1f, 285.5f + a * 0.9f + float(d), 52.0f + b * 2.5f + a * 0.1f});
+      }
+  return run;
+}
+
+TEST(PeriodStats, BootstrapOfThePeriodAndOfEachStationOverTheSameDays) {
+  const vztest::SmallRun run = bootstrap_run();
+  PeriodStats p = periods_of(run);
+  bootstrap_periods(run.general, run.stat, 300, 1.0f, p);
+  EXPECT_EQ(p.resamples, 300);
+  ASSERT_EQ(p.station_intervals.size(), 4);
+  const Resamples draws(300, 6);
+  // The period's days are the store's day blocks.
+  std::vector<Pool> days;
+  for (int d = 1; d <= 6; ++d) days.push_back(Pool::from(paired_columns(run.stat, 1, d), 4 * 24));
+  EXPECT_EQ(p.period_intervals, bootstrap_pool(days, draws, 1.0f));
+  // A station's days are its hours of each day; a station without pairs has no intervals.
+  for (int n = 1; n <= 4; ++n) {
+    std::vector<PairedSet<std::vector<float>>> copies(6);
+    std::vector<Pool> station_days;
+    for (int d = 1; d <= 6; ++d) {
+      PairedSet<const float*> series;
+      for (int h = 1; h <= 24; ++h) {
+        const PairedSet<float> v = paired_at(run.stat, n, h, d);
+        for (std::size_t k = 0; k < kPairedArrays; ++k) copies[std::size_t(d - 1)][k].push_back(v[k]);
+      }
+      for (std::size_t k = 0; k < kPairedArrays; ++k)
+        series[k] = copies[std::size_t(d - 1)][k].data();
+      station_days.push_back(Pool::from(series, 24));
+    }
+    const PoolIntervals want = n == 3 ? PoolIntervals{} : bootstrap_pool(station_days, draws, 1.0f);
+    EXPECT_EQ(p.station_intervals(n), want) << n;
+    if (n != 3) {
+      EXPECT_NE(want.t.rmse, Interval{}) << n;
+    }
+  }
+  // The same digits on one thread.
+  PeriodStats single = periods_of(run);
+  {
+    ScopedWorkerThreads one(1);
+    bootstrap_periods(run.general, run.stat, 300, 1.0f, single);
+  }
+  EXPECT_EQ(single.period_intervals, p.period_intervals);
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(single.station_intervals(n), p.station_intervals(n)) << n;
 }
 
 }  // namespace

@@ -2,19 +2,7 @@
 //
 //   calmet_write OUT [key=value ...]
 //
-// Keys (defaults in brackets):
-//   nx ny nz [4 4 2]   dgrid [4000] metres   xorg yorg [-8000 -8000] metres
-//   clat clon tlat1 tlat2 [40 -97 33 45]   pmapm [LCC]
-//   nssta nusta npsta [0 0 0]   lcalgrd [1] (the word written)   ncom [1]
-//   start [200501000] first stamp YYYYJJJHH   hours [24]
-//   u v [2 1] m/s   t [280] K   rh [60] percent
-//   ramp [0]  1: u grows 0.1 per cell eastwards, v 0.1 per cell northwards,
-//             t falls 0.5 per level and rises 0.1 per hour
-//   segment [0] largest payload per segment (0: whole records)
-//   dataver [2.0]  2.1: the newer layout   axtz [UTC-0500] its time zone
-//   irtype [1]  0 with dataver 2.1: winds only
-//   rmm ipcode [1 1]  0: leave those hourly records out   comlen [132] comment bytes
-//   utmzone [0] a UTM grid in this zone (pmapm becomes UTM)   utmhem [N] N or S
+// The keys, what each means, its unit and default: kHelp below (--help).
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -28,7 +16,48 @@ const char* const kUsage =
     "usage: calmet_write OUT [key=value ...]\n"
     "keys: nx ny nz dgrid xorg yorg clat clon tlat1 tlat2 pmapm nssta nusta npsta\n"
     "      lcalgrd ncom start hours u v t rh ramp segment dataver axtz irtype rmm ipcode\n"
-    "      comlen utmzone utmhem\n";
+    "      comlen utmzone utmhem (calmet_write --help says what each means)\n";
+
+const char* const kHelp =
+    "usage: calmet_write OUT [key=value ...]\n"
+    "Writes the CALMET file OUT: a header, then one record group per hour, every field\n"
+    "constant over the grid (or sloping gently, with ramp=1). Keys [defaults]:\n"
+    "The grid\n"
+    "  nx ny nz      cells along x (east), along y (north), and levels [4 4 2]\n"
+    "  dgrid         grid spacing, metres [4000]\n"
+    "  xorg yorg     south-west corner of the grid in the projection plane, metres\n"
+    "                [-8000 -8000] (UTM: easting and northing, false easting included)\n"
+    "  pmapm         projection code: LCC (Lambert conformal) or UTM [LCC]\n"
+    "  clat clon     LCC origin: latitude, degrees north, and longitude, degrees east\n"
+    "                (west negative) [40 -97]\n"
+    "  tlat1 tlat2   LCC true latitudes, degrees north [33 45]\n"
+    "  utmzone       a UTM grid in this zone, 1-60; pmapm becomes UTM (0: no UTM) [0]\n"
+    "  utmhem        its hemisphere: N or S [N]\n"
+    "The header\n"
+    "  nssta nusta npsta  surface, upper-air and precipitation stations: the header\n"
+    "                carries that many station positions (at 0, 0) of each kind [0 0 0]\n"
+    "  lcalgrd       the lcalgrd word as written; odd: the WFACE and T-LEV records\n"
+    "                follow in every hour [1]\n"
+    "  ncom          comment records [1]\n"
+    "  comlen        bytes of each comment record [132]\n"
+    "  dataver       dataset version: 2.0 the older layout, 2.1 the newer [2.0]\n"
+    "  axtz          2.1 only: the run's base time zone, UTC+hhmm or UTC-hhmm\n"
+    "                (hours added to UTC) [UTC-0500]\n"
+    "  irtype        2.1 only: run type; 0 winds only (no temperatures, no\n"
+    "                two-dimensional fields) [1]\n"
+    "The hours\n"
+    "  start         the first hour's stamp YYYYJJJHH: year, day of the year, hour\n"
+    "                (the hour the record ends, local time) [200501000]\n"
+    "  hours         hours written, one after another [24]\n"
+    "  u v           wind components along the grid's x and y axes, m/s [2 1]\n"
+    "  t             temperature, K [280]\n"
+    "  rh            relative humidity, whole percent [60]\n"
+    "  ramp          1: u grows 0.1 m/s per cell eastwards, v 0.1 m/s per cell\n"
+    "                northwards, t falls 0.5 K per level and rises 0.1 K per hour [0]\n"
+    "  rmm ipcode    0: leave the RMM (precipitation) or IPCODE (precipitation code)\n"
+    "                records out of every hour [1 1]\n"
+    "  segment       largest payload of a record segment, bytes; longer records are\n"
+    "                written in continuation segments (0: whole records) [0]\n";
 
 bool read_value(std::string_view text, int32_t& v) {
   vz::FreeReader r(text);
@@ -46,7 +75,7 @@ int main(int argc, char** argv) {
   for (int a = 1; a < argc; ++a) {
     const std::string_view arg(argv[a]);
     if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
+      std::cout << kHelp;
       return 0;
     }
     // Nothing is written under a name that starts with '-' (./-name writes there).

@@ -6,6 +6,8 @@
 // newer CALMET layout (dataset version 2.1) with a control file of its own,
 // whose reports are those of the TARNE run. Larger cases of the same kind
 // (more days, stations or cells) serve the benchmarks.
+// The same observations also as a GHCNh table, ISD records and ISD-Lite files
+// (write_ghcnh, write_isd), each with its control file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +18,14 @@
 #include <vector>
 
 #include "calmet_writer/calmet_writer.h"
+#include "demo_wrf.h"
 #include "core/calendar.h"
 #include "core/format.h"
+#include "core/numbers.h"
+#include "core/tidy_text.h"
 #include "model/projection.h"
+#include "obs/humidity.h"
+#include "obs/tarne_section.h"
 
 namespace cw = vz::calmet_writer;
 using vz::fmt_fixed;
@@ -41,6 +48,17 @@ constexpr int kYear = 2008, kDay0 = 183;  // 1 July 2008
 constexpr int kItzon = -5;
 constexpr float kPi = 3.14159265f;
 
+// Days of warming by day dd of the period (0 the first): 0.8 K a day up to
+// day 35, then cooling as fast back to day 70's value of day 0, and so on,
+// so that a case of any length stays inside the physical bounds while the
+// cases of up to five weeks (the demonstration, the benchmarks) keep their values.
+int warming_days(int dd) {
+  constexpr int kTurn = 35;
+  if (dd <= kTurn) return dd;
+  const int phase = dd % (2 * kTurn);
+  return phase <= kTurn ? phase : 2 * kTurn - phase;
+}
+
 // Smooth model fields over grid index coordinates (gi, gj), local hour h of day dd.
 float wind_dir(float gi, float gj, int h) {
   return 225.0f + 40.0f * std::sin(2 * kPi * h / 24.0f) + 0.8f * gi - 0.5f * gj;
@@ -51,7 +69,7 @@ float wind_speed(float gi, float gj, int h, int k) {
 }
 float temperature(float gi, float gj, int h, int k, int dd) {
   return 295.5f + 7.0f * std::sin(2 * kPi * (h - 9) / 24.0f) - 0.06f * gj + 0.03f * gi -
-         0.7f * (k - 1) + 0.8f * dd;
+         0.7f * (k - 1) + 0.8f * float(warming_days(dd));
 }
 float humidity(float gi, float gj, int h) {
   return 62.0f - 22.0f * std::sin(2 * kPi * (h - 9) / 24.0f) + 0.3f * gj - 0.1f * gi;
@@ -467,6 +485,253 @@ void write_controls(const std::string& dir) {
   d << "calmet_demo.dat\n";
 }
 
+// The WRF file of the model file's level-1 fields, hour for hour.
+void write_wrf(const std::string& dir) {
+  vz::demo::WrfDemo d;
+  d.nx = g_size.nx;
+  d.ny = g_size.ny;
+  d.dx = kDx;
+  d.x0 = x0_m();
+  d.y0 = y0_m();
+  d.clat = kClat;
+  d.clon = kClon;
+  d.tlat1 = kT1;
+  d.tlat2 = kT2;
+  d.first_stamp = vz::make_stamp(kYear, kDay0 - 1, 22);
+  d.hours = 24 * g_size.days + 3;
+  d.itzon = kItzon;
+  const int end_md = vz::caldate(kYear, kDay0 + g_size.days - 1);
+  d.period = cline("Begin (local)", "2008 7 1 0") +
+             cline("End (local)", "2008 " + std::to_string(end_md / 100) + " " +
+                                      std::to_string(end_md % 100) + " 23") +
+             cline("Time zone", std::to_string(kItzon));
+  d.cell = [](int i, int j, int32_t stamp, float& u, float& v, float& t, int& irh) {
+    const int hr = vz::stamp_hour(stamp), dd = vz::stamp_day(stamp) - kDay0;
+    const float dir = wind_dir(float(i), float(j), hr) / 57.29578f;
+    const float s = wind_speed(float(i), float(j), hr, 1);
+    u = -s * std::sin(dir);
+    v = -s * std::cos(dir);
+    t = temperature(float(i), float(j), hr, 1, dd);
+    irh = int(std::lround(std::fmin(100.0f, std::fmax(5.0f, humidity(float(i), float(j), hr)))));
+  };
+  vz::demo::write_wrf_demo(dir, d);
+}
+
+// The value a TARNE reader takes from a value the TARNE file writes as
+// fmt_fixed(v, w, d), converted from the section's unit code to the store's
+// unit by conversion (as write_tarne writes it; -999 stays missing).
+float tarne_value(float v, int w, int d, int code, float (*conversion)(float, int32_t)) {
+  if (v == -999.0f) return -999.0f;
+  float read = 0;
+  vz::parse_real(trimmed_text(fmt_fixed(v, w, d)), 0, read);
+  return conversion(read, code);
+}
+
+// A float in the fewest digits that read back to it; empty where it is missing.
+std::string shortest_or_empty(float v) {
+  std::string t;
+  if (v != -999.0f) vz::put_shortest(t, v);
+  return t;
+}
+
+// The same observations as the TARNE file, as a GHCNh .psv table: each value
+// the one the TARNE reader takes from the TARNE file, in GHCNh's units (m/s,
+// C, %, hPa) written in the fewest digits that read back to it, with the
+// five columns GHCNh gives beside each value. A TARNE temperature in F made
+// K is written as K - 273.15, which reads back to the same K.
+void write_ghcnh(const std::string& path, const std::vector<Station>& st) {
+  std::ofstream f(path, std::ios::binary);
+  const char* const values[6] = {"temperature", "dew_point_temperature", "station_level_pressure",
+                                 "wind_direction", "wind_speed", "relative_humidity"};
+  f << "Station_ID|Station_name|Year|Month|Day|Hour|Minute|Latitude|Longitude|Elevation";
+  for (const char* v : values)
+    f << "|" << v << "|" << v << "_Measurement_Code|" << v << "_Quality_Code|" << v
+      << "_Report_Type|" << v << "_Source_Code|" << v << "_Source_Station_ID";
+  f << "\n";
+  for (int n = first_hour(); n <= last_hour(); ++n) {
+    int day, hr;
+    day_hour(n, day, hr);
+    const bool metric = day < kDay0 + 1;  // the TARNE file's first section
+    const UtcTime u = to_utc(day, hr);
+    for (std::size_t k = 0; k < st.size(); ++k) {
+      const int sn = int(k) + 1;
+      const Obs o = observe(st[k], sn, day, hr);
+      if (!o.present) continue;
+      float speed, direction, kelvin, rh, pressure = -999.0f;
+      if (metric) {
+        speed = tarne_value(o.speed, 6, 2, 1, vz::speed_ms);
+        kelvin = tarne_value(o.temp_k == -999.0f ? -999.0f : o.temp_k - 273.15f, 7, 2, 1,
+                             vz::temperature_k);
+        rh = tarne_value(o.rh, 7, 1, 1, vz::humidity_percent);
+      } else {
+        speed = tarne_value(o.speed / 0.5144444f, 6, 2, 2, vz::speed_ms);
+        kelvin = tarne_value(o.temp_k == -999.0f ? -999.0f : (o.temp_k - 273.15f) * 1.8f + 32.0f,
+                             7, 2, 2, vz::temperature_k);
+        rh = tarne_value(o.rh == -999.0f ? -999.0f : o.rh * 0.01f, 7, 3, 2, vz::humidity_percent);
+        pressure = tarne_value(1002.0f + 3.0f * noise(sn, hr, 5), 7, 1, 1,
+                               [](float v, int32_t) { return v; });
+      }
+      direction = tarne_value(o.dir_true, 6, 1, 1, [](float v, int32_t) { return v; });
+      const float celsius = kelvin == -999.0f ? -999.0f : kelvin - 273.15f;
+      // A dew point beside the humidity, which the reader does not use then.
+      const float dew = kelvin == -999.0f || rh == -999.0f
+                            ? -999.0f
+                            : std::round(float(dew_point_f(o.temp_k, o.rh) - 32) / 1.8f * 10.0f) / 10.0f;
+      const float row[6] = {celsius, dew, pressure, direction, speed, rh};
+      f << st[k].id << "|DEMO STATION " << st[k].id.substr(2) << "|" << u.year << "|" << u.month
+        << "|" << u.day << "|" << u.hour << "|0|" << trimmed_text(fmt_fixed(st[k].lat, 8, 4))
+        << "|" << trimmed_text(fmt_fixed(st[k].lon, 9, 4)) << "|" << 300 + 10 * (sn % 50);
+      for (float v : row) {
+        if (v == -999.0f)
+          f << "||||||";
+        else
+          f << "|" << shortest_or_empty(v) << "||1|FM-15|313|" << st[k].id;
+      }
+      f << "\n";
+    }
+  }
+}
+
+// The ISD station of a demo station: USAF 72nnnn, WBAN 99999 (none).
+std::string isd_id(int sn) { return "72" + fmt_int(sn, 4, 4) + "-99999"; }
+
+// A demo observation in ISD's tenths: what the ISD and ISD-Lite files and
+// their TARNE twin hold. -9999 where missing.
+struct Tenths {
+  int speed, direction, temperature, dew_point;  // m/s x 10, degrees, C x 10
+  bool calm;
+};
+Tenths tenths_of(const Obs& o) {
+  Tenths t{};
+  t.speed = int(std::lround(o.speed * 10.0f));
+  t.calm = t.speed == 0;
+  t.direction = t.calm ? -9999 : int(std::lround(o.dir_true));
+  if (t.direction == 0) t.direction = 360;
+  t.temperature = o.temp_k == -999.0f ? -9999 : int(std::lround((o.temp_k - 273.15f) * 10.0f));
+  t.dew_point = o.temp_k == -999.0f || o.rh == -999.0f
+                    ? -9999
+                    : int(std::lround((float(dew_point_f(o.temp_k, o.rh)) - 32.0f) / 1.8f * 10.0f));
+  return t;
+}
+
+std::string signed_digits(int v, int width) {
+  return (v < 0 ? "-" : "+") + fmt_int(v < 0 ? -v : v, width - 1, width - 1);
+}
+
+// The same observations as ISD records (each hour's report at hh-1:51 UTC, as
+// the hourly METAR, with an MA1 group and a remark after the mandatory
+// part), as ISD-Lite files (one a station, named USAF-WBAN-YEAR, with the
+// isd-history.csv station list), and as a TARNE twin holding the values both
+// give (tenths; the humidity from the dew point), whose reports they give.
+// Returns the ISD-Lite file names.
+std::vector<std::string> write_isd(const std::string& dir, const std::vector<Station>& st) {
+  std::ofstream isd(dir + "/obs_isd.txt", std::ios::binary);
+  std::ofstream twin(dir + "/obs_tarne_isd.txt", std::ios::binary);
+  std::ofstream history(dir + "/isd-history.csv", std::ios::binary);
+  twin << "999999  section header\n4\nWINDSPEED m/s\nWIND_DIRECTION deg\nTEMPERATURE C\n"
+          "REL_HUMIDITY %\n";
+  history << "\"USAF\",\"WBAN\",\"STATION NAME\",\"CTRY\",\"STATE\",\"ICAO\",\"LAT\",\"LON\","
+             "\"ELEV(M)\",\"BEGIN\",\"END\"\n";
+  std::vector<std::string> lite_names;
+  std::vector<std::ofstream> lite;
+  for (std::size_t k = 0; k < st.size(); ++k) {
+    const int sn = int(k) + 1;
+    const std::string id = isd_id(sn);
+    const auto degrees = [](float v, int w) {
+      return (v < 0 ? "-" : "+") + fmt_int(std::lround(std::fabs(v) * 1000.0f) / 1000, w - 4, w - 4) + "." +
+             fmt_int(std::lround(std::fabs(v) * 1000.0f) % 1000, 3, 3);
+    };
+    history << "\"" << id.substr(0, 6) << "\",\"" << id.substr(7) << "\",\"DEMO STATION "
+            << st[k].id.substr(2) << "\",\"US\",\"KS\",\"\",\"" << degrees(st[k].lat, 6) << "\",\""
+            << degrees(st[k].lon, 7) << "\",\"+0300.0\",\"20000101\",\"20251231\"\n";
+    lite_names.push_back(id + "-" + std::to_string(kYear));
+    lite.emplace_back(dir + "/" + lite_names.back(), std::ios::binary);
+  }
+  for (int n = first_hour(); n <= last_hour(); ++n) {
+    int day, hr, before_day, before_hr;
+    day_hour(n, day, hr);
+    day_hour(n - 1, before_day, before_hr);
+    const UtcTime u = to_utc(day, hr), b = to_utc(before_day, before_hr);
+    for (std::size_t k = 0; k < st.size(); ++k) {
+      const int sn = int(k) + 1;
+      const Obs o = observe(st[k], sn, day, hr);
+      if (!o.present) continue;
+      const Tenths t = tenths_of(o);
+      const std::string id = isd_id(sn);
+      const int lat = int(std::lround(st[k].lat * 1000.0f)), lon = int(std::lround(st[k].lon * 1000.0f));
+      const bool t_missing = t.temperature == -9999, td_missing = t.dew_point == -9999;
+      std::string l = "0153" + id.substr(0, 6) + id.substr(7) + fmt_int(b.year, 4) +
+                      fmt_int(b.month, 2, 2) + fmt_int(b.day, 2, 2) + fmt_int(b.hour, 2, 2) + "51" +
+                      "4" + signed_digits(lat, 6) + signed_digits(lon, 7) + "FM-15" +
+                      signed_digits(300 + 10 * (sn % 50), 5) + "99999" + "V020" +
+                      (t.calm ? std::string("999") : fmt_int(t.direction, 3, 3)) + "1" +
+                      (t.calm ? "C" : "N") + fmt_int(t.speed, 4, 4) + "1" + "22000" + "1" + "9" +
+                      "N" + "016093" + "1" + "9" + "9" +
+                      (t_missing ? std::string("+9999") : signed_digits(t.temperature, 5)) +
+                      (t_missing ? "9" : "1") +
+                      (td_missing ? std::string("+9999") : signed_digits(t.dew_point, 5)) +
+                      (td_missing ? "9" : "1") + "99999" + "9";
+      const int pressure = int(std::lround((1002.0f + 3.0f * noise(sn, hr, 5)) * 10.0f));
+      isd << l << "ADDMA1" << fmt_int(pressure + 110, 5, 5) << "1" << fmt_int(pressure, 5, 5) << "1"
+          << "REMMET040METAR DEMO " << st[k].id << " " << fmt_int(b.hour, 2, 2) << "51Z AUTO\n";
+      const auto lite_value = [](int v) { return fmt_int(v, 6); };
+      lite[k] << fmt_int(u.year, 4) << fmt_int(u.month, 3) << fmt_int(u.day, 3) << fmt_int(u.hour, 3)
+              << lite_value(t.temperature) << lite_value(t.dew_point) << lite_value(pressure + 110)
+              << lite_value(t.direction) << lite_value(t.speed) << lite_value(-9999)
+              << lite_value(0) << lite_value(-9999) << "\n";
+      // The twin: a calm with a direction whose sine and cosine are negative,
+      // so that u and v are +0 as the ISD readers store a calm.
+      std::string humidity = "-999";
+      if (!t_missing && !td_missing) {
+        humidity.clear();
+        vz::put_shortest(humidity, vz::dewpoint_humidity(float(t.temperature) / 10.0f,
+                                                         float(t.dew_point) / 10.0f));
+      }
+      twin << fmt_int(u.year, 4) << " " << fmt_int(u.month, 2) << " " << fmt_int(u.day, 2) << " "
+           << fmt_int(u.hour * 100, 4, 4) << " " << id << " "
+           << trimmed_text(fmt_fixed(float(lat) / 1000.0f, 8, 3)) << " "
+           << trimmed_text(fmt_fixed(float(lon) / 1000.0f, 9, 3)) << " 300.0 "
+           << trimmed_text(fmt_fixed(float(t.speed) / 10.0f, 7, 1)) << " 0 "
+           << (t.calm ? 225 : t.direction) << " 0 "
+           << (t_missing ? std::string("-999") : trimmed_text(fmt_fixed(float(t.temperature) / 10.0f, 7, 1)))
+           << " 0 " << humidity << " 0\n";
+    }
+  }
+  return lite_names;
+}
+
+// The control files of the GHCNh, ISD and ISD-Lite cases and of the ISD
+// files' TARNE twin.
+void write_row_controls(const std::string& dir, const std::vector<std::string>& lite_names) {
+  std::string period = cline("Begin (local)", "2008 7 1 0");
+  const int end_md = vz::caldate(kYear, kDay0 + g_size.days - 1);
+  period += cline("End (local)", "2008 " + std::to_string(end_md / 100) + " " +
+                                     std::to_string(end_md % 100) + " 23");
+  period += cline("Time zone", std::to_string(kItzon));
+  const auto reports = [](const std::string& note, const std::string& name) {
+    return cline("Run note", note) + cline("Hourly stats", "out/" + name + "_hourly.csv") +
+           cline("Daily summary", "out/" + name + "_daily.csv") +
+           cline("Station stats", "out/" + name + "_station.csv") +
+           cline("Pairs file", "out/" + name + "_pairs.csv");
+  };
+  const std::string tail = period + cline("Stations", "0") + "calmet_demo.dat\n";
+  std::ofstream(dir + "/demo_ghcnh.inp", std::ios::binary)
+      << reports("VUZAduda demo, TARNE observations", "ghcnh") << cline("Obs format", "GHCNH")
+      << cline("GHCNH files", "    1") << cline("GHCNH file", "obs_ghcnh.psv") << tail;
+  std::ofstream(dir + "/demo_tarne_isd.inp", std::ios::binary)
+      << reports("VUZAduda demo, ISD observations", "tarne_isd") << cline("Obs format", "TARNE")
+      << cline("Obs file", "obs_tarne_isd.txt") << tail;
+  std::ofstream(dir + "/demo_isd.inp", std::ios::binary)
+      << reports("VUZAduda demo, ISD observations", "isd") << cline("Obs format", "ISD")
+      << cline("ISD files", "    1") << cline("ISD file", "obs_isd.txt") << tail;
+  std::ofstream lite(dir + "/demo_isdlt.inp", std::ios::binary);
+  lite << reports("VUZAduda demo, ISD observations", "isdlt") << cline("Obs format", "ISDLT")
+       << cline("Station list", "isd-history.csv")
+       << cline("ISDLT files", fmt_int(int(lite_names.size()), 5));
+  for (const std::string& name : lite_names) lite << cline("ISDLT file", name);
+  lite << tail;
+}
+
 int arg_int(const char* s) {
   char* end = nullptr;
   long v = std::strtol(s, &end, 10);
@@ -483,13 +748,31 @@ int main(int argc, char** argv) {
   const char* usage =
       "usage: vz_demo <folder> [--days N] [--stations N] [--grid NX NY NZ]\n"
       "  without options: the demonstration case (2 days, 12 stations, 40 x 30 x 3 cells)\n";
+  const char* help =
+      "usage: vz_demo <folder> [--days N] [--stations N] [--grid NX NY NZ]\n"
+      "Writes an evaluation case into <folder> (made when missing, with out/ for the\n"
+      "reports): the model in both CALMET layouts (calmet_demo.dat, 2.0, and\n"
+      "calmet_demo_v21.dat, 2.1), the same observations in each format it writes, and a\n"
+      "control file for each (demo_*.inp; run VUZAduda in <folder>). The model has smooth\n"
+      "fields with a diurnal cycle; the observations are the model at the stations with\n"
+      "noise, a few missing values and calms. Lambert conformal grid of 4 km cells around\n"
+      "40 N 97 W, time zone -5, the period from 1 July 2008 0:00 local time.\n"
+      "  --days N          days of the period (1 to 150) [2]; the model files run from two\n"
+      "                    hours before it to one hour after it. Temperatures rise 0.8 K a\n"
+      "                    day for five weeks, then fall back as fast, and so on.\n"
+      "  --stations N      stations on a lattice over the inner part of the grid [12],\n"
+      "                    named DM01.. (D001.. beyond 99); the DS472 control file lists\n"
+      "                    them when there are 12 or fewer (and XOUT, off the grid), the\n"
+      "                    other control files take the whole grid\n"
+      "  --grid NX NY NZ   model cells along x and y (8 or more) and levels [40 30 3]\n"
+      "  without options: the demonstration case (2 days, 12 stations, 40 x 30 x 3 cells)\n";
   // Nothing is written under a name that starts with '-': it is an option
   // mistyped, not a folder (./-name writes there).
   std::string dir;
   for (int a = 1; a < argc; ++a) {
     std::string opt = argv[a];
     if (opt == "-h" || opt == "--help") {
-      std::fputs(usage, stdout);
+      std::fputs(help, stdout);
       return 0;
     }
     if (opt.empty() || opt[0] != '-') {
@@ -528,6 +811,9 @@ int main(int argc, char** argv) {
   write_asos(dir + "/obs_asos.csv", st);
   write_ds472(dir, st);
   write_controls(dir);
+  write_wrf(dir);
+  write_ghcnh(dir + "/obs_ghcnh.psv", st);
+  write_row_controls(dir, write_isd(dir, st));
   std::printf("Demo case written to %s\n", dir.c_str());
   return 0;
 }

@@ -1,0 +1,79 @@
+#pragma once
+// The statistics of combine: the pairs of earlier runs pooled by label and
+// evaluated with the run's own kernels and pool evaluation, over the whole of
+// each label's rows, each station, each local month, hour of the day and day.
+// With two labels or more, once on the common sample (the station-hours whose
+// pair of a variable every label has) and once on each label's own pairs.
+#include <string>
+#include <vector>
+
+#include "reports/pairs_input.h"
+#include "stats/period_stats.h"
+#include "stats/tidy_pool.h"
+
+namespace vz {
+
+// The statistics of one pool of a label.
+struct CombinedGroup {
+  // period, period-input, period-independent, station-period, month,
+  // hour-of-day, day
+  const char* scope;
+  std::string station;  // station-period: the station's name; else empty
+  std::string start, end;  // local times of the first and last hour (tidy_text)
+  int64_t first_hour = 0;  // hour_index of start
+  TidyPool stats;
+  // station-period: the station's role in the pairs CSV; the role scopes' own
+  StationRole role = StationRole::none;
+  std::string start_utc, end_utc;  // start and end in UTC without an offset (put_utc_hour)
+};
+
+// What a Taylor diagram shows of one variable: the standard deviations of the
+// observed and the predicted values over the pairs, and their correlation
+// (population moments in double; missing without two pairs or a spread).
+struct TaylorPoint {
+  double sd_obs = 0.0, sd_prd = 0.0, correlation = 0.0;
+  int64_t pairs = 0;
+  bool valid() const { return pairs >= 2 && sd_obs > 0.0 && sd_prd > 0.0; }
+};
+
+// Every group of one label on one sample, in the order of the CSV: period,
+// the stations (in the runs' station order), months, hours of the day, days.
+struct CombinedLabel {
+  std::string label;
+  bool common = false;  // on the common sample (else the label's own pairs)
+  std::vector<CombinedGroup> groups;
+  // For the page only: every hour with rows when the label spans at most
+  // kHourlyDaysAtMost days (its time series), and a Taylor point per variable
+  // of kTidyVariables (none for the wind direction).
+  std::vector<CombinedGroup> hours;
+  std::vector<TaylorPoint> taylor;
+};
+
+// Beyond this many days the page's time series show the daily means.
+inline constexpr int64_t kHourlyDaysAtMost = 62;
+
+// The station-hours of a variable's pairs, as combine pools them: the wind's
+// speed and direction come from the four components together.
+struct SampleGroup {
+  const char* name;
+  std::vector<std::size_t> arrays;  // paired arrays (stats/store.h order)
+};
+const std::vector<SampleGroup>& sample_groups();
+
+// The common sample of several labels: each run's values with a pair left
+// out (its observed and predicted values missing) where another label lacks
+// that station-hour's pair of the variable. Stations match by name, hours in
+// UTC.
+std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs);
+
+// The groups of one label's rows.
+CombinedLabel evaluate_label(const PairsRun& run, bool common);
+
+// Every label's groups: one block for one label, the common block and then
+// the own block for several.
+std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs);
+
+// Memory per row that reading and evaluating take, for weigh_pairs.
+int64_t combine_bytes_per_row(bool several_labels);
+
+}  // namespace vz

@@ -1,0 +1,118 @@
+// combine run as a user runs it: on the pairs CSV of demonstration runs, its
+// period and station-period rows held against the run's own --csv, two runs
+// compared, and what it refuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+using vztest::lines_of;
+using vztest::run_exe;
+using vztest::slurp;
+
+namespace {
+
+// The period and station-period records of a statistics CSV, each without
+// its first `skip` fields (combine's run column).
+std::vector<std::string> period_rows(const std::string& text, int skip) {
+  std::vector<std::string> rows;
+  for (std::string line : lines_of(text)) {
+    for (int k = 0; k < skip; ++k) line = line.substr(line.find(',') + 1);
+    const std::string scope = line.substr(0, line.find(','));
+    if (scope == "period" || scope == "station-period") rows.push_back(line);
+  }
+  return rows;
+}
+
+void expect_period_rows_of_the_run(const std::string& generator_args) {
+  ASSERT_EQ(run_exe(VZ_DEMO, generator_args).status, 0);
+  const vztest::ExeResult run =
+      run_exe(VZ_EXE, "demo_tarne.inp --csv run.csv --pairs-csv pairs.csv");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const vztest::ExeResult c = run_exe(VZ_EXE, "combine --csv combined.csv pairs.csv");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err, "VUZADUDA finished normally\n");
+  const std::string combined = slurp("combined.csv");
+  EXPECT_EQ(combined.substr(0, combined.find('\r')),
+            "run,scope,station,start,end,variable,unit,n_obs,n_pairs,mean_obs,mean_prd,bias,"
+            "gross_error,rmse,rmse_systematic,rmse_unsystematic,ioa,bias_low,bias_high,"
+            "gross_error_low,gross_error_high,rmse_low,rmse_high,ioa_low,ioa_high,r_low,r_high");
+  const std::vector<std::string> want = period_rows(slurp("run.csv"), 0);
+  ASSERT_GT(want.size(), 4u);
+  EXPECT_EQ(period_rows(combined, 1), want);  // bit for bit, in the run's order
+  EXPECT_NE(combined.find("\r\npairs,month,,"), std::string::npos);
+  EXPECT_NE(combined.find("\r\npairs,hour-of-day,,"), std::string::npos);
+  EXPECT_NE(combined.find("\r\npairs,day,,"), std::string::npos);
+}
+
+TEST(Combine, DemoPairsGiveBackTheRunsPeriodRowsBitForBit) {
+  vztest::ScratchDir d("e2e_combine_demo");
+  expect_period_rows_of_the_run(".");
+}
+
+TEST(Combine, GeneratedCasePairsGiveBackTheRunsPeriodRowsBitForBit) {
+  vztest::ScratchDir d("e2e_combine_generated");
+  expect_period_rows_of_the_run(". --days 9 --stations 45 --grid 16 14 2");
+}
+
+TEST(Combine, TwoRunsComparedOnTheirCommonSampleAndTheirOwn) {
+  vztest::ScratchDir d("e2e_combine_two");
+  ASSERT_EQ(run_exe(VZ_DEMO, ".").status, 0);
+  ASSERT_EQ(run_exe(VZ_EXE, "demo_tarne.inp --pairs-csv tarne.csv").status, 0);
+  ASSERT_EQ(run_exe(VZ_EXE, "demo_ds472.inp --pairs-csv ds472.csv").status, 0);
+  const vztest::ExeResult c =
+      run_exe(VZ_EXE, "combine --csv both.csv --html both.html tarne.csv DS=ds472.csv");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out.substr(0, c.out.find('\n')), "Label tarne: 1 file, 572 rows, 12 stations");
+  const std::vector<std::string> lines = lines_of(slurp("both.csv"));
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 8), ",sample\r");
+  // The common block first (both labels), then each label's own pairs.
+  EXPECT_EQ(lines[1].substr(0, 13), "tarne,period,");
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 8), ",common\r");
+  std::size_t own = 0, common = 0;
+  for (const std::string& l : lines) {
+    own += l.size() > 5 && l.substr(l.size() - 5) == ",own\r";
+    common += l.size() > 8 && l.substr(l.size() - 8) == ",common\r";
+  }
+  EXPECT_GT(own, 0u);
+  EXPECT_GT(common, 0u);
+  EXPECT_FALSE(slurp("both.html").empty());
+}
+
+TEST(Combine, BadInputIsRefusedNamingFileAndLineAndNothingIsWritten) {
+  vztest::ScratchDir d("e2e_combine_bad");
+  ASSERT_EQ(run_exe(VZ_DEMO, ".").status, 0);
+  ASSERT_EQ(run_exe(VZ_EXE, "demo_tarne.inp --csv stats.csv --pairs-csv pairs.csv").status, 0);
+  std::string cut = slurp("pairs.csv");
+  cut.replace(cut.find("\r\n", cut.find("\r\n") + 2) + 2, 4, "20x8");  // line 3's year
+  d.write("cut.csv", cut);
+  d.write("out.csv", "earlier\n");
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"stats.csv", "stats.csv is not a pairs CSV file of this tool"},
+      {"cut.csv", "cut.csv line 3: the row does not read: the time"},
+      {"A=pairs.csv B=", "the label B has no file after its = sign"},
+      {"A=pairs.csv A=pairs.csv", "is given twice under the label A: in pairs.csv and again in "
+                                  "pairs.csv line 2"},
+  };
+  for (const auto& c : cases) {
+    const vztest::ExeResult r =
+        run_exe(VZ_EXE, "combine --csv out.csv --html out.html " + c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), std::string(c.message).find("label B") == std::string::npos
+                                          ? 1u : 3u) << r.err;
+    EXPECT_EQ(slurp("out.csv"), "earlier\n") << c.args;  // nothing replaced
+    EXPECT_FALSE(std::filesystem::exists("out.html")) << c.args;
+  }
+  for (const std::string& f : d.files()) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "reports/combine_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text_sink.h"
+#include "reports/combine.h"
+#include "test_support.h"
+
+namespace vz {
+namespace {
+
+// Two labels over the same two stations and hours; "b" lacks one
+// temperature pair, so the common sample has one temperature pair fewer
+// than "a" alone.
+std::vector<PairsRun> two_labels() {
+  std::vector<PairsRun> runs(2);
+  const char* names[] = {"a<1>", "b"};
+  for (std::size_t l = 0; l < 2; ++l) {
+    PairsRun& r = runs[l];
+    r.label = names[l];
+    r.files = {std::string(names[l]) + ".csv"};
+    r.stations = {"S1", "S2"};
+    r.itzon = -5;
+    for (int h = 0; h < 30; ++h)
+      for (int32_t s = 0; s < 2; ++s) {
+        r.station.push_back(s);
+        r.hour.push_back(hour_index(2008, 183, 0) + h);
+        const float w = float(h % 7) + float(l);
+        const PairedSet<float> v{w, 1.0f, 290.0f + float(h % 5), 60.0f,
+                                 w + 0.5f, 1.5f, 291.0f + float(h % 4) + float(l), 62.0f};
+        for (std::size_t k = 0; k < kPairedArrays; ++k) r.values[k].push_back(v[k]);
+        if (l == 1 && h == 3 && s == 1) r.values[kTprd].back() = kMissing;
+      }
+    r.file_first = {0, r.rows()};
+  }
+  return runs;
+}
+
+TEST(CombinePage, EveryPartOnceWithOneColumnPerLabelAndTheSamplesCounted) {
+  const std::vector<PairsRun> runs = two_labels();
+  const std::vector<CombinedLabel> labels = combine_runs(runs);
+  StringSink out;
+  write_combine_page(runs, labels, out);
+  const std::string& page = out.text;
+  // Self-contained: nothing loaded from elsewhere, no script.
+  for (const char* absent : {"<script", "src=", "href=", "url(", "<a<1>"})
+    EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+  EXPECT_NE(page.find("a&lt;1&gt;"), std::string::npos);  // the label escaped
+  // Four time series, four diurnal profiles, three soccer plots, three Taylor diagrams.
+  std::size_t charts = 0;
+  for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1))
+    ++charts;
+  EXPECT_EQ(charts, 14u);
+  for (const char* part : {"id=\"benchmarks\"", "id=\"period\"", "id=\"series\"",
+                           "id=\"diurnal\"", "id=\"soccer\"", "id=\"taylor\"", "id=\"stations\""})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  // The temperature pairs: 59 in common, 60 and 59 of each label's own.
+  EXPECT_NE(page.find("<td>59 / 60</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>59 / 59</td>"), std::string::npos);
+  // One verdict cell per label in every benchmark row.
+  const std::size_t table = page.find("id=\"benchmarks\"");
+  const std::string row = page.substr(page.find("<td class=\"l\">Wind speed RMSE", table));
+  const std::string first_row = row.substr(0, row.find("</tr>"));
+  std::size_t verdicts = 0;
+  for (std::size_t at = first_row.find("<span class=\"n\">"); at != std::string::npos;
+       at = first_row.find("<span class=\"n\">", at + 1))
+    ++verdicts;
+  EXPECT_EQ(verdicts, 2u);
+  // Stations table: each station once, with the second label's differences.
+  EXPECT_NE(page.find("\u0394 b"), std::string::npos);
+  const std::size_t stations = page.find("id=\"stations\"");
+  EXPECT_NE(page.find("<td class=\"l\">S1</td>", stations), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"l\">S2</td>", stations), std::string::npos);
+}
+
+TEST(CombinePage, LabelsOfOtherTimeZonesMatchInUtcAndLineUpOnTheTimeAxis) {
+  std::vector<PairsRun> runs = two_labels();
+  runs[1].itzon = 0;  // the same hours, written in UTC
+  for (int64_t& h : runs[1].hour) h += 5;
+  StringSink out;
+  write_combine_page(runs, combine_runs(runs), out);
+  EXPECT_NE(out.text.find("<td>59 / 60</td>"), std::string::npos);  // the same common sample
+  // b's first hour (05:00 UTC) is drawn at a's 00:00, local -05:00.
+  EXPECT_NE(out.text.find("<title>b 2008-07-01T00:00-05:00: "), std::string::npos);
+  EXPECT_EQ(out.text.find("<title>b 2008-07-02T06:00-05:00: "), std::string::npos);
+}
+
+TEST(CombinePage, OneLabelHasNoCommonSampleNorStationDifferences) {
+  std::vector<PairsRun> runs = two_labels();
+  runs.resize(1);
+  StringSink out;
+  write_combine_page(runs, combine_runs(runs), out);
+  EXPECT_EQ(out.text.find("common sample"), std::string::npos);
+  EXPECT_EQ(out.text.find("id=\"stations\""), std::string::npos);
+  EXPECT_NE(out.text.find("id=\"taylor\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vz
