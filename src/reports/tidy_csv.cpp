@@ -197,9 +197,11 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   put_group(out, "period", "", whole, period.period, StationRole::none,
             intervals ? &period.period_intervals : nullptr);
   if (!period.role.empty()) {
-    put_group(out, "period-input", "", whole, period.period_input, StationRole::input);
+    put_group(out, "period-input", "", whole, period.period_input, StationRole::input,
+              intervals ? &period.period_input_intervals : nullptr);
     put_group(out, "period-independent", "", whole, period.period_independent,
-              StationRole::independent);
+              StationRole::independent,
+              intervals ? &period.period_independent_intervals : nullptr);
   }
   for (int n = 1; n <= g.nsite; ++n) {
     if (!has_observation(period.station(n))) continue;

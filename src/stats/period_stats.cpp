@@ -29,6 +29,7 @@ class PoolCopy {
     for (std::size_t k = 0; k < kPairedArrays; ++k) series_[k].push_back(values[k]);
   }
   Pool pool() const { return part(0, static_cast<int>(series_[0].size())); }
+  std::size_t size() const { return series_[0].size(); }
   // The `count` samples from position `from` on.
   Pool part(std::size_t from, int count) const {
     PairedSet<const float*> series;
@@ -143,6 +144,31 @@ void bootstrap_periods(const General& general, const StatFields& st, int resampl
   for (int d = 1; d <= nday; ++d)
     days.push_back(Pool::from(paired_columns(st, 1, d), static_cast<int>(day_samples)));
   out.period_intervals = bootstrap_pool(days, draws, calm);
+
+  // Each role's period pool: its sites' samples of each day, in the period
+  // pool's order, resampled with the same draw of days.
+  if (!out.role.empty()) {
+    if (out.role.size() != std::size_t(nsite))
+      refuse("Bootstrap: the station roles do not match the station count");
+    for (const StationRole role : {StationRole::input, StationRole::independent}) {
+      PoolCopy copy(0);
+      std::vector<std::size_t> day_first;
+      for (int d = 1; d <= nday; ++d) {
+        day_first.push_back(copy.size());
+        for (int h = 1; h <= mxhr; ++h)
+          for (int n = 1; n <= nsite; ++n)
+            if (out.role[std::size_t(n - 1)] == role) copy.add(st, n, h, d);
+      }
+      day_first.push_back(copy.size());
+      std::vector<Pool> role_days;
+      for (int d = 0; d < nday; ++d)
+        role_days.push_back(copy.part(day_first[std::size_t(d)],
+                                      int(day_first[std::size_t(d) + 1] - day_first[std::size_t(d)])));
+      (role == StationRole::input ? out.period_input_intervals
+                                  : out.period_independent_intervals) =
+          bootstrap_pool(role_days, draws, calm);
+    }
+  }
 
   // A station's days are its hours of each day, copied out in the order day,
   // hour; the stations side by side, each writing only its own intervals.

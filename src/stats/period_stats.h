@@ -44,6 +44,8 @@ struct PeriodStats {
   int resamples = 0;
   PoolIntervals period_intervals;
   Array1<PoolIntervals> station_intervals;
+  // With roles too: those of the period pools of each role.
+  PoolIntervals period_input_intervals, period_independent_intervals;
   // With --calm (stats/calm.h): the threshold whose calms left the direction
   // statistics of every pool of the tidy outputs.
   std::optional<float> calm;
@@ -73,8 +75,8 @@ class StoreTidyPools {
   PoolWork work_;
 };
 
-// The bootstrap intervals of the period pool and of every station-period
-// pool with a pair: `resamples` resamples of the period's days, each the same
+// The bootstrap intervals of the period pool (and with roles of each role's)
+// and of every station-period pool with a pair: `resamples` resamples of the period's days, each the same
 // draw of days for every pool; observed speeds below `calm` have no direction
 // (0 for no threshold).
 void bootstrap_periods(const General& general, const StatFields& st, int resamples, float calm,

@@ -359,6 +359,29 @@ TEST(StatsCsv, RolesOfStationsAndTheirPeriodPools) {
   EXPECT_EQ(pairs[2][2] + " " + pairs[2][3], "A,B \"X\" independent");
 }
 
+// With roles and --bootstrap: each role's period rows have intervals too,
+// from the same draw of days; with one station of each role they are that
+// station's.
+TEST(StatsCsv, BootstrapIntervalsOfEachRolesPeriod) {
+  CsvCase c({StationRole::input, StationRole::independent, StationRole::independent});
+  bootstrap_periods(c.run.general, c.run.stat, 100, 0.0f, c.period);
+  const auto rows = c.stats_rows();
+  const std::size_t first = column(rows[0], "bias_low");
+  ASSERT_EQ(rows.size(), 1 + kRows * 13);
+  int with_interval = 0;
+  for (std::size_t k = 0; k < kRows; ++k) {
+    const auto intervals = [&](std::size_t r) {
+      return std::vector<std::string>(rows[r].begin() + std::ptrdiff_t(first), rows[r].end());
+    };
+    ASSERT_EQ(rows[row_of(9, k)][0], "period-input");
+    EXPECT_EQ(intervals(row_of(9, k)), intervals(row_of(11, k))) << k;
+    EXPECT_EQ(intervals(row_of(10, k)), intervals(row_of(12, k))) << k;
+    for (std::size_t g : {9u, 10u})
+      with_interval += !rows[row_of(g, k)][first].empty();
+  }
+  EXPECT_GE(with_interval, 3);
+}
+
 TEST(PairsCsv, CalmThresholdEmptiesTheObservedDirectionOfSlowerWinds) {
   // Observed speeds 5, 0, 1.4142135, 1 and none: below 1.5 m/s the rows of
   // 1.41 and 1 m/s lose their observed direction, nothing else.
