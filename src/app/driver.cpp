@@ -240,7 +240,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role, cl.calm);
   if (!cl.html.empty())
     write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
-                       setup.html);
+                       setup.html, &run.domain);
 
   // Only a complete run replaces the report files, all of them together;
   // a console log that could not be written is no complete run.

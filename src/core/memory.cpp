@@ -10,11 +10,16 @@
 
 namespace vz {
 
-int64_t cgroup_memory_max(const char* proc_self_cgroup, const char* cgroup_root) {
+std::string own_cgroup(const char* proc_self_cgroup) {
   std::ifstream groups(proc_self_cgroup);
   std::string line, path;
   while (std::getline(groups, line))
     if (line.rfind("0::", 0) == 0) path = line.substr(3);  // the unified (v2) hierarchy
+  return path;
+}
+
+int64_t cgroup_memory_max(const char* proc_self_cgroup, const char* cgroup_root) {
+  const std::string path = own_cgroup(proc_self_cgroup);
   if (path.empty()) return 0;
   std::ifstream max(std::string(cgroup_root) + (path == "/" ? "" : path) + "/memory.max");
   std::string text;

@@ -3,6 +3,7 @@
 // on a system that hands out memory on trust, a store larger than the machine
 // is not refused when it is created but fails (or swaps) once it is touched.
 #include <cstdint>
+#include <string>
 
 namespace vz {
 
@@ -15,6 +16,10 @@ struct MemoryLimits {
   // v2, as a batch scheduler sets it), bytes; 0 for none.
   int64_t cgroup = 0;
 };
+
+// The path of this process's cgroup in the unified (v2) hierarchy, from the
+// line "0::/path" of proc_self_cgroup; empty when there is none.
+std::string own_cgroup(const char* proc_self_cgroup);
 
 // The memory.max of the cgroup named by a line "0::/path" of /proc/self/cgroup,
 // read below cgroup_root; 0 when there is none ("max") or it cannot be read.

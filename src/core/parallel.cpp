@@ -169,8 +169,13 @@ void write_in_order(std::size_t n, std::size_t batch,
     const std::size_t from = first;
     parallel_for(b.count, 1, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
-        b.texts[i].clear();
-        piece(from + i, b.texts[i]);
+        // Made in a string of this thread's own: the texts' headers lie side
+        // by side, and pieces on other threads writing their lengths into
+        // one cache line slow every append.
+        std::string text = std::move(b.texts[i]);
+        text.clear();
+        piece(from + i, text);
+        b.texts[i] = std::move(text);
       }
     });
     first += b.count;

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "core/memory.h"
+
 namespace vz {
 
 namespace {
@@ -37,10 +39,7 @@ int quota_of(const std::string& file) {
 }  // namespace
 
 int cgroup_cpu_quota(const char* proc_self_cgroup, const char* cgroup_root) {
-  std::ifstream groups(proc_self_cgroup);
-  std::string line, path;
-  while (std::getline(groups, line))
-    if (line.rfind("0::", 0) == 0) path = line.substr(3);  // the unified (v2) hierarchy
+  std::string path = own_cgroup(proc_self_cgroup);
   if (path.empty()) return 0;
   // A limit on a group above holds for every group below it.
   int allowed = 0;

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "core/console.h"
+#include "core/format.h"
 #include "core/missing.h"
 #include "core/settings.h"
 
@@ -88,6 +90,27 @@ float interp(float ri, float rj, int nx, int ny, const float* array) {
   const float cc1 = (a0[1] - a0[0]) * dx + a0[0];  // along the southern row
   const float cc2 = (a1[1] - a1[0]) * dx + a1[0];  // along the northern row
   return (cc2 - cc1) * dy + cc1;
+}
+
+void write_grid_parameters(Console& con, const Domain& d, std::string_view format) {
+  con.write({});
+  con.write({"Grid parameters for the input " + std::string(format) + " domain"});
+  std::string line = "         NX,NY,NZ:";
+  put_int(line, d.nx, 10);
+  put_int(line, d.ny, 10);
+  put_int(line, d.nz, 10);
+  con.line(line);
+  line = "               DX:";
+  put_fixed(line, d.deltax, 10, 0);
+  con.line(line);
+  line = "    SW x/y corner:";
+  put_fixed(line, d.x0mm5, 10, 1);
+  put_fixed(line, d.y0mm5, 10, 1);
+  con.line(line);
+  line = "    NE x/y corner:";
+  put_fixed(line, d.xfmm5, 10, 1);
+  put_fixed(line, d.yfmm5, 10, 1);
+  con.line(line);
 }
 
 }  // namespace vz

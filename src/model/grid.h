@@ -2,6 +2,7 @@
 // Work on the model grid that every model format shares: the station box the
 // grid fixes, and a field's value between its cell centres.
 #include <cstdint>
+#include <string_view>
 
 #include "model/domain.h"
 
@@ -31,6 +32,10 @@ StationBox station_box(const General& general, const Domain& domain);
 // The box's console lines, after the grid's: the index box, and for a
 // whole-grid run its km box.
 void report_station_box(Console& con, const StationBox& box);
+
+// The console's grid lines of a model file: a blank line, the heading naming
+// the format ("CALMET", "WRF"), the sizes, the spacing and the corners in km.
+void write_grid_parameters(Console& con, const Domain& d, std::string_view format);
 
 // Puts the box into the selection settings: the index box, and for a
 // whole-grid run the km box (the selection mode stays as the control file

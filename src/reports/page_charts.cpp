@@ -1,12 +1,15 @@
 #include "reports/page_charts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "core/format.h"
 #include "core/tidy_text.h"
 #include "reports/chart_parts.h"
+#include "reports/pair_charts.h"
 #include "reports/svg.h"
 
 namespace vz {
@@ -203,7 +206,7 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
 
   const std::string title = std::string(v.title) + " (" + v.unit + ")";
   open_svg(out, kWidth, 362, title + ": hourly means, bias and RMSE");
-  text(out, kLeft, 14, title + ": mean observed and predicted, all stations, each hour",
+  text(out, kLeft, 14, title + ": mean observed and predicted, all stations, " + axis.each,
        "start", "title");
   y_axis(out, top, v.unit);
   y_axis(out, low, std::string("bias, RMSE (") + v.unit + ")");
@@ -264,9 +267,10 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
 
 void diurnal_svg(std::string& out, const Array1<TidyPool>& diurnal) {
   constexpr float kPanel = 236, kHeight = 230;
-  open_svg(out, kPanel * 4, kHeight, "Bias and RMSE by hour of the day");
+  constexpr int kPanels = int(std::size(kTidyVariables));
+  open_svg(out, kPanel * kPanels, kHeight, "Bias and RMSE by hour of the day");
   const int hours = diurnal.size();
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kPanels; ++p) {
     const TidyVariable& v = kTidyVariables[p];
     std::vector<float> x, bias, spread;
     std::vector<bool> has_bias, has_spread;
@@ -329,15 +333,15 @@ void soccer_svg(std::string& out, const char* title, const char* unit,
     if (c) bias_limit = std::max(bias_limit, c->limit);
   for (const std::optional<Criterion>& c : {error_benchmark.simple, error_benchmark.complex})
     if (c) error_limit = std::max(error_limit, c->limit);
-  float xr = bias_limit * 1.25f, yr = error_limit * 1.25f;
+  std::vector<std::array<float, 2>> points;
   auto take = [&](const QuantityStats& q) {
-    if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return false;
-    xr = std::max(xr, std::fabs(q.bias) * 1.08f);
-    yr = std::max(yr, q.err * 1.08f);
-    return true;
+    if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return;
+    points.push_back({q.bias, q.err});
   };
   for (const SoccerPoint& p : days) take(*p.q);
   take(period);
+  const SoccerReach reach = soccer_reach(bias_limit, error_limit, points);
+  const float xr = reach.bias, yr = reach.error;
   Frame f{54, 30, kSize - 70, kSize - 78, -xr, xr, 0, yr};
   open_svg(out, kSize, kSize, std::string(title) + ": bias against gross error");
   text(out, 8, 14, std::string(title) + " (" + unit + ")", "start", "title");
@@ -397,28 +401,44 @@ void soccer_svg(std::string& out, const char* title, const char* unit,
   // The period first: the days it sums up stay visible on top of it.
   point(period, "Whole period", true);
   for (const SoccerPoint& p : days) point(*p.q, p.label, false);
+  // The period's diamond named on the plot, on the side with room.
+  if (period.n_pairs > 0 && has_value(period.bias) && has_value(period.err)) {
+    const bool right = period.bias <= 0.0f;
+    text(out, f.x(period.bias) + (right ? 8.0f : -8.0f), f.y(period.err) - 6, "period",
+         right ? "start" : "end", "label");
+  }
   out.append("</svg>\n");
 }
 
 // ---- station map ------------------------------------------------------------
 
 void station_map_svg(std::string& out, const char* title, const char* unit,
-                     const std::vector<MapStation>& stations) {
+                     const std::vector<MapStation>& stations, float fixed_limit,
+                     const MapGrid* grid) {
   constexpr float kWidth = 440, kHeight = 330;
   float lat_lo = 1e30f, lat_hi = -1e30f, lon_lo = 1e30f, lon_hi = -1e30f, limit = 0.0f;
   for (const MapStation& s : stations) {
-    lat_lo = std::min(lat_lo, s.lat);
-    lat_hi = std::max(lat_hi, s.lat);
-    lon_lo = std::min(lon_lo, s.lon);
-    lon_hi = std::max(lon_hi, s.lon);
+    const float sy = grid ? s.y : s.lat, sx = grid ? s.x : s.lon;
+    lat_lo = std::min(lat_lo, sy);
+    lat_hi = std::max(lat_hi, sy);
+    lon_lo = std::min(lon_lo, sx);
+    lon_hi = std::max(lon_hi, sx);
     if (s.q->n_pairs > 0 && has_value(s.q->bias)) limit = std::max(limit, std::fabs(s.q->bias));
   }
+  if (grid) {
+    lat_lo = std::min(lat_lo, grid->y0);
+    lat_hi = std::max(lat_hi, grid->y1);
+    lon_lo = std::min(lon_lo, grid->x0);
+    lon_hi = std::max(lon_hi, grid->x1);
+  }
   if (limit <= 0.0f) limit = 1.0f;
+  if (fixed_limit > 0.0f) limit = fixed_limit;
   padded(lat_lo, lat_hi);
   padded(lon_lo, lon_hi);
   // Degrees of longitude shrink with the cosine of the latitude; keep the
-  // map's shape true inside the panel.
-  const float cos_lat = std::max(0.05f, std::cos((lat_lo + lat_hi) / 2 * 0.0174532925f));
+  // map's shape true inside the panel. The grid's plane is true as it is.
+  const float cos_lat =
+      grid ? 1.0f : std::max(0.05f, std::cos((lat_lo + lat_hi) / 2 * 0.0174532925f));
   const float plot_w = kWidth - 70, plot_h = kHeight - 96;
   const float span_x = (lon_hi - lon_lo) * cos_lat, span_y = lat_hi - lat_lo;
   const float scale = std::min(plot_w / span_x, plot_h / span_y);
@@ -429,13 +449,20 @@ void station_map_svg(std::string& out, const char* title, const char* unit,
   text(out, 8, 14, std::string(title) + ": period bias by station (" + unit + ")", "start",
        "title");
   rect(out, f.left, f.top, f.width, f.height, " fill=\"#fcfcfc\" stroke=\"#999999\"");
-  text(out, f.left, f.bottom() + 13, num(lon_lo, 2) + "\xC2\xB0", "start", "tick");
-  text(out, f.right(), f.bottom() + 13, num(lon_hi, 2) + "\xC2\xB0", "end", "tick");
-  text(out, f.left - 4, f.bottom(), num(lat_lo, 2) + "\xC2\xB0", "end", "tick");
-  text(out, f.left - 4, f.top + 8, num(lat_hi, 2) + "\xC2\xB0", "end", "tick");
+  const std::string mark = grid ? " km" : "\xC2\xB0";
+  text(out, f.left, f.bottom() + 13, num(lon_lo, grid ? 0 : 2) + mark, "start", "tick");
+  text(out, f.right(), f.bottom() + 13, num(lon_hi, grid ? 0 : 2) + mark, "end", "tick");
+  text(out, f.left - 4, f.bottom(), num(lat_lo, grid ? 0 : 2) + mark, "end", "tick");
+  text(out, f.left - 4, f.top + 8, num(lat_hi, grid ? 0 : 2) + mark, "end", "tick");
+  if (grid) {
+    rect(out, f.x(grid->x0), f.y(grid->y1), f.x(grid->x1) - f.x(grid->x0),
+         f.y(grid->y0) - f.y(grid->y1),
+         " fill=\"none\" stroke=\"#555555\" stroke-width=\"1.2\" stroke-dasharray=\"5 3\"");
+    text(out, f.x(grid->x0) + 3, f.y(grid->y1) + 11, "model grid", "start", "label");
+  }
   const bool labels = stations.size() <= 40;
   for (const MapStation& s : stations) {
-    const float cx = f.x(s.lon), cy = f.y(s.lat);
+    const float cx = f.x(grid ? s.x : s.lon), cy = f.y(grid ? s.y : s.lat);
     const bool has = s.q->n_pairs > 0 && has_value(s.q->bias);
     out.append("<circle r=\"6\"");
     attr(out, "cx", cx);
@@ -465,10 +492,13 @@ void station_map_svg(std::string& out, const char* title, const char* unit,
     attr(out, "width", key_w);
     out.append("/>\n");
   }
-  text(out, key_left, key_top + 24, num(-limit, 2), "middle", "tick");
-  text(out, key_left + key_w * kDivergingCount / 2, key_top + 24, "0", "middle", "tick");
-  text(out, key_left + key_w * kDivergingCount, key_top + 24, "+" + num(limit, 2), "middle",
+  // A fixed scale's ends take in everything beyond them.
+  const bool fixed = fixed_limit > 0.0f;
+  text(out, key_left, key_top + 24, (fixed ? "\xE2\x89\xA4 " : "") + num(-limit, 2), "middle",
        "tick");
+  text(out, key_left + key_w * kDivergingCount / 2, key_top + 24, "0", "middle", "tick");
+  text(out, key_left + key_w * kDivergingCount, key_top + 24,
+       (fixed ? "\xE2\x89\xA5 +" : "+") + num(limit, 2), "middle", "tick");
   text(out, key_left + key_w * kDivergingCount + 8, key_top + 9, unit, "start", "tick");
   out.append("</svg>\n");
 }

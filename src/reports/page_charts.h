@@ -20,6 +20,9 @@ struct HourAxis {
   std::vector<int> day_starts;          // the position in `hours` of each day's hour 0
   std::vector<std::string> day_labels;  // the date of each day start, MM-DD
   bool hover = true;                    // a <title> per hour (left out for long periods)
+  // What one position of the axis is, for the chart's title: the pools may
+  // be days instead of hours (long periods, pair_charts.h).
+  const char* each = "each hour";
 };
 
 // Mean observed and predicted values of one variable over the hours, and below
@@ -48,11 +51,23 @@ struct MapStation {
   std::string name;  // without trailing blanks
   float lat, lon;    // degrees north, east
   const QuantityStats* q;  // its period statistics of the mapped variable
+  float x = 0, y = 0;      // its place in the grid's plane, km (drawn on a MapGrid)
+};
+
+// The model grid's outline in its projection plane, km: the south-west and
+// north-east grid points.
+struct MapGrid {
+  float x0, y0, x1, y1;
 };
 
 // The stations by longitude and latitude, each coloured by its period bias.
+// With `grid` the map is drawn in the grid's plane instead, with the grid's
+// outline. With a `limit` (> 0) the colours run on the fixed scale -limit to
+// +limit (beyond it, the end colours); without one the scale is the largest
+// bias.
 void station_map_svg(std::string& out, const char* title, const char* unit,
-                     const std::vector<MapStation>& stations);
+                     const std::vector<MapStation>& stations, float limit = 0.0f,
+                     const MapGrid* grid = nullptr);
 
 // A statistic as the page shows it, with the decimals of its metric
 // (decimals_of, tidy_groups.h); "n/a" without a value.

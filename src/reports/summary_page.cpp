@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 #include "core/failure.h"
 #include "core/format.h"
 #include "core/missing.h"
+#include "core/parallel.h"
 #include "core/tidy_text.h"
 #include "reports/benchmarks.h"
 #include "reports/page_charts.h"
+#include "reports/pair_charts.h"
 #include "reports/svg.h"
 #include "reports/tidy_groups.h"
 
@@ -41,16 +44,30 @@ table.wide td, table.wide th { padding: 2px 4px; }
 .scroll { overflow-x: auto; }
 .note { font-size: 1.1em; font-weight: 600; }
 .small { font-size: 0.88em; color: #444; }
-svg { display: block; margin: 0.6em 0; max-width: 100%; }
+svg { display: block; margin: 0.6em 0; max-width: 100%; height: auto; }
 svg text { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; fill: #222; }
 svg .title { font-size: 13px; font-weight: 600; }
 svg .tick, svg .label { font-size: 10px; fill: #444; }
 svg .axis, svg .legend { font-size: 11px; }
-.row { display: flex; flex-wrap: wrap; gap: 1em; }
+.row { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; }
+.row > svg { flex: 0 1 auto; min-width: 0; }
+@media (max-width: 600px) {
+  body { font-size: 13px; padding: 0 0.5em; margin: 0.8em auto; }
+  table { display: block; overflow-x: auto; max-width: 100%; }
+  .row { display: block; }
+}
+@page { margin: 12mm 10mm; }
 @media print {
-  body { max-width: none; margin: 0; font-size: 11px; }
+  body { max-width: none; margin: 0; padding: 0; font-size: 9pt; }
   h2 { break-after: avoid; }
-  svg, table { break-inside: avoid; }
+  svg { break-inside: avoid; max-width: 100%; height: auto; }
+  tr { break-inside: avoid; }
+  .scroll { overflow: visible; }
+  table { width: 100%; font-size: 7pt; }
+  table.wide { font-size: 5.5pt; }
+  th, td { padding: 1px 2px; }
+  table.wide td, table.wide th { padding: 0 1px; }
+  thead { display: table-header-group; }
 }
 </style>
 )";
@@ -171,11 +188,15 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
   out.append(" with observations, of ");
   out.append(int_text(g.nsite));
   out.append(" kept</td></tr>\n<tr><th>Pairs</th><td>");
-  const char* names[4] = {"wind speed", "wind direction", "temperature", "relative humidity"};
-  for (int k = 0; k < 4; ++k) {
-    const QuantityStats& q = period.period.*kTidyVariables[k].quantity;
-    if (k > 0) out.append("; ");
-    out.append(names[k]);
+  bool first = true;
+  for (const TidyVariable& v : kTidyVariables) {
+    const QuantityStats& q = period.period.*v.quantity;
+    if (!first) out.append("; ");
+    first = false;
+    // The page's titles in running text: "Wind speed" as "wind speed".
+    std::string name = v.title;
+    if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z') name[0] = char(name[0] - 'A' + 'a');
+    out.append(name);
     out.push_back(' ');
     out.append(int_text(q.n_pairs));
     out.append(" of ");
@@ -205,6 +226,7 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
   out.append("<p class=\"small\">Sections: <a href=\"#series\">time series</a> &middot; "
              "<a href=\"#diurnal\">diurnal profile</a> &middot; "
              "<a href=\"#soccer\">soccer plots</a> &middot; "
+             "<a href=\"#pairs\">wind roses, scatters, Taylor diagram</a> &middot; "
              "<a href=\"#benchmarks\">benchmarks</a> &middot; "
              "<a href=\"#daily\">daily verdicts</a> &middot; "
              "<a href=\"#period\">period statistics</a> &middot; "
@@ -354,7 +376,7 @@ void period_table(std::string& out, const PeriodStats& period) {
 
 void daily_table(std::string& out, const General& g, const StatFields& st) {
   out.append("<h2 id=\"daily\">Each day against the benchmarks</h2>\n"
-             "<table class=\"wide\">\n<tr><th class=\"l\">Day</th>");
+             "<table class=\"wide\">\n<thead><tr><th class=\"l\">Day</th>");
   for (const BenchmarkRow& row : kBenchmarks) {
     out.append("<th>");
     out.append(row.variable);
@@ -366,7 +388,8 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
     out.append(row.complex ? criterion_html(*row.complex, row.unit) : std::string("none"));
     out.append("</span></th>");
   }
-  out.append("</tr>\n");
+  // The heading rows repeat on every printed page.
+  out.append("</tr></thead>\n<tbody>\n");
   for (int d = 1; d <= g.nday; ++d) {
     out.append("<tr><td class=\"l\">");
     out.append(day_hour_time(g, d, 0).substr(0, 10));
@@ -388,9 +411,31 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
     }
     out.append("</tr>\n");
   }
-  out.append("</table>\n<p class=\"small\">S: simple terrain, C: complex terrain; "
+  out.append("</tbody></table>\n<p class=\"small\">S: simple terrain, C: complex terrain; "
              "&#10003; within, &#10007; outside, &ndash; no value or no benchmark. Relative "
              "humidity has no benchmark (see above).</p>\n");
+}
+
+// The benchmark row of a variable's metric, or null.
+const BenchmarkRow* benchmark_of(Quantity q, Metric m) {
+  for (const BenchmarkRow& row : kBenchmarks)
+    if (row.stat.quantity == q && row.stat.metric == m) return &row;
+  return nullptr;
+}
+
+// The days of the period as the positions of a series (long periods).
+HourAxis day_axis(const General& g, const StatFields& st) {
+  HourAxis axis;
+  axis.each = "each day (daily means)";
+  for (int d = 1; d <= g.nday; ++d) {
+    const std::string date = day_hour_time(g, d, 0);
+    axis.day_starts.push_back(int(axis.hours.size()));
+    axis.day_labels.push_back(date.substr(5, 5));
+    axis.hours.push_back(&st.daily(d));
+    axis.times.push_back(date.substr(0, 10));
+    axis.hour_of_day.push_back(0);
+  }
+  return axis;
 }
 
 HourAxis hour_axis(const General& g, const StatFields& st) {
@@ -412,9 +457,9 @@ HourAxis hour_axis(const General& g, const StatFields& st) {
 }
 
 void station_section(std::string& out, const General& g, const SiteFields& sites,
-                     const PeriodStats& period) {
+                     const PeriodStats& period, const Domain* grid) {
   out.append("<h2 id=\"stations\">Each station over the period</h2>\n"
-             "<div class=\"scroll\"><table class=\"wide\">\n<tr><th class=\"l\" rowspan=\"2\">Station</th>"
+             "<div class=\"scroll\"><table class=\"wide\">\n<thead><tr><th class=\"l\" rowspan=\"2\">Station</th>"
              "<th rowspan=\"2\">Latitude</th><th rowspan=\"2\">Longitude</th>");
   // Each variable's pairs, then its station metrics.
   for (const TidyVariable& v : kTidyVariables) {
@@ -439,7 +484,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
       out.append("</th>");
     }
   }
-  out.append("</tr>\n");
+  out.append("</tr></thead>\n<tbody>\n");
   std::vector<MapStation> stations;
   for (int n = 1; n <= g.nsite; ++n) {
     const TidyPool& r = period.station(n);
@@ -473,33 +518,46 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
     }
     out.append("</tr>\n");
   }
-  out.append("</table></div>\n<p class=\"small\">Each variable's values are over the "
+  out.append("</tbody></table></div>\n<p class=\"small\">Each variable's values are over the "
              "number of pairs just before them (hover over it for the observations).</p>\n"
              "<div class=\"row\">\n");
-  int k = 0;
-  for (int n = 1; n <= g.nsite; ++n)
-    if (has_observation(period.station(n))) stations[std::size_t(k++)].q = &period.station(n).t;
-  station_map_svg(out, "Temperature", "K", stations);
-  k = 0;
-  for (int n = 1; n <= g.nsite; ++n)
-    if (has_observation(period.station(n))) stations[std::size_t(k++)].q = &period.station(n).s;
-  station_map_svg(out, "Wind speed", "m/s", stations);
+  // A map per variable with a bias benchmark, its colours on the scale of
+  // the simple terrain limit.
+  std::optional<MapGrid> outline;
+  if (grid != nullptr && grid->nx > 0 && grid->ny > 0)
+    outline = MapGrid{grid->x0mm5, grid->y0mm5, grid->x0mm5 + float(grid->nx - 1) * grid->deltax,
+                      grid->y0mm5 + float(grid->ny - 1) * grid->deltax};
+  for (const TidyVariable& v : kTidyVariables) {
+    const BenchmarkRow* row = benchmark_of(v.quantity, &QuantityStats::bias);
+    if (v.direction || row == nullptr) continue;
+    std::size_t k = 0;
+    for (int n = 1; n <= g.nsite; ++n) {
+      if (!has_observation(period.station(n))) continue;
+      MapStation& s = stations[k++];
+      s.q = &(period.station(n).*v.quantity);
+      if (outline) {
+        s.x = grid->x0mm5 + (sites.ri(n) - 1.0f) * grid->deltax;
+        s.y = grid->y0mm5 + (sites.rj(n) - 1.0f) * grid->deltax;
+      }
+    }
+    station_map_svg(out, v.title, v.unit, stations, row->simple ? row->simple->limit : 0.0f,
+                    outline ? &*outline : nullptr);
+  }
   out.append("</div>\n<p class=\"small\">Blue: predicted below the observations, red: above; "
-             "a dashed ring has no pairs. The map is drawn in longitude and latitude with the "
-             "longitudes shrunk by the cosine of the middle latitude.</p>\n");
-}
-
-const BenchmarkRow& benchmark(Quantity q, Metric m) {
-  for (const BenchmarkRow& row : kBenchmarks)
-    if (row.stat.quantity == q && row.stat.metric == m) return row;
-  return kBenchmarks[0];
+             "a dashed ring has no pairs. The colours run from minus to plus the simple "
+             "terrain bias benchmark; a station beyond it takes the end colour. ");
+  out.append(outline ? "The map is drawn in the model grid's projection plane (km); the dashed "
+                       "rectangle is the grid, from its south-west to its north-east grid point."
+                     : "The map is drawn in longitude and latitude with the longitudes shrunk by "
+                       "the cosine of the middle latitude.");
+  out.append("</p>\n");
 }
 
 }  // namespace
 
 void write_summary_page(const General& g, const StatFields& st, const SiteFields& sites,
                         const PeriodStats& period, std::string_view note, float progver,
-                        int32_t proglev, TextSink& sink) {
+                        int32_t proglev, TextSink& sink, const Domain* grid) {
   const int nsite = g.nsite;
   if (!store_matches(st, nsite, g.mxhr, g.nday) || sites.namsit.size() < nsite ||
       sites.ylonlist.size() < nsite || sites.xlatlist.size() < nsite ||
@@ -518,14 +576,28 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
   out.append("</head>\n<body>\n");
   facts(out, g, st, period, note, progver, proglev, int(axis.hours.size()));
 
-  out.append("<h2 id=\"series\">Hourly time series</h2>\n<p class=\"small\">Means over all "
-             "stations of each hour: the observed mean over every observation, the predicted "
-             "mean, bias and RMSE over the pairs. An hour without pairs leaves a gap. ");
-  out.append(axis.hover ? "Hover over an hour for its values and counts."
-                        : "The period is longer than 62 days: the per-hour hover values are "
-                          "left out; the statistics CSV file has them.");
-  out.append("</p>\n");
-  for (int k : {0, 2, 3}) time_series_svg(out, axis, kTidyVariables[k]);
+  if (daily_series(g.nday)) {
+    const HourAxis days = day_axis(g, st);
+    out.append("<h2 id=\"series\">Daily time series</h2>\n<p class=\"small\">The period is "
+               "longer than ");
+    out.append(int_text(kHourlySeriesDaysAtMost));
+    out.append(" days: each point is one day's pool of every station and hour (the observed "
+               "mean over every observation, the predicted mean, bias and RMSE over the pairs); "
+               "the statistics CSV file has every hour. A day without pairs leaves a gap. Hover "
+               "over a day for its values and counts.</p>\n");
+    for (const TidyVariable& v : kTidyVariables)
+      if (!v.direction) time_series_svg(out, days, v);
+  } else {
+    out.append("<h2 id=\"series\">Hourly time series</h2>\n<p class=\"small\">Means over all "
+               "stations of each hour: the observed mean over every observation, the predicted "
+               "mean, bias and RMSE over the pairs. An hour without pairs leaves a gap. ");
+    out.append(axis.hover ? "Hover over an hour for its values and counts."
+                          : "The period is longer than 62 days: the per-hour hover values are "
+                            "left out; the statistics CSV file has them.");
+    out.append("</p>\n");
+    for (const TidyVariable& v : kTidyVariables)
+      if (!v.direction) time_series_svg(out, axis, v);
+  }
 
   out.append("<h2 id=\"diurnal\">Diurnal profile</h2>\n<p class=\"small\">Every station and "
              "day pooled by hour of the day (local standard time). Hover over a point for its "
@@ -537,27 +609,58 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
              "terrain benchmark; dashed blue box: complex terrain. For wind speed the box "
              "height is the RMSE benchmark.</p>\n<div class=\"row\">\n");
   std::vector<SoccerPoint> days;
-  struct Soccer {
-    Quantity q;
-    const char* title;
-    const char* unit;
-    Metric height;
-  } plots[] = {{&PoolStats::s, "Wind speed", "m/s", &QuantityStats::rmse},
-               {&PoolStats::d, "Wind direction", "deg", &QuantityStats::err},
-               {&PoolStats::t, "Temperature", "K", &QuantityStats::err}};
-  for (const Soccer& p : plots) {
+  // Every variable with a bias benchmark and one for its spread: the gross
+  // error, or the RMSE where no gross error benchmark is published.
+  for (const TidyVariable& v : kTidyVariables) {
+    const BenchmarkRow* bias = benchmark_of(v.quantity, &QuantityStats::bias);
+    const BenchmarkRow* height = benchmark_of(v.quantity, &QuantityStats::err);
+    if (height == nullptr) height = benchmark_of(v.quantity, &QuantityStats::rmse);
+    if (bias == nullptr || height == nullptr) continue;
     days.clear();
     for (int d = 1; d <= g.nday; ++d)
-      days.push_back({day_hour_time(g, d, 0).substr(0, 10), &(st.daily(d).*p.q)});
-    soccer_svg(out, p.title, p.unit, benchmark(p.q, &QuantityStats::bias), benchmark(p.q, p.height),
-               days, period.period.*p.q);
+      days.push_back({day_hour_time(g, d, 0).substr(0, 10), &(st.daily(d).*v.quantity)});
+    soccer_svg(out, v.title, v.unit, *bias, *height, days, period.period.*v.quantity);
   }
   out.append("</div>\n");
+
+  out.append("<h2 id=\"pairs\">The pairs: wind roses, scatters, Taylor diagram</h2>\n"
+             "<p class=\"small\">Every station-hour with both an observed and a predicted "
+             "value. Wind roses: the share of the winds from each of 16 sectors (directions "
+             "relative to grid north, as the statistics take them), stacked by speed class. "
+             "Scatters: predicted against observed with the 1:1 line; beyond ");
+  out.append(int_text(int64_t(kScatterPointsAtMost)));
+  out.append(" pairs the pairs are counted in a grid of cells instead, darker for more.</p>\n"
+             "<div class=\"row\">\n");
+  // The passes over the store side by side: the roses and each variable's
+  // scatter, each into its own result.
+  constexpr std::size_t kVariables = std::size(kTidyVariables);
+  PairedRoses roses;
+  std::vector<ScatterData> scatters(kVariables);
+  parallel_for(kVariables + 1, 1, [&](std::size_t b, std::size_t e) {
+    for (std::size_t k = b; k < e; ++k) {
+      if (k == kVariables)
+        roses = paired_wind_roses(st);
+      else
+        scatters[k] = scatter_data(st, kTidyVariables[k]);
+    }
+  });
+  wind_roses_svg(out, roses.observed, roses.predicted);
+  std::vector<VariableSpread> spreads;
+  for (std::size_t k = 0; k < kVariables; ++k) {
+    if (!kTidyVariables[k].direction) scatter_svg(out, kTidyVariables[k], scatters[k]);
+    spreads.push_back(scatters[k].spread);
+  }
+  variables_taylor_svg(out, spreads);
+  out.append("</div>\n<p class=\"small\">Taylor diagram: each variable's predicted standard "
+             "deviation over the observed one (the distance from the origin) and the "
+             "correlation of predicted with observed (the angle); the observations sit at 1 on "
+             "the x axis, and the dashed arcs about them are the centred RMS difference in "
+             "units of the observed standard deviation.</p>\n");
 
   benchmark_table(out, period);
   daily_table(out, g, st);
   period_table(out, period);
-  station_section(out, g, sites, period);
+  station_section(out, g, sites, period, grid);
 
   out.append("<h2>References</h2>\n<p class=\"small\">Emery, C., E. Tai and G. Yarwood (2001): "
              "Enhanced meteorological modeling and performance evaluation for two Texas ozone "

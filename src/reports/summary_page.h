@@ -10,6 +10,7 @@
 
 #include "core/text_sink.h"
 #include "core/settings.h"
+#include "model/domain.h"
 #include "obs/sites.h"
 #include "stats/period_stats.h"
 #include "stats/store.h"
@@ -22,6 +23,6 @@ inline constexpr int kHoverHoursAtMost = 62 * 24;
 
 void write_summary_page(const General& general, const StatFields& st, const SiteFields& sites,
                         const PeriodStats& period, std::string_view note, float progver,
-                        int32_t proglev, TextSink& out);
+                        int32_t proglev, TextSink& out, const Domain* grid = nullptr);
 
 }  // namespace vz

@@ -112,20 +112,6 @@ void put_group(ChunkedLines& out, std::string_view scope, std::string_view stati
   put_row(out, scope, station, role, times, r, kWindVector, intervals, frame);
 }
 
-// The tidy pools of count groups, made side by side (each piece with working
-// series of its own) and given in order: each pool is worked out on its own,
-// so the digits are those of one thread.
-template <class Make>
-std::vector<TidyPool> side_by_side(const StatFields& st, std::size_t count, std::size_t grain,
-                                   Make make) {
-  std::vector<TidyPool> pools(count);
-  parallel_for(count, grain, [&](std::size_t begin, std::size_t end) {
-    StoreTidyPools own(st);
-    for (std::size_t i = begin; i < end; ++i) pools[i] = make(own, int(i) + 1);
-  });
-  return pools;
-}
-
 void check_extents(const General& g, const StatFields& st, const SiteFields& sites) {
   const int nsite = g.nsite;
   if (!store_matches(st, nsite, g.mxhr, g.nday) || sites.namsit.size() < nsite ||
@@ -152,63 +138,120 @@ void put_stats_header(std::string& header) {
 
 }  // namespace
 
+namespace {
+
+// A piece's text, as the lines of its groups hand it over.
+class PieceSink : public TextSink {
+ public:
+  explicit PieceSink(std::string& text) : text_(text) {}
+  void write(std::string_view t) override { text_.append(t); }
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace
+
 void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
                      const PeriodStats& period, TextSink& sink) {
   check_extents(g, st, sites);
   if (period.station.size() != g.nsite ||
       (!period.role.empty() && period.role.size() != std::size_t(g.nsite)))
     refuse("CSV files: the period statistics do not match the run's sites");
-  ChunkedLines out(sink, "\r\n");  // RFC 4180 ends every record with CR LF
-  put_stats_header(out.buf());
-  out.end_line();
-
-  for (int d = 1; d <= g.nday; ++d) {
-    const std::vector<TidyPool> hours = side_by_side(
-        st, std::size_t(g.mxhr), 1, [d](StoreTidyPools& p, int h) { return p.hour(h, d); });
-    for (int h = 1; h <= g.mxhr; ++h) {
-      const int32_t stamp = st.idatime(h, d);
-      if (stamp == kMissingStamp) continue;
-      const std::string time = stamp_time(g, stamp), utc = stamp_time_utc(g, stamp);
-      put_group(out, "hour", "", {time, time, utc, utc}, hours[std::size_t(h - 1)]);
-    }
+  {
+    ChunkedLines header(sink, "\r\n");  // RFC 4180 ends every record with CR LF
+    put_stats_header(header.buf());
+    header.end_line();
+    header.flush();
   }
+
+  // The rows in pieces formatted side by side and written in order: each
+  // day's hour rows, each day's day rows, each day's station-day rows in runs
+  // of stations, then the period rows (with each role's) and the
+  // station-period rows in runs of stations. A piece's tidy pools are worked
+  // out in it, each on its own, so the digits are those of one thread. A
+  // piece is some hundred kB: a batch of them is held at a time.
+  constexpr int kStationRun = 256;
+  enum class Rows { hours, day, station_days, period };
+  struct Piece {
+    Rows rows;
+    int day;           // of hours, day and station_days
+    int first_station; // of station_days and period, 1-based
+  };
+  std::vector<Piece> pieces;
+  for (int d = 1; d <= g.nday; ++d) pieces.push_back({Rows::hours, d, 0});
+  for (int d = 1; d <= g.nday; ++d) pieces.push_back({Rows::day, d, 0});
+  for (int d = 1; d <= g.nday; ++d)
+    for (int n = 1; n <= g.nsite; n += kStationRun) pieces.push_back({Rows::station_days, d, n});
+  pieces.push_back({Rows::period, 0, 1});
+  for (int n = 1 + kStationRun; n <= g.nsite; n += kStationRun)
+    pieces.push_back({Rows::period, 0, n});
   const auto day_times = [&g](int d) {
     return GroupTimes{day_hour_time(g, d, 0), day_hour_time(g, d, 23),
                       day_hour_time_utc(g, d, 0), day_hour_time_utc(g, d, 23)};
   };
-  const std::vector<TidyPool> days = side_by_side(
-      st, std::size_t(g.nday), 1, [](StoreTidyPools& p, int d) { return p.day(d); });
-  for (int d = 1; d <= g.nday; ++d)
-    put_group(out, "day", "", day_times(d), days[std::size_t(d - 1)]);
-  for (int d = 1; d <= g.nday; ++d) {
-    const GroupTimes times = day_times(d);
-    const std::vector<TidyPool> station_days =
-        side_by_side(st, std::size_t(g.nsite), 16,
-                     [d](StoreTidyPools& p, int n) { return p.station_day(n, d); });
-    for (int n = 1; n <= g.nsite; ++n) {
-      if (!has_observation(st.station(n, d))) continue;
-      put_group(out, "station-day", trimmed_name(sites.namsit(n)), times,
-                station_days[std::size_t(n - 1)], role_of(period.role, n));
-    }
-  }
   const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),
                          stamp_time_utc(g, g.ibegdat), stamp_time_utc(g, g.ienddat)};
   const bool intervals = period.resamples > 0 && period.station_intervals.size() == g.nsite;
-  put_group(out, "period", "", whole, period.period, StationRole::none,
-            intervals ? &period.period_intervals : nullptr);
-  if (!period.role.empty()) {
-    put_group(out, "period-input", "", whole, period.period_input, StationRole::input,
-              intervals ? &period.period_input_intervals : nullptr);
-    put_group(out, "period-independent", "", whole, period.period_independent,
-              StationRole::independent,
-              intervals ? &period.period_independent_intervals : nullptr);
-  }
-  for (int n = 1; n <= g.nsite; ++n) {
-    if (!has_observation(period.station(n))) continue;
-    put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole, period.station(n),
-              role_of(period.role, n), intervals ? &period.station_intervals(n) : nullptr);
-  }
-  out.flush();
+  write_in_order(
+      pieces.size(), std::size_t(2 * worker_threads()),
+      [&](std::size_t index, std::string& text) {
+        const Piece& piece = pieces[index];
+        const int last_station = std::min(g.nsite, piece.first_station + kStationRun - 1);
+        PieceSink piece_sink(text);
+        ChunkedLines out(piece_sink, "\r\n");
+        switch (piece.rows) {
+          case Rows::hours: {
+            StoreTidyPools pools(st);
+            for (int h = 1; h <= g.mxhr; ++h) {
+              const int32_t stamp = st.idatime(h, piece.day);
+              if (stamp == kMissingStamp) continue;
+              const std::string time = stamp_time(g, stamp), utc = stamp_time_utc(g, stamp);
+              put_group(out, "hour", "", {time, time, utc, utc}, pools.hour(h, piece.day));
+            }
+            break;
+          }
+          case Rows::day: {
+            StoreTidyPools pools(st);
+            put_group(out, "day", "", day_times(piece.day), pools.day(piece.day));
+            break;
+          }
+          case Rows::station_days: {
+            const int d = piece.day;
+            const GroupTimes times = day_times(d);
+            StoreTidyPools pools(st);
+            for (int n = piece.first_station; n <= last_station; ++n) {
+              if (!has_observation(st.station(n, d))) continue;
+              put_group(out, "station-day", trimmed_name(sites.namsit(n)), times,
+                        pools.station_day(n, d), role_of(period.role, n));
+            }
+            break;
+          }
+          case Rows::period:
+            if (piece.first_station == 1) {
+              put_group(out, "period", "", whole, period.period, StationRole::none,
+                        intervals ? &period.period_intervals : nullptr);
+              if (!period.role.empty()) {
+                put_group(out, "period-input", "", whole, period.period_input,
+                          StationRole::input, intervals ? &period.period_input_intervals : nullptr);
+                put_group(out, "period-independent", "", whole, period.period_independent,
+                          StationRole::independent,
+                          intervals ? &period.period_independent_intervals : nullptr);
+              }
+            }
+            for (int n = piece.first_station; n <= last_station; ++n) {
+              if (!has_observation(period.station(n))) continue;
+              put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole,
+                        period.station(n), role_of(period.role, n),
+                        intervals ? &period.station_intervals(n) : nullptr);
+            }
+            break;
+        }
+        out.flush();
+      },
+      [&](std::string_view text) {
+        if (!text.empty()) sink.write(text);
+      });
 }
 
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
@@ -220,6 +263,19 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
       "time,time_utc,station,role,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
       "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v\r\n");
+  // A station's name and position are the same in all its rows: made once.
+  std::vector<std::string> station_fields(std::size_t(std::max(g.nsite, 0)));
+  for (int n = 1; n <= g.nsite; ++n) {
+    std::string& fields = station_fields[std::size_t(n - 1)];
+    fields.push_back(',');
+    put_csv_field(fields, trimmed_name(sites.namsit(n)));
+    fields.push_back(',');
+    fields.append(role_name(role_of(roles, n)));
+    for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
+      fields.push_back(',');
+      put_shortest(fields, v);
+    }
+  }
   // Each hour of each day is a piece, formatted side by side with others and
   // written in order.
   const std::size_t hours = std::size_t(std::max(g.nday, 0)) * std::size_t(std::max(g.mxhr, 0));
@@ -243,14 +299,7 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
           row.append(time);
           row.push_back(',');
           row.append(time_utc);
-          row.push_back(',');
-          put_csv_field(row, trimmed_name(sites.namsit(n)));
-          row.push_back(',');
-          row.append(role_name(role_of(roles, n)));
-          for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
-            row.push_back(',');
-            put_shortest(row, v);
-          }
+          row.append(station_fields[std::size_t(n - 1)]);
           for (float v :
                {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
             put_value(row, v);

@@ -8,60 +8,15 @@ namespace vz {
 
 namespace {
 
-// Missing observations and predictions are marked -999.0; the upper bound
-// keeps out the 999 marker that some inputs use.
-inline bool valid(float v) { return v != kMissing && v < 999.0f; }
-inline bool present(float a, float b) { return a != kMissing && b != kMissing; }
+using running::present;
+using running::valid;
 
 // Derived series (differences and their squares) are real values whatever
 // their size, so they are averaged without the valid-value rule.
 inline double plain_mean(double sum, int count) { return sum / static_cast<double>(count); }
 
-// Mean of the values that pass `counts` at their index, summed in index order
-// in double: float sums of some thousand values near 300 lose the digits that
-// the means, the regression and the RMSE need.
-template <typename Counts>
-float counted_mean(const float* x, int ndata, Counts counts) {
-  double sum = 0.0;
-  int count = 0;
-  for (int i = 0; i < ndata; ++i) {
-    if (counts(i)) {
-      ++count;
-      sum = sum + static_cast<double>(x[i]);
-    }
-  }
-  return count == 0 ? kMissing : static_cast<float>(sum / static_cast<double>(count));
-}
-}  // namespace
-
-void KernelScratch::reserve(int count) {
-  const std::size_t n = count < 0 ? 0 : static_cast<std::size_t>(count);
-  if (paired_obs.size() < n) {
-    paired_obs.resize(n);
-    paired_prd.resize(n);
-    fitted.resize(n);
-  }
-}
-
-void averag(const float* x, float& avg, int ndata) {
-  avg = counted_mean(x, ndata, [x](int i) { return valid(x[i]); });
-}
-
-void averag_0(const float* x, const float* x_obs, float& avg, int ndata) {
-  avg = counted_mean(x, ndata, [x, x_obs](int i) { return valid(x[i]) && valid(x_obs[i]); });
-}
-
-void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata) {
-  int count = 0;
-  double sum_diff = 0.0, sum_abs = 0.0;
-  for (int i = 0; i < ndata; ++i) {
-    if (present(x[i], y[i])) {
-      ++count;
-      const double diff = static_cast<double>(y[i]) - static_cast<double>(x[i]);
-      sum_diff = sum_diff + diff;
-      sum_abs = sum_abs + std::fabs(diff);
-    }
-  }
+// The bias and gross error of summed differences; -999.0 for none.
+void bias_result(double sum_diff, double sum_abs, int count, float& bias, float& gerr) {
   if (count == 0) {
     bias = gerr = kMissing;
     return;
@@ -69,34 +24,76 @@ void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata
   bias = static_cast<float>(plain_mean(sum_diff, count));
   gerr = static_cast<float>(plain_mean(sum_abs, count));
 }
+}  // namespace
+
+// Means are summed in index order in double: float sums of some thousand
+// values near 300 lose the digits that the means, the regression and the
+// RMSE need.
+float RunningMean::mean() const {
+  return count == 0 ? kMissing : static_cast<float>(sum / static_cast<double>(count));
+}
+
+void RunningBias::result(float& bias, float& gerr) const {
+  bias_result(sum_diff, sum_abs, count, bias, gerr);
+}
+
+void RunningDirectionBias::result(float& bias, float& gerr) const {
+  bias_result(sum_diff, sum_abs, count, bias, gerr);
+}
+
+void RunningRmse::result(float& rmse, float& rmses, float& rmseu) const {
+  if (!fits) {
+    rmse = rmses = rmseu = kMissing;
+    return;
+  }
+  const double mean_sys2 = plain_mean(sum_sys2, count);
+  const double mean_unsys2 = plain_mean(sum_unsys2, count);
+  rmse = static_cast<float>(std::sqrt(mean_sys2 + mean_unsys2));
+  rmses = static_cast<float>(std::sqrt(mean_sys2));
+  rmseu = static_cast<float>(std::sqrt(mean_unsys2));
+}
+
+void RunningIoa::result(float rmse, float& ioa) const {
+  if (rmse == kMissing || count < 3) {
+    ioa = kMissing;
+    return;
+  }
+  const double root = rmse;
+  ioa = static_cast<float>(1.0 - ((static_cast<double>(count) * root) * root) / sum);
+}
+
+void KernelScratch::reserve(int count) {
+  const std::size_t n = count < 0 ? 0 : static_cast<std::size_t>(count);
+  if (paired_obs.size() < n) {
+    paired_obs.resize(n);
+    paired_prd.resize(n);
+  }
+}
+
+void averag(const float* x, float& avg, int ndata) {
+  RunningMean m;
+  for (int i = 0; i < ndata; ++i) m.add(x[i]);
+  avg = m.mean();
+}
+
+void averag_0(const float* x, const float* x_obs, float& avg, int ndata) {
+  RunningMean m;
+  for (int i = 0; i < ndata; ++i) m.add_where(x[i], x_obs[i]);
+  avg = m.mean();
+}
+
+void biaserr(const float* x, const float* y, float& bias, float& gerr, int ndata) {
+  RunningBias b;
+  for (int i = 0; i < ndata; ++i) b.add(x[i], y[i]);
+  b.result(bias, gerr);
+}
 
 void biaserrw(const float* so, const float* sp, const float* dob, const float* dp,
               float& sbias, float& sgerr, float& dbias, float& dgerr, int ndata) {
   biaserr(so, sp, sbias, sgerr, ndata);
-
-  int count = 0;
-  double sum_diff = 0.0, sum_abs = 0.0;
-  for (int i = 0; i < ndata; ++i) {
-    if (present(dob[i], dp[i])) {
-      ++count;
-      const double observed = dob[i], predicted = dp[i];
-      double diff = predicted - observed;
-      // One turn at most; +-180 exactly stay as they are.
-      if (diff > 180.0) {
-        diff = predicted - (observed + 360.0);
-      } else if (diff < -180.0) {
-        diff = (predicted + 360.0) - observed;
-      }
-      sum_diff = sum_diff + diff;
-      sum_abs = sum_abs + std::fabs(diff);
-    }
-  }
-  if (count == 0) {
-    dbias = dgerr = kMissing;
-    return;
-  }
-  dbias = static_cast<float>(plain_mean(sum_diff, count));
-  dgerr = static_cast<float>(plain_mean(sum_abs, count));
+  RunningDirectionBias b;
+  for (int i = 0; i < ndata; ++i) b.add(dob[i], dp[i]);
+  b.result(dbias, dgerr);
 }
 
 void regress(const float* x, const float* y, double* z, int ndata) {
@@ -120,116 +117,75 @@ void regress(const float* x, const float* y, double* z, int ndata) {
 
 void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& rmseu,
              int ndata, KernelScratch& scratch) {
+  // The present pairs, gathered in order, take the three passes.
   scratch.reserve(ndata);
   float* paired_obs = scratch.paired_obs.data();
   float* paired_prd = scratch.paired_prd.data();
   int count = 0;
-  bool all_x_equal = true;
-  float previous_x = 0.0f;
   for (int i = 0; i < ndata; ++i) {
     if (present(x[i], y[i])) {
+      paired_obs[count] = x[i];
+      paired_prd[count] = y[i];
       ++count;
-      if (count > 1 && x[i] != previous_x) all_x_equal = false;
-      previous_x = x[i];
-      paired_obs[count - 1] = x[i];
-      paired_prd[count - 1] = y[i];
     }
   }
-  if (all_x_equal || count < 3) {
-    rmse = rmses = rmseu = kMissing;
-    return;
+  RunningRmse r;
+  for (int k = 0; k < count; ++k) r.add_sums(paired_obs[k], paired_prd[k]);
+  if (r.end_sums()) {
+    for (int k = 0; k < count; ++k) r.add_deviations(paired_obs[k], paired_prd[k]);
+    r.end_deviations();
+    for (int k = 0; k < count; ++k) r.add_squares(paired_obs[k], paired_prd[k]);
   }
-  double* fitted = scratch.fitted.data();
-  regress(paired_obs, paired_prd, fitted, count);
-  double sum_sys2 = 0.0, sum_unsys2 = 0.0;
-  for (int k = 0; k < count; ++k) {
-    const double sys = fitted[k] - static_cast<double>(paired_obs[k]);
-    const double unsys = static_cast<double>(paired_prd[k]) - fitted[k];
-    sum_sys2 = sum_sys2 + sys * sys;
-    sum_unsys2 = sum_unsys2 + unsys * unsys;
-  }
-  const double mean_sys2 = plain_mean(sum_sys2, count);
-  const double mean_unsys2 = plain_mean(sum_unsys2, count);
-  rmse = static_cast<float>(std::sqrt(mean_sys2 + mean_unsys2));
-  rmses = static_cast<float>(std::sqrt(mean_sys2));
-  rmseu = static_cast<float>(std::sqrt(mean_unsys2));
+  r.result(rmse, rmses, rmseu);
 }
 
 void getioa(const float* x, const float* y, float omean, float rmse, float& ioa, int ndata) {
-  const double mean = omean;
-  double sum = 0.0;
-  int count = 0;
-  for (int i = 0; i < ndata; ++i) {
-    if (present(x[i], y[i])) {
-      ++count;
-      const double prd_dev = std::fabs(static_cast<double>(y[i]) - mean);
-      const double obs_dev = std::fabs(static_cast<double>(x[i]) - mean);
-      const double dev_sum = obs_dev + prd_dev;
-      sum = sum + dev_sum * dev_sum;
-    }
-  }
-  if (rmse == kMissing || count < 3) {
-    ioa = kMissing;
-    return;
-  }
-  const double root = rmse;
-  ioa = static_cast<float>(1.0 - ((static_cast<double>(count) * root) * root) / sum);
+  RunningIoa a(omean);
+  for (int i = 0; i < ndata; ++i) a.add(x[i], y[i]);
+  a.result(rmse, ioa);
 }
 
-void pairmom(const float* x, const float* y, PairMoments& out, int ndata) {
+bool RunningPairMoments::end_sums() {
+  if (count == 0) return false;
+  mean_x = plain_mean(sum_x, count);
+  mean_y = plain_mean(sum_y, count);
+  return count >= 2;
+}
+
+void RunningPairMoments::result(PairMoments& out) const {
   out = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
-  int count = 0;
-  double sum_x = 0.0, sum_y = 0.0, sum_diff = 0.0, sum_abs = 0.0;
-  for (int i = 0; i < ndata; ++i) {
-    if (present(x[i], y[i])) {
-      ++count;
-      const double observed = x[i], predicted = y[i];
-      sum_x = sum_x + observed;
-      sum_y = sum_y + predicted;
-      const double diff = predicted - observed;
-      sum_diff = sum_diff + diff;
-      sum_abs = sum_abs + std::fabs(diff);
-    }
-  }
   if (count == 0) return;
-  const double mean_x = plain_mean(sum_x, count), mean_y = plain_mean(sum_y, count);
   out.mobs_paired = static_cast<float>(mean_x);
   if (sum_x != 0.0) {
     out.nmb = static_cast<float>(100.0 * sum_diff / sum_x);
     out.nme = static_cast<float>(100.0 * sum_abs / sum_x);
   }
   if (count < 2) return;
-  // About the means, a second pass: sums of squares of values near 300 K lose
-  // the spread's digits.
-  double sum_xx = 0.0, sum_yy = 0.0, sum_xy = 0.0;
-  for (int i = 0; i < ndata; ++i) {
-    if (present(x[i], y[i])) {
-      const double dx = static_cast<double>(x[i]) - mean_x;
-      const double dy = static_cast<double>(y[i]) - mean_y;
-      sum_xx = sum_xx + dx * dx;
-      sum_yy = sum_yy + dy * dy;
-      sum_xy = sum_xy + dx * dy;
-    }
-  }
   out.sd_obs = static_cast<float>(std::sqrt(plain_mean(sum_xx, count)));
   out.sd_prd = static_cast<float>(std::sqrt(plain_mean(sum_yy, count)));
   if (count >= 3 && sum_xx > 0.0 && sum_yy > 0.0)
     out.r = static_cast<float>(sum_xy / std::sqrt(sum_xx * sum_yy));
 }
 
+void pairmom(const float* x, const float* y, PairMoments& out, int ndata) {
+  RunningPairMoments m;
+  for (int i = 0; i < ndata; ++i) m.add_sums(x[i], y[i]);
+  // About the means, a second pass: sums of squares of values near 300 K lose
+  // the spread's digits.
+  if (m.end_sums())
+    for (int i = 0; i < ndata; ++i) m.add_deviations(x[i], y[i]);
+  m.result(out);
+}
+
+void RunningVectorRmse::result(float& rmse) const {
+  rmse = count == 0 ? kMissing : static_cast<float>(std::sqrt(plain_mean(sum, count)));
+}
+
 void vecrmse(const float* uo, const float* vo, const float* up, const float* vp, float& rmse,
              int ndata) {
-  int count = 0;
-  double sum = 0.0;
-  for (int i = 0; i < ndata; ++i) {
-    if (present(uo[i], vo[i]) && present(up[i], vp[i])) {
-      ++count;
-      const double du = static_cast<double>(up[i]) - static_cast<double>(uo[i]);
-      const double dv = static_cast<double>(vp[i]) - static_cast<double>(vo[i]);
-      sum = sum + (du * du + dv * dv);
-    }
-  }
-  rmse = count == 0 ? kMissing : static_cast<float>(std::sqrt(plain_mean(sum, count)));
+  RunningVectorRmse r;
+  for (int i = 0; i < ndata; ++i) r.add(uo[i], vo[i], up[i], vp[i]);
+  r.result(rmse);
 }
 
 void uv2spdr(float uu, float vv, float& ws, float& wd) {
@@ -237,7 +193,7 @@ void uv2spdr(float uu, float vv, float& ws, float& wd) {
     ws = wd = kMissing;
     return;
   }
-  ws = std::sqrt(vv * vv + uu * uu);
+  ws = uv2speed(uu, vv);
   if (uu > 0.0f) {
     wd = 270.0f - std::atan(vv / uu) * r2d;
   } else if (uu < 0.0f) {

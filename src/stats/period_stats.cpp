@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/missing.h"
 #include "core/parallel.h"
 
 namespace vz {
@@ -54,41 +57,89 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
   if (samples > std::numeric_limits<int>::max())
     refuse("Too many samples in the period pool: " + int_text(samples));
 
-  // The store runs site fastest, then hour, then day: the whole of it is the
-  // period pool in its order.
-  out.period = evaluate_tidy_pool(
-      Pool::from(paired_columns(st, 1, 1), static_cast<int>(samples)), work);
+  if (!out.role.empty() && out.role.size() != std::size_t(nsite))
+    refuse("Station roles do not match the station count");
 
-  if (!out.role.empty()) {
-    if (out.role.size() != std::size_t(nsite))
-      refuse("Station roles do not match the station count");
-    // Each role's samples in turn, in one copy (the input sites are few).
-    for (const StationRole role : {StationRole::input, StationRole::independent}) {
-      PoolCopy part(0);
-      for (int d = 1; d <= nday; ++d)
-        for (int h = 1; h <= mxhr; ++h)
-          for (int n = 1; n <= nsite; ++n)
-            if (out.role[std::size_t(n - 1)] == role) part.add(st, n, h, d);
-      (role == StationRole::input ? out.period_input : out.period_independent) =
-          evaluate_tidy_pool(part.pool(), work);
-    }
-  }
-
-  PoolCopy copy(std::size_t(std::max(mxhr, nsite)) * std::size_t(nday));
+  // The pools side by side, each writing only its own statistics, the
+  // largest first: the pieces of the period pool, those of each role's
+  // period pool, of each hour-of-day pool, then the stations in runs of
+  // kStationRun. A pool's pieces are its four quantities, the added metrics
+  // of the speed, temperature and humidity, and the wind vector's RMSE. The
+  // period and hour-of-day pools are the store's day blocks and the hour
+  // columns of each day's block, taken in their order a block at a time; a
+  // role's block is its sites' samples of a day, copied out in the order
+  // hour, site; a station's hours are copied out in the order day, hour.
+  constexpr int kStationRun = 16;
+  constexpr Quantity kQuantities[] = {&PoolStats::s, &PoolStats::d, &PoolStats::t,
+                                      &PoolStats::q};
+  constexpr Quantity kExtraQuantities[] = {&PoolStats::s, &PoolStats::t, &PoolStats::q};
+  constexpr ExtraStats TidyPool::* kExtras[] = {&TidyPool::xs, &TidyPool::xt, &TidyPool::xq};
+  constexpr std::size_t kPerPool = std::size(kQuantities) + std::size(kExtras) + 1;
   out.station.resize(nsite, TidyPool{}, "station period statistics");
-  for (int n = 1; n <= nsite; ++n) {
-    copy.clear();
-    for (int d = 1; d <= nday; ++d)
-      for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
-    out.station(n) = evaluate_tidy_pool(copy.pool(), work);
-  }
   out.diurnal.resize(mxhr, TidyPool{}, "diurnal statistics");
-  for (int h = 1; h <= mxhr; ++h) {
-    copy.clear();
-    for (int d = 1; d <= nday; ++d)
-      for (int n = 1; n <= nsite; ++n) copy.add(st, n, h, d);
-    out.diurnal(h) = evaluate_tidy_pool(copy.pool(), work);
+  const int roles = out.role.empty() ? 0 : 2;
+  const std::size_t pools = 1 + std::size_t(roles) + std::size_t(mxhr);
+  const std::size_t pool_pieces = kPerPool * pools;
+  const std::size_t station_runs = (std::size_t(nsite) + kStationRun - 1) / kStationRun;
+  const int day_count = nsite * mxhr;  // below the period pool's count, checked above
+  std::vector<float> vector_rmse(pools, kMissing);
+  parallel_for(pool_pieces + station_runs, 1, [&](std::size_t first, std::size_t end) {
+    PoolWork own;
+    // The caller's work serves the range with the first piece.
+    PoolWork& pool_work = first == 0 ? work : own;
+    PoolCopy copy(0);
+    for (std::size_t piece = first; piece < end; ++piece) {
+      if (piece < pool_pieces) {
+        const std::size_t pool = piece / kPerPool;  // period, roles, then hours
+        const std::size_t part = piece % kPerPool;
+        TidyPool* target;
+        std::function<Pool(int)> block;
+        if (pool == 0) {
+          target = &out.period;
+          block = [&](int d) { return Pool::from(paired_columns(st, 1, d + 1), day_count); };
+        } else if (pool <= std::size_t(roles)) {
+          const StationRole role = pool == 1 ? StationRole::input : StationRole::independent;
+          target = role == StationRole::input ? &out.period_input : &out.period_independent;
+          block = [&, role](int d) {
+            copy.clear();
+            for (int h = 1; h <= mxhr; ++h)
+              for (int n = 1; n <= nsite; ++n)
+                if (out.role[std::size_t(n - 1)] == role) copy.add(st, n, h, d + 1);
+            return copy.pool();
+          };
+        } else {
+          const int h = int(pool) - roles;
+          target = &out.diurnal(h);
+          block = [&, h](int d) { return Pool::from(paired_columns(st, h, d + 1), nsite); };
+        }
+        if (part < std::size(kQuantities)) {
+          const Quantity quantity = kQuantities[part];
+          target->*quantity = evaluate_quantity_in_blocks(nday, block, quantity, pool_work);
+        } else if (part < std::size(kQuantities) + std::size(kExtras)) {
+          const std::size_t x = part - std::size(kQuantities);
+          target->*kExtras[x] = extras_in_blocks(nday, block, kExtraQuantities[x], pool_work);
+        } else {
+          vector_rmse[pool] = vector_rmse_in_blocks(nday, block);
+        }
+      } else {
+        const int from = int(piece - pool_pieces) * kStationRun + 1;
+        for (int n = from; n <= std::min(nsite, from + kStationRun - 1); ++n) {
+          copy.clear();
+          for (int d = 1; d <= nday; ++d)
+            for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
+          out.station(n) = evaluate_tidy_pool(copy.pool(), pool_work);
+        }
+      }
+    }
+  });
+  // The wind vector's counts are the speed's, known once its piece is done.
+  set_wind_vector(out.period, vector_rmse[0]);
+  if (roles > 0) {
+    set_wind_vector(out.period_input, vector_rmse[1]);
+    set_wind_vector(out.period_independent, vector_rmse[2]);
   }
+  for (int h = 1; h <= mxhr; ++h)
+    set_wind_vector(out.diurnal(h), vector_rmse[std::size_t(roles + h)]);
 }
 
 StoreTidyPools::StoreTidyPools(const StatFields& st) : st_(st) {}

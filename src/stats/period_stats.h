@@ -1,8 +1,8 @@
 #pragma once
 // Statistics over the whole period: all stations together, each station on
-// its own, and each hour of the day. Only the tidy outputs ask for them; the
-// period pool is as large as the store, so its working series take about as
-// much memory as the store itself.
+// its own, and each hour of the day. Only the tidy outputs ask for them. The
+// period, role and hour-of-day pools are evaluated a day's block at a time
+// (their working series are a day's), the pools side by side.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -53,7 +53,7 @@ struct PeriodStats {
 
 // Evaluates the pools above from the store's paired values for general's
 // nsite, mxhr and nday, with the kernels and the pool evaluation of the
-// hourly and daily families. `work` grows to the period pool.
+// hourly and daily families. `work` grows to a day's pool.
 void evaluate_periods(const General& general, const StatFields& st, PeriodStats& out,
                       PoolWork& work);
 

@@ -2,6 +2,7 @@
 // The one evaluation shared by the hourly, daily and daily-per-station
 // families: a pool of samples in, the statistics of its four quantities out.
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "stats/kernels.h"
@@ -41,5 +42,27 @@ struct PoolWinds {
   const float *observed_speed, *observed_direction, *predicted_speed, *predicted_direction;
 };
 PoolStats evaluate_pool(const Pool& p, const PoolWinds& winds, PoolWork& work);
+
+// The statistics evaluate_pool gives for a pool too large to copy or to
+// derive at once, given as `blocks` consecutive pools, block(0) to
+// block(blocks - 1), whose samples in turn are the pool's: up to three passes
+// over the blocks with the running kernels, what is derived of one block at a
+// time in `work`. block(b) may be called several times for each b.
+PoolStats evaluate_pool_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                  PoolWork& work);
+// The same for one quantity of the pool (&PoolStats::s, d, t or q): each
+// quantity has sums of its own, so the quantities of a pool may be worked
+// out side by side.
+QuantityStats evaluate_quantity_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                          Quantity quantity, PoolWork& work);
+
+// Speed, temperature or humidity (&PoolStats::s, t or q) of one block: the
+// observed and predicted series (speeds derived into `work`), and the series
+// whose valid values let a predicted value into its mean (the observed u for
+// the speed).
+struct BlockSeries {
+  const float *observed, *predicted, *mean_gate;
+};
+BlockSeries series_of(const Pool& p, Quantity quantity, PoolWork& work);
 
 }  // namespace vz

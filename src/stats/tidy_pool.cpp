@@ -30,10 +30,9 @@ TidyPool with_extras(const PoolStats& base, const Pool& p, const float* observed
   r.xs = extras_of(observed_speed, predicted_speed, n);
   r.xt = extras_of(p.tobs, p.tprd, n);
   r.xq = extras_of(p.qobs, p.qprd, n);
-  // A wind vector is observed where the speed is (both components present).
-  r.w.n_obs = base.s.n_obs;
-  r.w.n_pairs = base.s.n_pairs;
-  vecrmse(p.uobs, p.vobs, p.uprd, p.vprd, r.w.rmse, n);
+  float vector_rmse;
+  vecrmse(p.uobs, p.vobs, p.uprd, p.vprd, vector_rmse, n);
+  set_wind_vector(r, vector_rmse);
   return r;
 }
 
@@ -62,6 +61,54 @@ TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work) {
 TidyPool evaluate_tidy_pool(const Pool& p, const PoolWinds& winds, PoolWork& work) {
   const PoolStats base = evaluate_pool(p, winds, work);
   return with_extras(base, p, winds.observed_speed, winds.predicted_speed);
+}
+
+void set_wind_vector(TidyPool& r, float vector_rmse) {
+  // A wind vector is observed where the speed is (both components present).
+  r.w.n_obs = r.s.n_obs;
+  r.w.n_pairs = r.s.n_pairs;
+  r.w.rmse = vector_rmse;
+}
+
+ExtraStats extras_in_blocks(int blocks, const std::function<Pool(int)>& block, Quantity quantity,
+                            PoolWork& work) {
+  RunningPairMoments m;
+  for (int b = 0; b < blocks; ++b) {
+    const Pool p = block(b);
+    const BlockSeries x = series_of(p, quantity, work);
+    for (int k = 0; k < p.count; ++k) m.add_sums(x.observed[k], x.predicted[k]);
+  }
+  if (m.end_sums()) {
+    for (int b = 0; b < blocks; ++b) {
+      const Pool p = block(b);
+      const BlockSeries x = series_of(p, quantity, work);
+      for (int k = 0; k < p.count; ++k) m.add_deviations(x.observed[k], x.predicted[k]);
+    }
+  }
+  PairMoments out;
+  m.result(out);
+  return {out.mobs_paired, out.sd_obs, out.sd_prd, out.r, out.nmb, out.nme};
+}
+
+float vector_rmse_in_blocks(int blocks, const std::function<Pool(int)>& block) {
+  RunningVectorRmse v;
+  for (int b = 0; b < blocks; ++b) {
+    const Pool p = block(b);
+    for (int k = 0; k < p.count; ++k) v.add(p.uobs[k], p.vobs[k], p.uprd[k], p.vprd[k]);
+  }
+  float rmse;
+  v.result(rmse);
+  return rmse;
+}
+
+TidyPool evaluate_tidy_pool_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                      PoolWork& work) {
+  TidyPool r(evaluate_pool_in_blocks(blocks, block, work));
+  r.xs = extras_in_blocks(blocks, block, &PoolStats::s, work);
+  r.xt = extras_in_blocks(blocks, block, &PoolStats::t, work);
+  r.xq = extras_in_blocks(blocks, block, &PoolStats::q, work);
+  set_wind_vector(r, vector_rmse_in_blocks(blocks, block));
+  return r;
 }
 
 }  // namespace vz

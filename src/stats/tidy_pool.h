@@ -5,6 +5,8 @@
 // normalised mean bias and error) and the wind-vector RMSE. They are worked
 // out from the store when a tidy output is written, so that the store and
 // the pass stay as they are for a run without one.
+#include <functional>
+
 #include "core/missing.h"
 #include "stats/pool.h"
 #include "stats/pool_stats.h"
@@ -47,5 +49,18 @@ TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work);
 // The same with the speeds and directions of p derived already (uv2spdr),
 // as evaluate_pool takes them (combine derives them once for all its pools).
 TidyPool evaluate_tidy_pool(const Pool& p, const PoolWinds& winds, PoolWork& work);
+
+// The block forms, for the pools evaluate_pool_in_blocks takes (pool.h): the
+// added metrics of the speed, temperature or humidity (&PoolStats::s, t or
+// q), two passes over the blocks with the running form of pairmom ...
+ExtraStats extras_in_blocks(int blocks, const std::function<Pool(int)>& block, Quantity quantity,
+                            PoolWork& work);
+// ... the wind vector's RMSE, one pass with vecrmse's running form ...
+float vector_rmse_in_blocks(int blocks, const std::function<Pool(int)>& block);
+// ... the wind vector's counts and RMSE put into a pool whose pass statistics are set ...
+void set_wind_vector(TidyPool& r, float vector_rmse);
+// ... and all of a pool's tidy statistics, the same bits as evaluate_tidy_pool's.
+TidyPool evaluate_tidy_pool_in_blocks(int blocks, const std::function<Pool(int)>& block,
+                                      PoolWork& work);
 
 }  // namespace vz

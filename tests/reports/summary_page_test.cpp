@@ -11,6 +11,7 @@
 #include "core/calendar.h"
 #include "core/output_file.h"
 #include "reports/benchmarks.h"
+#include "reports/tidy_groups.h"
 #include "test_support.h"
 
 namespace vz {
@@ -117,12 +118,30 @@ TEST(SummaryPage, SelfContainedWithoutScriptOrOutsideReferences) {
   // The note as text, escaped.
   EXPECT_NE(page.find("Run &lt;b&gt;&amp;&#39;&quot;"), std::string::npos);
   EXPECT_EQ(page.find("<b>&"), std::string::npos);
-  // Charts: three time series, the diurnal profile, three soccer plots, two maps.
-  EXPECT_EQ(count(page, "<svg "), 9);
-  EXPECT_EQ(count(page, "</svg>"), 9);
+  // Charts: a time series and a scatter per variable but the direction, the
+  // diurnal profile, the wind roses, the Taylor diagram; a soccer plot per
+  // variable with bias and spread benchmarks, a map per such variable but the
+  // direction. Today: 3 + 1 + 3 + 1 + 3 + 1 + 2.
+  int scalars = 0, soccer = 0, maps = 0;
+  for (const TidyVariable& v : kTidyVariables) {
+    bool bias = false, spread = false;
+    for (const BenchmarkRow& row : kBenchmarks) {
+      if (row.stat.quantity != v.quantity) continue;
+      bias = bias || row.stat.metric == &QuantityStats::bias;
+      spread = spread || row.stat.metric == &QuantityStats::err ||
+               row.stat.metric == &QuantityStats::rmse;
+    }
+    scalars += v.direction ? 0 : 1;
+    soccer += bias && spread ? 1 : 0;
+    maps += bias && !v.direction ? 1 : 0;
+  }
+  const int charts = 2 * scalars + 3 + soccer + maps;
+  EXPECT_EQ(charts, 14);
+  EXPECT_EQ(count(page, "<svg "), charts);
+  EXPECT_EQ(count(page, "</svg>"), charts);
   for (const char* section : {"id=\"benchmarks\"", "id=\"period\"", "id=\"daily\"",
                               "id=\"series\"", "id=\"diurnal\"", "id=\"soccer\"",
-                              "id=\"stations\""})
+                              "id=\"pairs\"", "id=\"stations\""})
     EXPECT_NE(page.find(section), std::string::npos) << section;
   // What the benchmarks are and are not.
   EXPECT_NE(page.find("mixing ratio"), std::string::npos);
@@ -247,11 +266,18 @@ TEST(SummaryPage, TimeSeriesRunOverTheHoursOfThePeriod) {
   EXPECT_NE(page.find("(local standard time; 27 hours, 2 days)"), std::string::npos);
 }
 
-TEST(SummaryPage, LongPeriodsDropTheHoverTitlesOfHours) {
+TEST(SummaryPage, LongPeriodsDrawDailyMeansInsteadOfHours) {
   const PageCase short_run(1, 62), long_run(1, 63);
   const std::string a = short_run.page(), b = long_run.page();
   EXPECT_EQ(count(a, "T05:00-05:00: observed"), 3 * 62);
-  EXPECT_EQ(count(b, ": observed"), 0);
+  EXPECT_NE(a.find("<h2 id=\"series\">Hourly time series"), std::string::npos);
+  EXPECT_EQ(a.find("(daily means)"), std::string::npos);
+  // Past 62 days: one point (and hover title) per day, none per hour.
+  EXPECT_EQ(count(b, "T05:00-05:00: observed"), 0);
+  EXPECT_EQ(count(b, ": observed"), 3 * 63);
+  EXPECT_EQ(count(b, "<title>2008-08-31: observed 0.25 m/s (n=7)"), 1);
+  EXPECT_EQ(count(b, "all stations, each day (daily means)"), 3);
+  EXPECT_NE(b.find("<h2 id=\"series\">Daily time series"), std::string::npos);
   EXPECT_NE(b.find("longer than 62 days"), std::string::npos);
   // The diurnal profile and the soccer plots keep theirs.
   EXPECT_NE(b.find("<title>Wind speed, hour 05: bias 0.25 m/s (n=7), RMSE 0.25 m/s (n=7)"),

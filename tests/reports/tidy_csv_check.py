@@ -349,8 +349,15 @@ def check_page(fmt, path):
         problem(f'{fmt}: page: {fault}')
     if reader.open:
         problem(f'{fmt}: page: unclosed {reader.open}')
-    if reader.svgs != 9:
-        problem(f'{fmt}: page: {reader.svgs} charts')
+    # A series and a scatter per variable but the direction, the diurnal
+    # profile, the wind roses and the Taylor diagram; a soccer plot per
+    # variable with a bias benchmark, and a map for each of those but the
+    # direction (relative humidity has no benchmark).
+    scalars = [v for v in VARIABLES if v != 'wind_direction']
+    benchmarked = [v for v in VARIABLES if v != 'relative_humidity']
+    charts = 2 * len(scalars) + 3 + len(benchmarked) + len(benchmarked) - 1
+    if reader.svgs != charts:
+        problem(f'{fmt}: page: {reader.svgs} charts, {charts} expected')
 
 
 def main():

@@ -11,6 +11,7 @@
 
 #include "core/calendar.h"
 #include "core/output_file.h"
+#include "core/parallel.h"
 #include "reports/tidy_groups.h"
 #include "stats/stats_pass.h"
 #include "test_support.h"
@@ -435,6 +436,59 @@ TEST(StatsCsv, BootstrapIntervalsFillThePeriodRowsAlone) {
     EXPECT_NE(rows[k][first], "") << k << " " << rows[k][0] << " " << rows[k][7];
   ASSERT_EQ(rows[row_of(10, 0)][0] + " " + rows[row_of(10, 0)][7], "station-period wind_speed");
   EXPECT_EQ(rows[row_of(10, 0)][first], "");
+}
+
+TEST(StatsCsv, PiecesWrittenInOrderOnAnyThreadCount) {
+  // More stations than a piece's run of them, every one observed at one hour
+  // of each day: the rows of every scope in order, the same text on one
+  // thread and on eight.
+  constexpr int kSites = 600, kDays = 2;
+  vztest::SmallRun run = vztest::small_run(kSites, kDays);
+  General& g = run.general;
+  g.itzon = -5;
+  g.ibegdat = make_stamp(2008, 183, 0);
+  g.ienddat = make_stamp(2008, 184, 23);
+  for (int n = 1; n <= kSites; ++n) run.sites.namsit(n) = "S" + std::to_string(n);
+  for (int d = 1; d <= kDays; ++d) {
+    run.stat.idatime(5, d) = make_stamp(2008, 182 + d, 4);
+    for (int n = 1; n <= kSites; ++n)
+      vztest::set_slot(run.stat, n, 5, d, {float(n % 7), 1, 280.0f + float(n % 13), 50},
+                       {1, float(d), 281, 55});
+  }
+  PeriodStats period;
+  // Every third station fed the model: each role's period rows follow the period's.
+  for (int n = 1; n <= kSites; ++n)
+    period.role.push_back(n % 3 == 0 ? StationRole::input : StationRole::independent);
+  const PairSites sites{run.sites.namsit, run.sites.ri, run.sites.rj};
+  stats(g, run.stat, sites, false, nullptr, "note", 1.1f, 20100226, &period);
+  const auto csv_on = [&](int threads) {
+    ScopedWorkerThreads t(threads);
+    StringSink out;
+    write_stats_csv(g, run.stat, run.sites, period, out);
+    return out.text;
+  };
+  const std::string one = csv_on(1);
+  EXPECT_EQ(one, csv_on(8));
+
+  const std::vector<std::vector<std::string>> rows = parse_csv(one);
+  const std::size_t groups = kDays + kDays + kSites * kDays + 3 + kSites;
+  const std::size_t per_group = std::size(kTidyVariables) + 1;  // and the wind vector
+  ASSERT_EQ(rows.size(), 1 + per_group * groups);
+  std::vector<std::string> want;  // scope and station of every group, in order
+  for (int d = 1; d <= kDays; ++d) want.push_back("hour,");
+  for (int d = 1; d <= kDays; ++d) want.push_back("day,");
+  for (int d = 1; d <= kDays; ++d)
+    for (int n = 1; n <= kSites; ++n) want.push_back("station-day,S" + std::to_string(n));
+  for (const char* scope : {"period,", "period-input,", "period-independent,"})
+    want.push_back(scope);
+  for (int n = 1; n <= kSites; ++n) want.push_back("station-period,S" + std::to_string(n));
+  for (std::size_t k = 0; k < groups; ++k)
+    for (std::size_t v = 0; v < per_group; ++v) {
+      const std::vector<std::string>& row = rows[1 + per_group * k + v];
+      ASSERT_EQ(row[0] + "," + row[1], want[k]) << "row " << 1 + per_group * k + v;
+    }
+  // The last row of each group is the wind vector's.
+  EXPECT_EQ(rows[per_group][7], "wind_vector");
 }
 
 TEST(TidyCsv, StoreOfOtherSizesIsRefused) {

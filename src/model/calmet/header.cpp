@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/tidy_text.h"
 #include "core/warnings.h"
+#include "model/grid.h"
 #include "model/projection.h"
 #include "model/calmet/records.h"
 #include "model/transverse_mercator.h"
@@ -278,26 +279,9 @@ void report_grid(Console& con, const GridSetup& s) {
     con.write({"The input file has a ", pmapm, " projection "});
   }
 
-  con.write({});
-  con.write({"Grid parameters for the input CALMET domain"});
-  std::string line = "         NX,NY,NZ:";
-  put_int(line, d.nx, 10);
-  put_int(line, d.ny, 10);
-  put_int(line, d.nz, 10);
-  con.line(line);
-  line = "               DX:";
-  put_fixed(line, d.deltax, 10, 0);
-  con.line(line);
-  line = "    SW x/y corner:";
-  put_fixed(line, d.x0mm5, 10, 1);
-  put_fixed(line, d.y0mm5, 10, 1);
-  con.line(line);
-  line = "    NE x/y corner:";
-  put_fixed(line, d.xfmm5, 10, 1);
-  put_fixed(line, d.yfmm5, 10, 1);
-  con.line(line);
+  write_grid_parameters(con, d, "CALMET");
   if (d.projection == MapProjection::utm) {
-    line = "    UTM zone, N/S:";
+    std::string line = "    UTM zone, N/S:";
     put_int(line, d.utm_zone, 10);
     put_right(line, d.utm_south ? "S" : "N", 10);
     const std::string_view datum(s.datumm.data(), s.datumm.size());

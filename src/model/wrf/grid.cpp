@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/format.h"
 #include "core/tidy_text.h"
+#include "model/grid.h"
 #include "model/grid_projection.h"
 #include "model/projection.h"
 #include "model/wrf/netcdf_file.h"
@@ -216,24 +217,7 @@ void report_wrf_grid(Console& con, const WrfGridSetup& s) {
   con.write({"west_east, south_north:", a.west_east, a.south_north});
   con.write({"XLAT, XLONG of mass point (1,1):", a.corner_lat, a.corner_lon});
 
-  con.write({});
-  con.write({"Grid parameters for the input WRF domain"});
-  std::string line = "         NX,NY,NZ:";
-  put_int(line, d.nx, 10);
-  put_int(line, d.ny, 10);
-  put_int(line, d.nz, 10);
-  con.line(line);
-  line = "               DX:";
-  put_fixed(line, d.deltax, 10, 0);
-  con.line(line);
-  line = "    SW x/y corner:";
-  put_fixed(line, d.x0mm5, 10, 1);
-  put_fixed(line, d.y0mm5, 10, 1);
-  con.line(line);
-  line = "    NE x/y corner:";
-  put_fixed(line, d.xfmm5, 10, 1);
-  put_fixed(line, d.yfmm5, 10, 1);
-  con.line(line);
+  write_grid_parameters(con, d, "WRF");
 }
 
 }  // namespace vz
