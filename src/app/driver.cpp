@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "app/control_file.h"
 #include "core/calendar.h"
@@ -19,6 +20,7 @@
 #include "obs/isd_readers.h"
 #include "obs/plausibility.h"
 #include "obs/station_library.h"
+#include "obs/station_roles.h"
 #include "obs/table_readers.h"
 #include "reports/reports.h"
 #include "reports/summary_page.h"
@@ -173,6 +175,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   open_option_outputs(setup, cl);
 
   bool first = true;
+  ListedStations listed;  // the first model file's surface stations
   HourFiles hour_files;  // for the warning about hours that two model files give
   for (;;) {
     std::string_view line;
@@ -185,12 +188,14 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     // A WRF file is named as what it is; a CALMET file's line stays as it was.
     const std::string opened = "Opened " + std::string(model->format()) + " file:";
     run.con.write({opened, int32_t{20}, field});
+    const bool first_file = first;
     if (first) {
       first = false;
       first_model_file(run, setup, *model);
     }
     getcalmet(run.con, run.warnings, run.domain, run.met, run.general, run.stat,
               {run.sites.ri, run.sites.rj, run.sites.rk}, *model, &hour_files);
+    if (first_file) listed = model->listed_stations();
   }
   if (first) {
     // Without a model file the observations are never read and nothing covers the period.
@@ -214,6 +219,13 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   run.con.flush();
   const bool want_period = run.stat.period_pools;
   PeriodStats period;
+  // Input and independent stations, for the tidy outputs alone.
+  if (!cl.csv.empty() || !cl.pairs_csv.empty() || !cl.html.empty()) {
+    RoleFinding roles =
+        find_roles(run.domain, listed, run.sites.ri, run.sites.rj, run.general.nsite);
+    run.warnings.note(role_note(roles));
+    period.role = std::move(roles.role);
+  }
   stats(run.general, run.stat, {run.sites.namsit, run.sites.ri, run.sites.rj}, setup.outvector,
         setup.outvector ? &setup.pairs : nullptr, setup.note, kProgver, kProglev,
         want_period ? &period : nullptr);
@@ -225,7 +237,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
     bootstrap_periods(run.general, run.stat, cl.bootstrap, cl.calm, period);
   if (!cl.csv.empty()) write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
   if (!cl.pairs_csv.empty())
-    write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, cl.calm);
+    write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role, cl.calm);
   if (!cl.html.empty())
     write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
                        setup.html, &run.domain);

@@ -63,6 +63,23 @@ void put_iso_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int
   out.append(":00");
 }
 
+void put_utc_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int32_t itzon) {
+  // UTC is local time less the offset.
+  // The period's days count on past the year's end (day 367 of 2008 is
+  // 1 January 2009): shifting by the offset alone leaves them there.
+  while (day > days_in_year(year) && year < 9999) day -= days_in_year(year++);
+  const LocalTime utc = shift_to_local(year, day, hour, -itzon);
+  const int32_t month_day = caldate(utc.year, utc.day);
+  put_int(out, utc.year, 4, 4);
+  out.push_back('-');
+  put_int(out, month_day / 100, 2, 2);
+  out.push_back('-');
+  put_int(out, month_day % 100, 2, 2);
+  out.push_back(' ');
+  put_int(out, utc.hour, 2, 2);
+  out.append(":00:00");
+}
+
 bool read_shortest(std::string_view text, float& v) {
   if (text.empty()) return false;
   const char* first = text.data();

@@ -29,6 +29,11 @@ void put_csv_field(std::string& out, std::string_view text);
 // `day` is the day of the year (1 = 1 January) in the tool's calendar.
 void put_iso_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int32_t itzon);
 
+// The same local hour in UTC as YYYY-MM-DD HH:MM:SS without an offset
+// (2008-07-01 10:00:00 for 05:00 at -05:00): R before 4.3 drops the hour of a
+// time with an offset, and reads this one as it is.
+void put_utc_hour(std::string& out, int32_t year, int32_t day, int32_t hour, int32_t itzon);
+
 // ---- reading the tidy outputs back (combine) ----
 
 // A float as put_shortest writes it (or any decimal text std::from_chars

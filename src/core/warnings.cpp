@@ -24,6 +24,8 @@ void Warnings::warn(std::string_view kind, std::string_view text) {
   *err_ << kPrefix << text << '\n';
 }
 
+void Warnings::note(std::string_view text) { *err_ << "VUZAduda: " << text << '\n'; }
+
 void Warnings::finish() {
   if (finished_) return;
   finished_ = true;

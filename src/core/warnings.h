@@ -21,6 +21,9 @@ class Warnings {
   // One line per kind that had more than kShownPerKind warnings. Called once,
   // at the end of the run; later calls write nothing more.
   void finish();
+  // One line "VUZAduda: text" that is no warning (not counted, never held
+  // back): a fact of the run the tidy outputs rest on.
+  void note(std::string_view text);
   // How many warnings of a kind were raised, written or not.
   int count(std::string_view kind) const;
 

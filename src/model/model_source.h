@@ -38,6 +38,13 @@ struct ModelHour {
   std::vector<float> q2_kgkg, psfc_pa;
 };
 
+// The surface stations a model file lists as those it took in, with their
+// positions in the grid's projection plane as the file gives them (in km or
+// in m: the file does not say which); empty when it lists none.
+struct ListedStations {
+  std::vector<float> x, y;  // [0..n-1]: easting and northing of each station
+};
+
 class ModelSource {
  public:
   virtual ~ModelSource() = default;
@@ -62,6 +69,10 @@ class ModelSource {
   // The next hour in file order at the points; null at the end of the data.
   // Valid until the next call.
   virtual const ModelHour* next_hour(Console& con) = 0;
+
+  // The surface stations the file's header lists, after begin_hours; a
+  // format that lists none gives none.
+  virtual ListedStations listed_stations() const { return {}; }
 
   // Whether an hour of the period that an earlier file of the run gave too
   // is refused (WRF: overlapping restart files are to be chosen, not mixed)

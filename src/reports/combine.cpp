@@ -32,6 +32,29 @@ std::string time_text(int64_t hour, int32_t itzon) {
   return s;
 }
 
+// The same hour in UTC without an offset, as the run's start_utc and end_utc.
+std::string utc_text(int64_t hour, int32_t itzon) {
+  int32_t y, d, h;
+  index_hour(hour, y, d, h);
+  std::string s;
+  put_utc_hour(s, y, d, h, itzon);
+  return s;
+}
+
+// A group of first and last local hours, with its times.
+CombinedGroup group_of(const char* scope, std::string station, int64_t first, int64_t last,
+                       int32_t itzon, const TidyPool& stats,
+                       StationRole role = StationRole::none) {
+  return {scope,          std::move(station),     time_text(first, itzon), time_text(last, itzon),
+          first,          stats,                  role,                    utc_text(first, itzon),
+          utc_text(last, itzon)};
+}
+
+// The role of station id s of a run.
+StationRole role_of(const PairsRun& run, int32_t s) {
+  return std::size_t(s) < run.roles.size() ? run.roles[std::size_t(s)] : StationRole::none;
+}
+
 // The stations in the order the runs list them: within each hour of a file
 // the rows follow the run's station order, so a station listed before
 // another in some hour comes first; stations never listed in one hour keep
@@ -106,7 +129,7 @@ struct Grouping {
   std::vector<std::size_t> start;  // nkeys + 1 offsets into order
   std::vector<uint32_t> order;     // the rows, key by key; empty for the one pool of all rows
   std::vector<int64_t> first, last;
-  std::vector<PoolStats> stats;    // set by evaluate_groupings
+  std::vector<TidyPool> stats;     // set by evaluate_groupings
   std::size_t keys() const { return start.size() - 1; }
 
   Grouping(const PairsRun& run, const std::vector<uint32_t>& key, std::size_t nkeys)
@@ -157,7 +180,7 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
       if (g.order.empty()) {  // the rows as they are
         PairedSet<const float*> columns;
         for (std::size_t v = 0; v < kPairedArrays; ++v) columns[v] = run.values[v].data();
-        g.stats[k] = evaluate_pool(Pool::from(columns, int(count)), winds.at(0), work);
+        g.stats[k] = evaluate_tidy_pool(Pool::from(columns, int(count)), winds.at(0), work);
         continue;
       }
       const uint32_t* rows = g.order.data() + g.start[k];
@@ -174,7 +197,7 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
         const float* values = winds.series[w].data();
         for (std::size_t i = 0; i < count; ++i) wind[w][i] = values[rows[i]];
       }
-      g.stats[k] = evaluate_pool(
+      g.stats[k] = evaluate_tidy_pool(
           Pool::from(columns, int(count)),
           PoolWinds{wind[0].data(), wind[1].data(), wind[2].data(), wind[3].data()}, work);
     }
@@ -316,7 +339,6 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
            " rows, more than one pool can hold");
   if (n == 0) return out;
   const auto [lo, hi] = std::minmax_element(run.hour.begin(), run.hour.end());
-  const std::string begin = time_text(*lo, run.itzon), end = time_text(*hi, run.itzon);
 
   // The keys of the groupings: stations, local calendar months (from the day
   // of each row), hours of the day, days.
@@ -341,6 +363,12 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
   for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(run.hour[r] / 24 - first_day);
   Grouping by_day(run, key, std::size_t(days));
   Grouping period(run);
+  // With station roles, the period of each role apart (key 0: no role).
+  const bool with_roles = std::any_of(run.roles.begin(), run.roles.end(),
+                                      [](StationRole r) { return r != StationRole::none; });
+  if (with_roles)
+    for (std::size_t r = 0; r < n; ++r) key[r] = uint32_t(role_of(run, run.station[r]));
+  Grouping by_role = with_roles ? Grouping(run, key, 3) : Grouping(run);
   const bool hourly = days <= kHourlyDaysAtMost;
   if (hourly) {
     key.resize(n);
@@ -350,34 +378,50 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
   std::vector<uint32_t>().swap(key);
   const RowWinds winds(run);
   std::vector<Grouping*> all = {&period, &by_station, &by_month, &by_hour, &by_day};
+  if (with_roles) all.push_back(&by_role);
   if (hourly) all.push_back(&by_hour_index);
   evaluate_groupings(run, winds, all);
   out.taylor = taylor_points(run, winds);
   if (hourly)
     for (std::size_t k = 0; k < by_hour_index.keys(); ++k)
-      if (by_hour_index.first[k] <= by_hour_index.last[k]) {
-        const std::string t = time_text(by_hour_index.first[k], run.itzon);
-        out.hours.push_back({"hour", "", t, t, by_hour_index.first[k], by_hour_index.stats[k]});
-      }
+      if (by_hour_index.first[k] <= by_hour_index.last[k])
+        out.hours.push_back(group_of("hour", "", by_hour_index.first[k], by_hour_index.first[k],
+                                     run.itzon, by_hour_index.stats[k]));
 
-  out.groups.push_back({"period", "", begin, end, *lo, period.stats[0]});
+  const auto whole = [&](const char* scope, std::string station, const TidyPool& stats,
+                         StationRole role) {
+    CombinedGroup g = group_of(scope, std::move(station), *lo, *hi, run.itzon, stats, role);
+    out.groups.push_back(std::move(g));
+  };
+  whole("period", "", period.stats[0], StationRole::none);
+  if (with_roles) {
+    // A role without stations is an empty pool, as a run gives it.
+    PoolWork work;
+    for (const StationRole role : {StationRole::input, StationRole::independent}) {
+      const std::size_t k = std::size_t(role);
+      if (by_role.start[k + 1] == by_role.start[k]) {
+        PairedSet<const float*> none{};
+        by_role.stats[k] = evaluate_tidy_pool(Pool::from(none, 0), work);
+      }
+      whole(role == StationRole::input ? "period-input" : "period-independent", "",
+            by_role.stats[k], role);
+    }
+  }
   for (int32_t s : station_order(run))
     if (has_observation(by_station.stats[std::size_t(s)]))
-      out.groups.push_back({"station-period", run.stations[std::size_t(s)], begin, end, *lo,
-                            by_station.stats[std::size_t(s)]});
+      whole("station-period", run.stations[std::size_t(s)], by_station.stats[std::size_t(s)],
+            role_of(run, s));
   const auto put_dated = [&](const char* scope, const Grouping& g) {
     for (std::size_t k = 0; k < g.keys(); ++k)
       if (g.first[k] <= g.last[k] && has_observation(g.stats[k]))
-        out.groups.push_back({scope, "", time_text(g.first[k], run.itzon),
-                              time_text(g.last[k], run.itzon), g.first[k], g.stats[k]});
+        out.groups.push_back(group_of(scope, "", g.first[k], g.last[k], run.itzon, g.stats[k]));
   };
   put_dated("month", by_month);
   // Hours of the day, dated on the label's first day.
   for (std::size_t h = 0; h < 24; ++h)
     if (by_hour.first[h] <= by_hour.last[h] && has_observation(by_hour.stats[h])) {
       const int64_t at = first_day * 24 + int64_t(h);
-      const std::string text = time_text(at, run.itzon);
-      out.groups.push_back({"hour-of-day", "", text, text, at, by_hour.stats[h]});
+      out.groups.push_back(group_of("hour-of-day", "", at, at, run.itzon, by_hour.stats[h]));
     }
   put_dated("day", by_day);
   return out;

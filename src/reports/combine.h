@@ -8,17 +8,23 @@
 #include <vector>
 
 #include "reports/pairs_input.h"
-#include "stats/pool_stats.h"
+#include "stats/period_stats.h"
+#include "stats/tidy_pool.h"
 
 namespace vz {
 
 // The statistics of one pool of a label.
 struct CombinedGroup {
-  const char* scope;   // period, station-period, month, hour-of-day, day
+  // period, period-input, period-independent, station-period, month,
+  // hour-of-day, day
+  const char* scope;
   std::string station;  // station-period: the station's name; else empty
   std::string start, end;  // local times of the first and last hour (tidy_text)
   int64_t first_hour = 0;  // hour_index of start
-  PoolStats stats;
+  TidyPool stats;
+  // station-period: the station's role in the pairs CSV; the role scopes' own
+  StationRole role = StationRole::none;
+  std::string start_utc, end_utc;  // start and end in UTC without an offset (put_utc_hour)
 };
 
 // What a Taylor diagram shows of one variable: the standard deviations of the

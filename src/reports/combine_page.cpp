@@ -211,13 +211,14 @@ void write_combine_page(const std::vector<PairsRun>& runs,
     out.append("</th>");
   }
   out.append("</tr>\n");
-  for (const TidyVariable& v : kTidyVariables) {
+  // The variables, then the wind vector, as the statistics CSV has them.
+  const auto put_variable = [&](const TidyVariable& v) {
     for (int block = 0; block < (several ? 2 : 1); ++block)
       for (std::size_t k = 0; k < nl; ++k) {
         const CombinedLabel& l = block == 0 ? shown(k) : own(k);
         const CombinedGroup* p = period_of(l);
         if (!p) continue;
-        const QuantityStats& q = p->stats.*v.quantity;
+        const QuantityStats& q = quantity_of(p->stats, v);
         out.append("<tr><td class=\"l\">");
         html(out, v.title);
         out.append("</td><td class=\"l\">");
@@ -229,12 +230,14 @@ void write_combine_page(const std::vector<PairsRun>& runs,
             out.append("<td class=\"none\">&ndash;</td>");
             continue;
           }
-          counted_cell(out, q.*m.metric, m.decimals,
+          counted_cell(out, metric_value(p->stats, v, m), m.decimals,
                        m.counted == Counted::observations ? q.n_obs : q.n_pairs);
         }
         out.append("</tr>\n");
       }
-  }
+  };
+  for (const TidyVariable& v : kTidyVariables) put_variable(v);
+  put_variable(kWindVector);
   out.append("</table></div>\n");
 
   // Time series: hourly means, or daily ones beyond kHourlyDaysAtMost days.

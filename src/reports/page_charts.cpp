@@ -265,7 +265,7 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
 
 // ---- diurnal profile --------------------------------------------------------
 
-void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal) {
+void diurnal_svg(std::string& out, const Array1<TidyPool>& diurnal) {
   constexpr float kPanel = 236, kHeight = 230;
   constexpr int kPanels = int(std::size(kTidyVariables));
   open_svg(out, kPanel * kPanels, kHeight, "Bias and RMSE by hour of the day");

@@ -31,7 +31,7 @@ void time_series_svg(std::string& out, const HourAxis& axis, const TidyVariable&
 
 // Bias and RMSE (gross error for direction) of every variable by hour of
 // the day; `diurnal` holds the pools of hour slots 1..24.
-void diurnal_svg(std::string& out, const Array1<PoolStats>& diurnal);
+void diurnal_svg(std::string& out, const Array1<TidyPool>& diurnal);
 
 // One day of a soccer plot.
 struct SoccerPoint {

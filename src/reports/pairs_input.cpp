@@ -30,6 +30,8 @@ int64_t days_before(int64_t y) { return 365 * y + (y + 3) / 4; }
 struct ColumnMap {
   std::size_t fields = 0;  // fields of every row
   std::size_t time = 0, station = 0;
+  bool has_role = false;  // the role column, written since runs have station roles
+  std::size_t role = 0;
   std::array<std::size_t, kPairedArrays> values{};  // the store's order
   std::vector<std::string> names;  // of the header, for messages
 };
@@ -39,6 +41,7 @@ struct ParsedRow {
   int64_t hour = 0;  // local hour_index
   int32_t itzon = 0;
   std::string station;
+  StationRole role = StationRole::none;
   PairedSet<float> values{};
   std::string error;  // why the row does not read; empty when it reads
 };
@@ -84,6 +87,18 @@ struct PairsParser {
       return true;
     }
     r.station.assign(station);
+    r.role = StationRole::none;
+    if (c.has_role) {
+      const std::string_view role = fields[c.role];
+      if (role == "input") {
+        r.role = StationRole::input;
+      } else if (role == "independent") {
+        r.role = StationRole::independent;
+      } else if (!role.empty()) {
+        r.error = "the role \"" + std::string(role) + "\" is not input, independent or empty";
+        return true;
+      }
+    }
     for (std::size_t k = 0; k < kPairedArrays; ++k) {
       const std::string_view text = fields[c.values[k]];
       if (text.empty()) {
@@ -122,6 +137,10 @@ std::shared_ptr<const ColumnMap> read_header(const std::string& file, std::strin
   c->time = find(kPairsTimeColumn);
   c->station = find(kPairsStationColumn);
   for (std::size_t k = 0; k < kPairedArrays; ++k) c->values[k] = find(kPairsValueColumns[k]);
+  // Files of runs before station roles have no role column.
+  const auto role = std::find(c->names.begin(), c->names.end(), kPairsRoleColumn);
+  c->has_role = role != c->names.end();
+  if (c->has_role) c->role = std::size_t(role - c->names.begin());
   if (!missing.empty())
     refuse("VUZAduda: combine: " + file + " is not a pairs CSV file of this tool (written by "
            "--pairs-csv): its header (line 1) lacks the columns " + missing);
@@ -293,9 +312,13 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
             s = guess;
           } else {
             const auto [at, added] = id.try_emplace(r.station, int32_t(run.stations.size()));
-            if (added) run.stations.push_back(r.station);
+            if (added) {
+              run.stations.push_back(r.station);
+              run.roles.push_back(StationRole::none);
+            }
             s = at->second;
           }
+          if (run.roles[std::size_t(s)] == StationRole::none) run.roles[std::size_t(s)] = r.role;
           last_station = s;
           run.station.push_back(s);
           run.hour.push_back(r.hour);

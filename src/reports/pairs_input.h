@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/period_stats.h"
 #include "stats/store.h"
 
 namespace vz {
@@ -29,6 +30,9 @@ struct PairsRun {
   std::vector<std::string> files;          // in pooling order
   std::vector<std::size_t> file_first;     // the first row of each file (and the row count last)
   std::vector<std::string> stations;       // names, by station id in order of first appearance
+  // By station id: its role as the role column gives it (the first row that
+  // names one; none without the column or a role).
+  std::vector<StationRole> roles;
   std::vector<int32_t> station;            // per row: its station id
   std::vector<int64_t> hour;               // per row: its local hour_index
   PairedSet<std::vector<float>> values;    // per row: the store's paired values, in its order

@@ -102,12 +102,12 @@ const Interval* interval_of(const QuantityIntervals* qi, const TidyMetric& m,
 
 // A metric's cell with the count it is over, and its bootstrap interval when
 // there is one.
-void put_metric_cell(std::string& out, const QuantityStats& q, const TidyMetric& m,
+void put_metric_cell(std::string& out, const QuantityStats& q, float value, const TidyMetric& m,
                      const Interval* interval = nullptr) {
   if (interval != nullptr) {
     // An interval is narrow beside its value: one digit more shows its width.
     out.append("<td>");
-    out.append(stat_text(q.*m.metric, m.decimals));
+    out.append(stat_text(value, m.decimals));
     out.append("<span class=\"n\">");
     out.append(stat_text(interval->low, m.decimals + 1));
     out.append(" to ");
@@ -118,11 +118,11 @@ void put_metric_cell(std::string& out, const QuantityStats& q, const TidyMetric&
     return;
   }
   if (m.counted == Counted::pairs) {
-    put_counted_cell(out, q, q.*m.metric, m.decimals);
+    put_counted_cell(out, q, value, m.decimals);
     return;
   }
   out.append("<td>");
-  out.append(stat_text(q.*m.metric, m.decimals));
+  out.append(stat_text(value, m.decimals));
   out.append("<span class=\"n\">n=");
   out.append(int_text(q.n_obs));
   out.append(" obs</span></td>");
@@ -233,14 +233,11 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
              "<a href=\"#stations\">stations</a></p>\n");
 }
 
-void benchmark_table(std::string& out, const PeriodStats& period) {
-  out.append("<h2 id=\"benchmarks\">The period against the published benchmarks</h2>\n"
-             "<table>\n<tr><th class=\"l\">Variable</th><th class=\"l\">Statistic</th>"
-             "<th>Period</th><th class=\"l\">Simple terrain<br>(Emery, Tai and Yarwood 2001)</th>"
-             "<th class=\"l\">Verdict</th><th class=\"l\">Complex terrain<br>(Kemball-Cook et "
-             "al. 2005)</th><th class=\"l\">Verdict</th></tr>\n");
+// The benchmark rows of one pool; verdicts of a pool that the benchmarks do
+// not apply to (the input stations') are marked as not comparable.
+void benchmark_rows(std::string& out, const PoolStats& pool, bool comparable) {
   for (const BenchmarkRow& row : kBenchmarks) {
-    const QuantityStats& q = period.period.*row.stat.quantity;
+    const QuantityStats& q = pool.*row.stat.quantity;
     const float v = q.*row.stat.metric;
     out.append("<tr><td class=\"l\">");
     out.append(row.variable);
@@ -252,7 +249,8 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.push_back(')');
     }
     out.append("</td>");
-    put_counted_cell(out, q, v, decimals_of(row.stat.metric), verdict_class(row, v));
+    put_counted_cell(out, q, v, decimals_of(row.stat.metric),
+                     comparable ? verdict_class(row, v) : "none");
     for (const std::optional<Criterion>& c : {row.simple, row.complex}) {
       if (!c) {
         out.append("<td class=\"l none\">none published</td><td class=\"l none\">&ndash;</td>");
@@ -262,6 +260,14 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.append("<td class=\"l\">");
       out.append(criterion_html(*c, row.unit));
       out.append("</td><td class=\"l ");
+      if (!comparable) {
+        out.append("none\">not comparable (");
+        out.append(verdict == Verdict::within    ? "within"
+                   : verdict == Verdict::outside ? "outside"
+                                                 : "no value");
+        out.append(")</td>");
+        continue;
+      }
       out.append(verdict == Verdict::within    ? "in"
                  : verdict == Verdict::outside ? "out"
                                                : "none");
@@ -270,6 +276,37 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
       out.append("</td>");
     }
     out.append("</tr>\n");
+  }
+}
+
+// A heading row inside the benchmark table for one role's stations.
+void role_heading(std::string& out, const char* text, int stations) {
+  out.append("<tr><th class=\"l\" colspan=\"7\">");
+  out.append(text);
+  out.append(" (");
+  out.append(int_text(stations));
+  out.append(stations == 1 ? " station" : " stations");
+  out.append(")</th></tr>\n");
+}
+
+void benchmark_table(std::string& out, const PeriodStats& period) {
+  out.append("<h2 id=\"benchmarks\">The period against the published benchmarks</h2>\n"
+             "<table>\n<tr><th class=\"l\">Variable</th><th class=\"l\">Statistic</th>"
+             "<th>Period</th><th class=\"l\">Simple terrain<br>(Emery, Tai and Yarwood 2001)</th>"
+             "<th class=\"l\">Verdict</th><th class=\"l\">Complex terrain<br>(Kemball-Cook et "
+             "al. 2005)</th><th class=\"l\">Verdict</th></tr>\n");
+  if (period.role.empty()) {
+    benchmark_rows(out, period.period, true);
+  } else {
+    // The independent stations first: the benchmarks apply to them alone.
+    int input = 0;
+    for (StationRole r : period.role) input += r == StationRole::input;
+    role_heading(out, "Independent stations, which did not feed the model",
+                 int(period.role.size()) - input);
+    benchmark_rows(out, period.period_independent, true);
+    role_heading(out, "Input stations, which fed the model: not comparable with the benchmarks",
+                 input);
+    benchmark_rows(out, period.period_input, false);
   }
   const QuantityStats& q = period.period.q;
   out.append("<tr><td class=\"l\">Relative humidity</td><td class=\"l\">Bias (%)</td>");
@@ -297,10 +334,11 @@ void period_table(std::string& out, const PeriodStats& period) {
   }
   out.append("</tr>\n");
   constexpr std::size_t kMetrics = std::size(kTidyMetrics);
-  for (const TidyVariable& v : kTidyVariables) {
-    const QuantityStats& q = period.period.*v.quantity;
-    const QuantityIntervals* qi =
-        period.resamples > 0 ? intervals_of(period.period_intervals, v.quantity) : nullptr;
+  const auto put_variable = [&](const TidyVariable& v) {
+    const QuantityStats& q = quantity_of(period.period, v);
+    const QuantityIntervals* qi = period.resamples > 0 && v.quantity != nullptr
+                                      ? intervals_of(period.period_intervals, v.quantity)
+                                      : nullptr;
     out.append("<tr><td class=\"l\">");
     out.append(v.title);
     out.append(" (");
@@ -313,7 +351,7 @@ void period_table(std::string& out, const PeriodStats& period) {
     for (std::size_t k = 0; k < kMetrics;) {
       if (applies(kTidyMetrics[k], v)) {
         const TidyMetric& m = kTidyMetrics[k++];
-        put_metric_cell(out, q, m, interval_of(qi, m, v));
+        put_metric_cell(out, q, metric_value(period.period, v, m), m, interval_of(qi, m, v));
         continue;
       }
       // A run of metrics without values for the variable is one cell.
@@ -324,7 +362,9 @@ void period_table(std::string& out, const PeriodStats& period) {
       out.append("\">not defined for direction</td>");
     }
     out.append("</tr>\n");
-  }
+  };
+  for (const TidyVariable& v : kTidyVariables) put_variable(v);
+  put_variable(kWindVector);
   out.append("</table>\n<p class=\"small\">Mean directions are those of the vector-mean "
              "winds. RMSE and IOA need at least three pairs with differing observations. The "
              "same figures, and those of every hour, day and station, are in the statistics "
@@ -447,7 +487,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
   out.append("</tr></thead>\n<tbody>\n");
   std::vector<MapStation> stations;
   for (int n = 1; n <= g.nsite; ++n) {
-    const PoolStats& r = period.station(n);
+    const TidyPool& r = period.station(n);
     if (!has_observation(r)) continue;
     const std::string& padded_name = sites.namsit(n);
     const std::string name = padded_name.substr(0, padded_name.find_last_not_of(' ') + 1);
@@ -460,7 +500,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
     put_decimals(out, sites.ylonlist(n), 4);
     out.append("</td>");
     for (const TidyVariable& v : kTidyVariables) {
-      const QuantityStats& q = r.*v.quantity;
+      const QuantityStats& q = quantity_of(r, v);
       out.append("<td title=\"");
       out.append(int_text(q.n_pairs));
       out.append(" pairs of ");
@@ -472,7 +512,7 @@ void station_section(std::string& out, const General& g, const SiteFields& sites
       for (const TidyMetric& m : kTidyMetrics) {
         if (!m.per_station || !applies(m, v)) continue;
         out.append("<td>");
-        out.append(stat_text(q.*m.metric, m.decimals));
+        out.append(stat_text(metric_value(r, v, m), m.decimals));
         out.append("</td>");
       }
     }

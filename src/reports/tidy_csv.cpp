@@ -33,47 +33,83 @@ std::string_view trimmed_name(const std::string& name) {
 }
 
 // The group and its counts; a column per metric follows (kTidyMetrics).
-constexpr std::string_view kGroupHeader = "scope,station,start,end,variable,unit,n_obs,n_pairs";
+constexpr std::string_view kGroupHeader =
+    "scope,station,role,start,end,start_utc,end_utc,variable,unit,n_obs,n_pairs";
 
-// The four rows of one group, with the bootstrap intervals of a period or
-// station-period group (empty fields for every other group, and without
-// them); combine's rows have its label before them and their sample after
-// them (both empty for a run's).
-void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
-               const std::string& start, const std::string& end, const PoolStats& r,
-               const PoolIntervals* intervals = nullptr, std::string_view before = {},
-               std::string_view after = {}) {
-  for (const TidyVariable& v : kTidyVariables) {
-    std::string& row = out.buf();
-    const QuantityStats& q = r.*v.quantity;
-    row.append(before);
-    row.append(scope);
-    row.push_back(',');
-    put_csv_field(row, station);
-    row.push_back(',');
-    row.append(start);
-    row.push_back(',');
-    row.append(end);
-    row.push_back(',');
-    row.append(v.name);
-    row.push_back(',');
-    row.append(v.unit);
-    row.push_back(',');
-    row.append(int_text(q.n_obs));
-    row.push_back(',');
-    row.append(int_text(q.n_pairs));
-    for (const TidyMetric& m : kTidyMetrics)
-      put_value(row, applies(m, v) ? q.*m.metric : kMissing);
-    const QuantityIntervals* qi = intervals ? intervals_of(*intervals, v.quantity) : nullptr;
-    for (const TidyInterval& c : kTidyIntervals) {
-      const bool has = qi != nullptr && (c.for_direction || !v.direction);
-      const Interval i = has ? qi->*c.interval : Interval{};
-      put_value(row, i.low);
-      put_value(row, i.high);
-    }
-    row.append(after);
-    out.end_line();
+// A role as the CSV files name it; empty for none.
+std::string_view role_name(StationRole role) {
+  switch (role) {
+    case StationRole::input: return "input";
+    case StationRole::independent: return "independent";
+    case StationRole::none: break;
   }
+  return "";
+}
+
+// The role of site n, none when no site has one.
+StationRole role_of(const std::vector<StationRole>& roles, int n) {
+  return roles.empty() ? StationRole::none : roles[std::size_t(n - 1)];
+}
+
+// A group's hours: local with the offset, and in UTC for R.
+struct GroupTimes {
+  std::string start, end, start_utc, end_utc;
+};
+
+// Where a group's rows stand: combine's rows have their label before them
+// and their sample after them (both empty for a run's).
+struct RowFrame {
+  std::string_view before, after;
+};
+
+// One row of a group: its variable's counts, a column per metric, then the
+// bootstrap intervals of a period or station-period group (empty fields for
+// every other group, and without them).
+void put_row(ChunkedLines& out, std::string_view scope, std::string_view station,
+             StationRole role, const GroupTimes& times, const TidyPool& r, const TidyVariable& v,
+             const PoolIntervals* intervals, const RowFrame& frame) {
+  std::string& row = out.buf();
+  const QuantityStats& q = quantity_of(r, v);
+  row.append(frame.before);
+  row.append(scope);
+  row.push_back(',');
+  put_csv_field(row, station);
+  row.push_back(',');
+  row.append(role_name(role));
+  row.push_back(',');
+  for (const std::string* time : {&times.start, &times.end, &times.start_utc, &times.end_utc}) {
+    row.append(*time);
+    row.push_back(',');
+  }
+  row.append(v.name);
+  row.push_back(',');
+  row.append(v.unit);
+  row.push_back(',');
+  row.append(int_text(q.n_obs));
+  row.push_back(',');
+  row.append(int_text(q.n_pairs));
+  for (const TidyMetric& m : kTidyMetrics) put_value(row, metric_value(r, v, m));
+  // The wind vector has no intervals.
+  const QuantityIntervals* qi =
+      intervals != nullptr && v.quantity != nullptr ? intervals_of(*intervals, v.quantity)
+                                                    : nullptr;
+  for (const TidyInterval& c : kTidyIntervals) {
+    const bool has = qi != nullptr && (c.for_direction || !v.direction);
+    const Interval i = has ? qi->*c.interval : Interval{};
+    put_value(row, i.low);
+    put_value(row, i.high);
+  }
+  row.append(frame.after);
+  out.end_line();
+}
+
+// The rows of one group: each variable, then the wind vector.
+void put_group(ChunkedLines& out, std::string_view scope, std::string_view station,
+               const GroupTimes& times, const TidyPool& r, StationRole role = StationRole::none,
+               const PoolIntervals* intervals = nullptr, const RowFrame& frame = {}) {
+  for (const TidyVariable& v : kTidyVariables)
+    put_row(out, scope, station, role, times, r, v, intervals, frame);
+  put_row(out, scope, station, role, times, r, kWindVector, intervals, frame);
 }
 
 void check_extents(const General& g, const StatFields& st, const SiteFields& sites) {
@@ -119,7 +155,8 @@ class PieceSink : public TextSink {
 void write_stats_csv(const General& g, const StatFields& st, const SiteFields& sites,
                      const PeriodStats& period, TextSink& sink) {
   check_extents(g, st, sites);
-  if (period.station.size() != g.nsite)
+  if (period.station.size() != g.nsite ||
+      (!period.role.empty() && period.role.size() != std::size_t(g.nsite)))
     refuse("CSV files: the period statistics do not match the run's sites");
   {
     ChunkedLines header(sink, "\r\n");  // RFC 4180 ends every record with CR LF
@@ -129,25 +166,32 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
   }
 
   // The rows in pieces formatted side by side and written in order: each
-  // day's hour rows, the day rows, each day's station-day rows in runs of
-  // stations, then the period row with the station-period rows in runs of
-  // stations. A piece is some hundred kB: a batch of them is held at a time.
+  // day's hour rows, each day's day rows, each day's station-day rows in runs
+  // of stations, then the period rows (with each role's) and the
+  // station-period rows in runs of stations. A piece's tidy pools are worked
+  // out in it, each on its own, so the digits are those of one thread. A
+  // piece is some hundred kB: a batch of them is held at a time.
   constexpr int kStationRun = 256;
-  enum class Rows { hours, days, station_days, period };
+  enum class Rows { hours, day, station_days, period };
   struct Piece {
     Rows rows;
-    int day;           // of hours and station_days
+    int day;           // of hours, day and station_days
     int first_station; // of station_days and period, 1-based
   };
   std::vector<Piece> pieces;
   for (int d = 1; d <= g.nday; ++d) pieces.push_back({Rows::hours, d, 0});
-  pieces.push_back({Rows::days, 0, 0});
+  for (int d = 1; d <= g.nday; ++d) pieces.push_back({Rows::day, d, 0});
   for (int d = 1; d <= g.nday; ++d)
     for (int n = 1; n <= g.nsite; n += kStationRun) pieces.push_back({Rows::station_days, d, n});
   pieces.push_back({Rows::period, 0, 1});
   for (int n = 1 + kStationRun; n <= g.nsite; n += kStationRun)
     pieces.push_back({Rows::period, 0, n});
-  const std::string begin = stamp_time(g, g.ibegdat), end = stamp_time(g, g.ienddat);
+  const auto day_times = [&g](int d) {
+    return GroupTimes{day_hour_time(g, d, 0), day_hour_time(g, d, 23),
+                      day_hour_time_utc(g, d, 0), day_hour_time_utc(g, d, 23)};
+  };
+  const GroupTimes whole{stamp_time(g, g.ibegdat), stamp_time(g, g.ienddat),
+                         stamp_time_utc(g, g.ibegdat), stamp_time_utc(g, g.ienddat)};
   const bool intervals = period.resamples > 0 && period.station_intervals.size() == g.nsite;
   write_in_order(
       pieces.size(), std::size_t(2 * worker_threads()),
@@ -157,37 +201,49 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
         PieceSink piece_sink(text);
         ChunkedLines out(piece_sink, "\r\n");
         switch (piece.rows) {
-          case Rows::hours:
+          case Rows::hours: {
+            StoreTidyPools pools(st);
             for (int h = 1; h <= g.mxhr; ++h) {
               const int32_t stamp = st.idatime(h, piece.day);
               if (stamp == kMissingStamp) continue;
-              const std::string time = stamp_time(g, stamp);
-              put_group(out, "hour", "", time, time, st.hourly(h, piece.day));
+              const std::string time = stamp_time(g, stamp), utc = stamp_time_utc(g, stamp);
+              put_group(out, "hour", "", {time, time, utc, utc}, pools.hour(h, piece.day));
             }
             break;
-          case Rows::days:
-            for (int d = 1; d <= g.nday; ++d)
-              put_group(out, "day", "", day_hour_time(g, d, 0), day_hour_time(g, d, 23),
-                        st.daily(d));
+          }
+          case Rows::day: {
+            StoreTidyPools pools(st);
+            put_group(out, "day", "", day_times(piece.day), pools.day(piece.day));
             break;
+          }
           case Rows::station_days: {
             const int d = piece.day;
-            const std::string start = day_hour_time(g, d, 0), day_end = day_hour_time(g, d, 23);
+            const GroupTimes times = day_times(d);
+            StoreTidyPools pools(st);
             for (int n = piece.first_station; n <= last_station; ++n) {
               if (!has_observation(st.station(n, d))) continue;
-              put_group(out, "station-day", trimmed_name(sites.namsit(n)), start, day_end,
-                        st.station(n, d));
+              put_group(out, "station-day", trimmed_name(sites.namsit(n)), times,
+                        pools.station_day(n, d), role_of(period.role, n));
             }
             break;
           }
           case Rows::period:
-            if (piece.first_station == 1)
-              put_group(out, "period", "", begin, end, period.period,
+            if (piece.first_station == 1) {
+              put_group(out, "period", "", whole, period.period, StationRole::none,
                         intervals ? &period.period_intervals : nullptr);
+              if (!period.role.empty()) {
+                put_group(out, "period-input", "", whole, period.period_input,
+                          StationRole::input, intervals ? &period.period_input_intervals : nullptr);
+                put_group(out, "period-independent", "", whole, period.period_independent,
+                          StationRole::independent,
+                          intervals ? &period.period_independent_intervals : nullptr);
+              }
+            }
             for (int n = piece.first_station; n <= last_station; ++n) {
               if (!has_observation(period.station(n))) continue;
-              put_group(out, "station-period", trimmed_name(sites.namsit(n)), begin, end,
-                        period.station(n), intervals ? &period.station_intervals(n) : nullptr);
+              put_group(out, "station-period", trimmed_name(sites.namsit(n)), whole,
+                        period.station(n), role_of(period.role, n),
+                        intervals ? &period.station_intervals(n) : nullptr);
             }
             break;
         }
@@ -199,10 +255,12 @@ void write_stats_csv(const General& g, const StatFields& st, const SiteFields& s
 }
 
 void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& sites,
-                     TextSink& sink, float calm) {
+                     TextSink& sink, const std::vector<StationRole>& roles, float calm) {
   check_extents(g, st, sites);
+  if (!roles.empty() && roles.size() != std::size_t(g.nsite))
+    refuse("CSV files: the station roles do not match the run's sites");
   sink.write(
-      "time,station,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
+      "time,time_utc,station,role,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
       "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v\r\n");
   // A station's name and position are the same in all its rows: made once.
@@ -211,6 +269,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
     std::string& fields = station_fields[std::size_t(n - 1)];
     fields.push_back(',');
     put_csv_field(fields, trimmed_name(sites.namsit(n)));
+    fields.push_back(',');
+    fields.append(role_name(role_of(roles, n)));
     for (float v : {sites.xlatlist(n), sites.ylonlist(n), sites.ri(n), sites.rj(n)}) {
       fields.push_back(',');
       put_shortest(fields, v);
@@ -224,7 +284,7 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
       [&](std::size_t piece, std::string& row) {
         const int d = int(piece / std::size_t(g.mxhr)) + 1;
         const int h = int(piece % std::size_t(g.mxhr)) + 1;
-        std::string time;  // made once per hour, when a station has an observation
+        std::string time, time_utc;  // made once per hour, when a station has an observation
         for (int n = 1; n <= g.nsite; ++n) {
           const PairedSet<float> p = paired_at(st, n, h, d);
           float obs_speed, obs_dir, prd_speed, prd_dir;
@@ -232,8 +292,13 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
           if (is_calm(obs_speed, calm)) obs_dir = kMissing;
           if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
           uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
-          if (time.empty()) time = day_hour_time(g, d, h - 1);
+          if (time.empty()) {
+            time = day_hour_time(g, d, h - 1);
+            time_utc = day_hour_time_utc(g, d, h - 1);
+          }
           row.append(time);
+          row.push_back(',');
+          row.append(time_utc);
           row.append(station_fields[std::size_t(n - 1)]);
           for (float v :
                {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
@@ -262,7 +327,8 @@ void write_combined_csv(const std::vector<CombinedLabel>& labels, bool with_samp
     before.push_back(',');
     const std::string_view after = !with_sample ? "" : l.common ? ",common" : ",own";
     for (const CombinedGroup& g : l.groups)
-      put_group(out, g.scope, g.station, g.start, g.end, g.stats, nullptr, before, after);
+      put_group(out, g.scope, g.station, {g.start, g.end, g.start_utc, g.end_utc}, g.stats,
+                g.role, nullptr, {before, after});
   }
   out.flush();
 }

@@ -5,6 +5,7 @@
 // a missing value, floats in the shortest digits that read back to the same
 // 32-bit value.
 #include <iterator>
+#include <vector>
 
 #include "core/text_sink.h"
 #include "core/settings.h"
@@ -26,6 +27,8 @@ static_assert(std::size(kPairsValueColumns) == kPairedArrays,
 // The pairs CSV's columns of the time and the station.
 inline constexpr const char* kPairsTimeColumn = "time";
 inline constexpr const char* kPairsStationColumn = "station";
+// The pairs CSV's column of the station's role (input, independent or empty).
+inline constexpr const char* kPairsRoleColumn = "role";
 
 // The header row, then per variable of each group: the hour rows (every hour
 // that has a stamp, as the hourly report lists them), the day rows (every day
@@ -42,8 +45,11 @@ void write_stats_csv(const General& general, const StatFields& st, const SiteFie
 // `calm`, --calm, 0 for none, has no observed direction); at its end the
 // stored grid-relative u and v (m/s), observed then predicted (obs_u, obs_v,
 // prd_u, prd_v), from which every pool can be recomputed exactly.
+// With roles ([0..nsite-1], stats/period_stats.h), each row names its
+// station's; without, the role column is empty.
 void write_pairs_csv(const General& general, const StatFields& st, const SiteFields& sites,
-                     TextSink& out, float calm = 0.0f);
+                     TextSink& out, const std::vector<StationRole>& roles = {},
+                     float calm = 0.0f);
 
 // combine's statistics: the columns of write_stats_csv with the label (run)
 // first, and with several labels the sample (common or own) last.

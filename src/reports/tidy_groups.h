@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "stats/bootstrap.h"
 #include "stats/pool_stats.h"
+#include "stats/tidy_pool.h"
 
 namespace vz {
 
@@ -17,14 +18,23 @@ struct TidyVariable {
   const char* unit;   // m/s, deg, K, %
   const char* title;  // as the page names it
   bool direction;     // the wind direction: only the metrics marked for it apply
+  ExtraStats TidyPool::*extra;  // its added metrics in a TidyPool
+  // Its statistics in a TidyPool when the statistics pass has none (quantity null).
+  QuantityStats TidyPool::*tidy_only = nullptr;
 };
 
 inline constexpr TidyVariable kTidyVariables[] = {
-    {&PoolStats::s, "wind_speed", "m/s", "Wind speed", false},
-    {&PoolStats::d, "wind_direction", "deg", "Wind direction", true},
-    {&PoolStats::t, "temperature", "K", "Temperature", false},
-    {&PoolStats::q, "relative_humidity", "%", "Relative humidity", false},
+    {&PoolStats::s, "wind_speed", "m/s", "Wind speed", false, &TidyPool::xs},
+    {&PoolStats::d, "wind_direction", "deg", "Wind direction", true, &TidyPool::xd},
+    {&PoolStats::t, "temperature", "K", "Temperature", false, &TidyPool::xt},
+    {&PoolStats::q, "relative_humidity", "%", "Relative humidity", false, &TidyPool::xq},
 };
+
+// The wind vector: its own row after the variables of every group in the
+// statistics CSV and in the page's period table, with only the RMSE of the
+// vector difference (from the u and v pairs) and its counts.
+inline constexpr TidyVariable kWindVector = {
+    nullptr, "wind_vector", "m/s", "Wind vector", false, &TidyPool::xw, &TidyPool::w};
 
 // The count a metric is over: every observation, or the pairs.
 enum class Counted { observations, pairs };
@@ -42,6 +52,9 @@ struct TidyMetric {
   bool for_direction;  // it applies to the wind direction too
   Counted counted;     // the count the page shows beside it
   bool per_station;    // a column of the page's station table too
+  // Its value in a TidyPool's ExtraStats, for a metric only the tidy outputs
+  // have (metric null).
+  float ExtraStats::*extra = nullptr;
 };
 
 inline constexpr TidyMetric kTidyMetrics[] = {
@@ -54,6 +67,13 @@ inline constexpr TidyMetric kTidyMetrics[] = {
     {&QuantityStats::rmseu, "rmse_unsystematic", "Unsystematic RMSE", 2, false, Counted::pairs,
      false},
     {&QuantityStats::ioa, "ioa", "IOA", 3, false, Counted::pairs, true},
+    {nullptr, "mean_obs_paired", "Mean observed, pairs", 2, false, Counted::pairs, false,
+     &ExtraStats::mobs_paired},
+    {nullptr, "sd_obs", "SD observed", 2, false, Counted::pairs, false, &ExtraStats::sd_obs},
+    {nullptr, "sd_prd", "SD predicted", 2, false, Counted::pairs, false, &ExtraStats::sd_prd},
+    {nullptr, "r", "r", 3, false, Counted::pairs, false, &ExtraStats::r},
+    {nullptr, "nmb", "NMB (%)", 1, false, Counted::pairs, false, &ExtraStats::nmb},
+    {nullptr, "nme", "NME (%)", 1, false, Counted::pairs, false, &ExtraStats::nme},
 };
 
 // The metrics with bootstrap intervals (--bootstrap), named as their columns
@@ -78,6 +98,15 @@ constexpr bool applies(const TidyMetric& m, const TidyVariable& v) {
   return m.for_direction || !v.direction;
 }
 
+// The statistics of variable v in pool r.
+inline const QuantityStats& quantity_of(const TidyPool& r, const TidyVariable& v) {
+  return v.quantity ? r.*v.quantity : r.*v.tidy_only;
+}
+
+// The value of metric m for variable v in pool r: -999 (missing) where the
+// metric does not apply to the variable.
+float metric_value(const TidyPool& r, const TidyVariable& v, const TidyMetric& m);
+
 // The page's digits of a metric: those of its row, 2 for one not in the table.
 int decimals_of(Metric m);
 
@@ -92,5 +121,8 @@ bool has_value(float v);
 std::string stamp_time(const General& g, int32_t stamp);
 // The local time of hour 0..23 of day index 1..nday of the period.
 std::string day_hour_time(const General& g, int day_index, int hour);
+// The same hours in UTC without an offset (put_utc_hour), for R.
+std::string stamp_time_utc(const General& g, int32_t stamp);
+std::string day_hour_time_utc(const General& g, int day_index, int hour);
 
 }  // namespace vz

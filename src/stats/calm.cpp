@@ -121,6 +121,22 @@ void leave_out_calms(const General& g, StatFields& st, PeriodStats& period, floa
     period.period.d =
         direction_without_calms(columns_of(st, 1, 1, static_cast<int>(samples)), calm, work);
   }
+  if (!period.role.empty()) {
+    if (period.role.size() != std::size_t(nsite))
+      refuse("Calm threshold: the station roles do not match the station count");
+    // Each role's samples in the period pool's order, as evaluate_periods takes them.
+    CalmWork work;
+    WindCopy copy;
+    for (const StationRole role : {StationRole::input, StationRole::independent}) {
+      copy.clear();
+      for (int d = 1; d <= nday; ++d)
+        for (int h = 1; h <= mxhr; ++h)
+          for (int n = 1; n <= nsite; ++n)
+            if (period.role[std::size_t(n - 1)] == role) copy.add(st, n, h, d);
+      (role == StationRole::input ? period.period_input : period.period_independent).d =
+          direction_without_calms(copy.pool(), calm, work);
+    }
+  }
   parallel_for(std::size_t(nsite), 8, [&](std::size_t first, std::size_t end) {
     CalmWork work;
     WindCopy copy;

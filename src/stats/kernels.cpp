@@ -145,6 +145,49 @@ void getioa(const float* x, const float* y, float omean, float rmse, float& ioa,
   a.result(rmse, ioa);
 }
 
+bool RunningPairMoments::end_sums() {
+  if (count == 0) return false;
+  mean_x = plain_mean(sum_x, count);
+  mean_y = plain_mean(sum_y, count);
+  return count >= 2;
+}
+
+void RunningPairMoments::result(PairMoments& out) const {
+  out = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
+  if (count == 0) return;
+  out.mobs_paired = static_cast<float>(mean_x);
+  if (sum_x != 0.0) {
+    out.nmb = static_cast<float>(100.0 * sum_diff / sum_x);
+    out.nme = static_cast<float>(100.0 * sum_abs / sum_x);
+  }
+  if (count < 2) return;
+  out.sd_obs = static_cast<float>(std::sqrt(plain_mean(sum_xx, count)));
+  out.sd_prd = static_cast<float>(std::sqrt(plain_mean(sum_yy, count)));
+  if (count >= 3 && sum_xx > 0.0 && sum_yy > 0.0)
+    out.r = static_cast<float>(sum_xy / std::sqrt(sum_xx * sum_yy));
+}
+
+void pairmom(const float* x, const float* y, PairMoments& out, int ndata) {
+  RunningPairMoments m;
+  for (int i = 0; i < ndata; ++i) m.add_sums(x[i], y[i]);
+  // About the means, a second pass: sums of squares of values near 300 K lose
+  // the spread's digits.
+  if (m.end_sums())
+    for (int i = 0; i < ndata; ++i) m.add_deviations(x[i], y[i]);
+  m.result(out);
+}
+
+void RunningVectorRmse::result(float& rmse) const {
+  rmse = count == 0 ? kMissing : static_cast<float>(std::sqrt(plain_mean(sum, count)));
+}
+
+void vecrmse(const float* uo, const float* vo, const float* up, const float* vp, float& rmse,
+             int ndata) {
+  RunningVectorRmse r;
+  for (int i = 0; i < ndata; ++i) r.add(uo[i], vo[i], up[i], vp[i]);
+  r.result(rmse);
+}
+
 void uv2spdr(float uu, float vv, float& ws, float& wd) {
   if (uu == kMissing || vv == kMissing) {
     ws = wd = kMissing;

@@ -39,6 +39,21 @@ void getrmse(const float* x, const float* y, float& rmse, float& rmses, float& r
 void regress(const float* x, const float* y, double* z, int ndata);
 // Index of agreement from the pool's mean observation and RMSE.
 void getioa(const float* x, const float* y, float omean, float rmse, float& ioa, int ndata);
+// The moments of the present pairs of observations x and predictions y that
+// the tidy outputs add: the observed mean over the pairs (so that the mean
+// predicted less it is the bias), the population standard deviations of both
+// sides, Pearson's r, and the normalised mean bias and error in percent,
+// 100 sum(y - x) / sum(x) and 100 sum|y - x| / sum(x). -999.0 where they cannot
+// be formed: no pair (every one), fewer than 2 pairs (the deviations), fewer
+// than 3 or a side without spread (r), a sum of observations of 0 (nmb, nme).
+struct PairMoments {
+  float mobs_paired, sd_obs, sd_prd, r, nmb, nme;
+};
+void pairmom(const float* x, const float* y, PairMoments& out, int ndata);
+// Root mean square of the vector difference (up - uo, vp - vo) over the
+// samples with all four components present; -999.0 when there is none.
+void vecrmse(const float* uo, const float* vo, const float* up, const float* vp, float& rmse,
+             int ndata);
 // Wind components (towards east, towards north) to speed and the direction the
 // wind comes from, degrees clockwise from north.
 void uv2spdr(float uu, float vv, float& ws, float& wd);
@@ -178,6 +193,52 @@ struct RunningIoa {
     sum = sum + dev_sum * dev_sum;
   }
   void result(float rmse, float& ioa) const;
+};
+
+
+// pairmom in two passes over the present pairs: their sums, then the
+// deviations from the means of the first pass.
+struct RunningPairMoments {
+  int count = 0;
+  double sum_x = 0.0, sum_y = 0.0, sum_diff = 0.0, sum_abs = 0.0;  // pass 1
+  double mean_x = 0.0, mean_y = 0.0;                               // after pass 1
+  double sum_xx = 0.0, sum_yy = 0.0, sum_xy = 0.0;                 // pass 2
+  void add_sums(float x, float y) {
+    if (!running::present(x, y)) return;
+    ++count;
+    const double observed = x, predicted = y;
+    sum_x = sum_x + observed;
+    sum_y = sum_y + predicted;
+    const double diff = predicted - observed;
+    sum_diff = sum_diff + diff;
+    sum_abs = sum_abs + std::fabs(diff);
+  }
+  // False when the pool has no deviations (fewer than 2 pairs): pass 2 is
+  // then not needed.
+  bool end_sums();
+  void add_deviations(float x, float y) {
+    if (!running::present(x, y)) return;
+    const double dx = static_cast<double>(x) - mean_x;
+    const double dy = static_cast<double>(y) - mean_y;
+    sum_xx = sum_xx + dx * dx;
+    sum_yy = sum_yy + dy * dy;
+    sum_xy = sum_xy + dx * dy;
+  }
+  void result(PairMoments& out) const;
+};
+
+// vecrmse: the squared vector differences of the samples with all four components.
+struct RunningVectorRmse {
+  int count = 0;
+  double sum = 0.0;
+  void add(float uo, float vo, float up, float vp) {
+    if (!(running::present(uo, vo) && running::present(up, vp))) return;
+    ++count;
+    const double du = static_cast<double>(up) - static_cast<double>(uo);
+    const double dv = static_cast<double>(vp) - static_cast<double>(vo);
+    sum = sum + (du * du + dv * dv);
+  }
+  void result(float& rmse) const;
 };
 
 }  // namespace vz

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/missing.h"
 #include "core/parallel.h"
 
 namespace vz {
@@ -30,6 +32,7 @@ class PoolCopy {
     for (std::size_t k = 0; k < kPairedArrays; ++k) series_[k].push_back(values[k]);
   }
   Pool pool() const { return part(0, static_cast<int>(series_[0].size())); }
+  std::size_t size() const { return series_[0].size(); }
   // The `count` samples from position `from` on.
   Pool part(std::size_t from, int count) const {
     PairedSet<const float*> series;
@@ -54,21 +57,32 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
   if (samples > std::numeric_limits<int>::max())
     refuse("Too many samples in the period pool: " + int_text(samples));
 
+  if (!out.role.empty() && out.role.size() != std::size_t(nsite))
+    refuse("Station roles do not match the station count");
+
   // The pools side by side, each writing only its own statistics, the
-  // largest first: the four quantities of the period pool, those of each
-  // hour-of-day pool, then the stations in runs of kStationRun. The period
-  // and hour-of-day pools are the store's day blocks and the hour columns of
-  // each day's block, taken in their order a block at a time; a station's
-  // hours are copied out in the order day, hour.
+  // largest first: the pieces of the period pool, those of each role's
+  // period pool, of each hour-of-day pool, then the stations in runs of
+  // kStationRun. A pool's pieces are its four quantities, the added metrics
+  // of the speed, temperature and humidity, and the wind vector's RMSE. The
+  // period and hour-of-day pools are the store's day blocks and the hour
+  // columns of each day's block, taken in their order a block at a time; a
+  // role's block is its sites' samples of a day, copied out in the order
+  // hour, site; a station's hours are copied out in the order day, hour.
   constexpr int kStationRun = 16;
   constexpr Quantity kQuantities[] = {&PoolStats::s, &PoolStats::d, &PoolStats::t,
                                       &PoolStats::q};
-  constexpr std::size_t kPerPool = std::size(kQuantities);
-  out.station.resize(nsite, PoolStats{}, "station period statistics");
-  out.diurnal.resize(mxhr, PoolStats{}, "diurnal statistics");
-  const std::size_t pool_pieces = kPerPool * (1 + std::size_t(mxhr));
+  constexpr Quantity kExtraQuantities[] = {&PoolStats::s, &PoolStats::t, &PoolStats::q};
+  constexpr ExtraStats TidyPool::* kExtras[] = {&TidyPool::xs, &TidyPool::xt, &TidyPool::xq};
+  constexpr std::size_t kPerPool = std::size(kQuantities) + std::size(kExtras) + 1;
+  out.station.resize(nsite, TidyPool{}, "station period statistics");
+  out.diurnal.resize(mxhr, TidyPool{}, "diurnal statistics");
+  const int roles = out.role.empty() ? 0 : 2;
+  const std::size_t pools = 1 + std::size_t(roles) + std::size_t(mxhr);
+  const std::size_t pool_pieces = kPerPool * pools;
   const std::size_t station_runs = (std::size_t(nsite) + kStationRun - 1) / kStationRun;
   const int day_count = nsite * mxhr;  // below the period pool's count, checked above
+  std::vector<float> vector_rmse(pools, kMissing);
   parallel_for(pool_pieces + station_runs, 1, [&](std::size_t first, std::size_t end) {
     PoolWork own;
     // The caller's work serves the range with the first piece.
@@ -76,16 +90,36 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
     PoolCopy copy(0);
     for (std::size_t piece = first; piece < end; ++piece) {
       if (piece < pool_pieces) {
-        const Quantity quantity = kQuantities[piece % kPerPool];
-        const int h = int(piece / kPerPool);  // 0 for the period pool
-        if (h == 0) {
-          out.period.*quantity = evaluate_quantity_in_blocks(
-              nday, [&](int d) { return Pool::from(paired_columns(st, 1, d + 1), day_count); },
-              quantity, pool_work);
+        const std::size_t pool = piece / kPerPool;  // period, roles, then hours
+        const std::size_t part = piece % kPerPool;
+        TidyPool* target;
+        std::function<Pool(int)> block;
+        if (pool == 0) {
+          target = &out.period;
+          block = [&](int d) { return Pool::from(paired_columns(st, 1, d + 1), day_count); };
+        } else if (pool <= std::size_t(roles)) {
+          const StationRole role = pool == 1 ? StationRole::input : StationRole::independent;
+          target = role == StationRole::input ? &out.period_input : &out.period_independent;
+          block = [&, role](int d) {
+            copy.clear();
+            for (int h = 1; h <= mxhr; ++h)
+              for (int n = 1; n <= nsite; ++n)
+                if (out.role[std::size_t(n - 1)] == role) copy.add(st, n, h, d + 1);
+            return copy.pool();
+          };
         } else {
-          out.diurnal(h).*quantity = evaluate_quantity_in_blocks(
-              nday, [&](int d) { return Pool::from(paired_columns(st, h, d + 1), nsite); },
-              quantity, pool_work);
+          const int h = int(pool) - roles;
+          target = &out.diurnal(h);
+          block = [&, h](int d) { return Pool::from(paired_columns(st, h, d + 1), nsite); };
+        }
+        if (part < std::size(kQuantities)) {
+          const Quantity quantity = kQuantities[part];
+          target->*quantity = evaluate_quantity_in_blocks(nday, block, quantity, pool_work);
+        } else if (part < std::size(kQuantities) + std::size(kExtras)) {
+          const std::size_t x = part - std::size(kQuantities);
+          target->*kExtras[x] = extras_in_blocks(nday, block, kExtraQuantities[x], pool_work);
+        } else {
+          vector_rmse[pool] = vector_rmse_in_blocks(nday, block);
         }
       } else {
         const int from = int(piece - pool_pieces) * kStationRun + 1;
@@ -93,11 +127,44 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
           copy.clear();
           for (int d = 1; d <= nday; ++d)
             for (int h = 1; h <= mxhr; ++h) copy.add(st, n, h, d);
-          out.station(n) = evaluate_pool(copy.pool(), pool_work);
+          out.station(n) = evaluate_tidy_pool(copy.pool(), pool_work);
         }
       }
     }
   });
+  // The wind vector's counts are the speed's, known once its piece is done.
+  set_wind_vector(out.period, vector_rmse[0]);
+  if (roles > 0) {
+    set_wind_vector(out.period_input, vector_rmse[1]);
+    set_wind_vector(out.period_independent, vector_rmse[2]);
+  }
+  for (int h = 1; h <= mxhr; ++h)
+    set_wind_vector(out.diurnal(h), vector_rmse[std::size_t(roles + h)]);
+}
+
+StoreTidyPools::StoreTidyPools(const StatFields& st) : st_(st) {}
+
+TidyPool StoreTidyPools::hour(int h, int d) {
+  const Pool p = Pool::from(paired_columns(st_, h, d), st_.uobs.size1());
+  return evaluate_tidy_pool(st_.hourly(h, d), p, work_);
+}
+
+TidyPool StoreTidyPools::day(int d) {
+  // A day's sites and hours follow one another in the store.
+  const Pool p = Pool::from(paired_columns(st_, 1, d), st_.uobs.size1() * st_.uobs.size2());
+  return evaluate_tidy_pool(st_.daily(d), p, work_);
+}
+
+TidyPool StoreTidyPools::station_day(int n, int d) {
+  const int mxhr = st_.uobs.size2();
+  for (std::vector<float>& v : copy_) v.clear();
+  for (int h = 1; h <= mxhr; ++h) {
+    const PairedSet<float> values = paired_at(st_, n, h, d);
+    for (std::size_t k = 0; k < kPairedArrays; ++k) copy_[k].push_back(values[k]);
+  }
+  PairedSet<const float*> series;
+  for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = copy_[k].data();
+  return evaluate_tidy_pool(st_.station(n, d), Pool::from(series, mxhr), work_);
 }
 
 namespace {
@@ -128,6 +195,31 @@ void bootstrap_periods(const General& general, const StatFields& st, int resampl
   for (int d = 1; d <= nday; ++d)
     days.push_back(Pool::from(paired_columns(st, 1, d), static_cast<int>(day_samples)));
   out.period_intervals = bootstrap_pool(days, draws, calm);
+
+  // Each role's period pool: its sites' samples of each day, in the period
+  // pool's order, resampled with the same draw of days.
+  if (!out.role.empty()) {
+    if (out.role.size() != std::size_t(nsite))
+      refuse("Bootstrap: the station roles do not match the station count");
+    for (const StationRole role : {StationRole::input, StationRole::independent}) {
+      PoolCopy copy(0);
+      std::vector<std::size_t> day_first;
+      for (int d = 1; d <= nday; ++d) {
+        day_first.push_back(copy.size());
+        for (int h = 1; h <= mxhr; ++h)
+          for (int n = 1; n <= nsite; ++n)
+            if (out.role[std::size_t(n - 1)] == role) copy.add(st, n, h, d);
+      }
+      day_first.push_back(copy.size());
+      std::vector<Pool> role_days;
+      for (int d = 0; d < nday; ++d)
+        role_days.push_back(copy.part(day_first[std::size_t(d)],
+                                      int(day_first[std::size_t(d) + 1] - day_first[std::size_t(d)])));
+      (role == StationRole::input ? out.period_input_intervals
+                                  : out.period_independent_intervals) =
+          bootstrap_pool(role_days, draws, calm);
+    }
+  }
 
   // A station's days are its hours of each day, copied out in the order day,
   // hour; the stations side by side, each writing only its own intervals.

@@ -144,13 +144,9 @@ QuantityStats direction_in_blocks(int blocks, const std::function<Pool(int)>& bl
   return r;
 }
 
-// Speed, temperature or humidity: the observed and predicted series of a
-// block (speeds derived into `work`), and the series whose valid values let
-// a predicted value into its mean (the observed u for the speed).
-struct Series {
-  const float *observed, *predicted, *mean_gate;
-};
-Series series_of(const Pool& p, Quantity quantity, PoolWork& work) {
+}  // namespace
+
+BlockSeries series_of(const Pool& p, Quantity quantity, PoolWork& work) {
   if (quantity == &PoolStats::s) {
     derive_speeds(p, work);
     return {work.observed_speed.data(), work.predicted_speed.data(), p.uobs};
@@ -158,6 +154,8 @@ Series series_of(const Pool& p, Quantity quantity, PoolWork& work) {
   if (quantity == &PoolStats::t) return {p.tobs, p.tprd, p.tobs};
   return {p.qobs, p.qprd, p.qobs};
 }
+
+namespace {
 
 // The statistics of a quantity with a least-squares line, in the order of
 // evaluate_pool's kernels: pass 1 the means, bias, counts and the line's
@@ -171,7 +169,7 @@ QuantityStats line_quantity_in_blocks(int blocks, const std::function<Pool(int)>
   RunningRmse rmse;
   for (int b = 0; b < blocks; ++b) {
     const Pool p = block(b);
-    const Series x = series_of(p, quantity, work);
+    const BlockSeries x = series_of(p, quantity, work);
     for (int k = 0; k < p.count; ++k) {
       obs.add(x.observed[k]);
       prd.add_where(x.predicted[k], x.mean_gate[k]);
@@ -187,7 +185,7 @@ QuantityStats line_quantity_in_blocks(int blocks, const std::function<Pool(int)>
   if (rmse.end_sums()) {
     for (int b = 0; b < blocks; ++b) {
       const Pool p = block(b);
-      const Series x = series_of(p, quantity, work);
+      const BlockSeries x = series_of(p, quantity, work);
       for (int k = 0; k < p.count; ++k) {
         rmse.add_deviations(x.observed[k], x.predicted[k]);
         ioa.add(x.observed[k], x.predicted[k]);
@@ -196,7 +194,7 @@ QuantityStats line_quantity_in_blocks(int blocks, const std::function<Pool(int)>
     rmse.end_deviations();
     for (int b = 0; b < blocks; ++b) {
       const Pool p = block(b);
-      const Series x = series_of(p, quantity, work);
+      const BlockSeries x = series_of(p, quantity, work);
       for (int k = 0; k < p.count; ++k) rmse.add_squares(x.observed[k], x.predicted[k]);
     }
   }

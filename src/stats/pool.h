@@ -56,4 +56,13 @@ PoolStats evaluate_pool_in_blocks(int blocks, const std::function<Pool(int)>& bl
 QuantityStats evaluate_quantity_in_blocks(int blocks, const std::function<Pool(int)>& block,
                                           Quantity quantity, PoolWork& work);
 
+// Speed, temperature or humidity (&PoolStats::s, t or q) of one block: the
+// observed and predicted series (speeds derived into `work`), and the series
+// whose valid values let a predicted value into its mean (the observed u for
+// the speed).
+struct BlockSeries {
+  const float *observed, *predicted, *mean_gate;
+};
+BlockSeries series_of(const Pool& p, Quantity quantity, PoolWork& work);
+
 }  // namespace vz

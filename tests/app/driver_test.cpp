@@ -571,6 +571,62 @@ TEST(Driver, RunEndedByASignalLeavesNoTemporaryFiles) {
   expect_untouched(d, c, before, "ended by SIGPIPE");
 }
 
+// The model file's surface stations, in km or in m, make STA1 (at the
+// origin) an input station or an independent one in the tidy outputs alone.
+TEST(Driver, ListedSurfaceStationsGiveRolesInKmOrInMetres) {
+  struct Listing {
+    const char* what;
+    std::vector<float> x, y;
+    const char* note;
+    const char* role;
+  } listings[] = {
+      {"km, one beside STA1", {0.5f, -5.0f}, {0.5f, -5.0f},
+       "VUZAduda: the model file lists 2 surface stations (positions in km): 1 of the stations "
+       "are input stations, 0 independent\n",
+       "input"},
+      {"m, one beside STA1", {-5000.0f, 500.0f}, {-5000.0f, 500.0f},
+       "VUZAduda: the model file lists 2 surface stations (positions in m): 1 of the stations "
+       "are input stations, 0 independent\n",
+       "input"},
+      {"km, none beside STA1", {-5.0f}, {5.0f},
+       "VUZAduda: the model file lists 1 surface stations (positions in km): 0 of the stations "
+       "are input stations, 1 independent\n",
+       "independent"},
+      {"inside in neither", {90000.0f}, {90000.0f},
+       "VUZAduda: the model file lists 1 surface stations, inside the grid neither in km nor in "
+       "m: no station is an input or independent one\n",
+       ""},
+  };
+  for (const Listing& l : listings) {
+    ScratchDir d("drv_roles");
+    Case c;
+    c.models[0].edit = [&](cw::Header& h) {
+      h.nssta = int32_t(l.x.size());
+      h.xssta = l.x;
+      h.yssta = l.y;
+    };
+    c.write(d);
+    const Outcome plain = run_program({"run.inp"});
+    ASSERT_EQ(plain.status, 0) << plain.message;
+    // Without a tidy output, no line: standard error has only the time-zone warning.
+    EXPECT_EQ(plain.warnings.find("surface station"), std::string::npos) << l.what;
+    const Outcome o = run_program({"run.inp", "--pairs-csv", "matched.csv", "--csv", "s.csv"});
+    ASSERT_EQ(o.status, 0) << o.message;
+    EXPECT_EQ(o.console, plain.console) << l.what;
+    EXPECT_EQ(o.warnings, plain.warnings + l.note) << l.what;
+    const std::vector<std::string> lines = vztest::lines_of(d.read("matched.csv"));
+    ASSERT_EQ(lines.size(), 25u) << l.what;
+    EXPECT_EQ(lines[1].substr(0, lines[1].find(",40")),
+              std::string("2008-07-01T00:00+00:00,2008-07-01 00:00:00,STA1,") + l.role)
+        << l.what;
+    const std::string stats = d.read("s.csv");
+    const bool roles = l.role[0] != '\0';
+    EXPECT_EQ(stats.find("\nperiod-input,,input,") != std::string::npos, roles) << l.what;
+    EXPECT_EQ(stats.find("\nperiod-independent,,independent,") != std::string::npos, roles)
+        << l.what;
+  }
+}
+
 TEST(Driver, OptionOutputsAreWrittenWithTheReportsAndChangeNothingElse) {
   // The same run with and without --csv, --pairs-csv and --html: the
   // reports, the console and the end are the same; the three files come
@@ -590,12 +646,15 @@ TEST(Driver, OptionOutputsAreWrittenWithTheReportsAndChangeNothingElse) {
   ASSERT_EQ(o.status, 0) << o.message;
   EXPECT_EQ(o.console, plain.console);
   EXPECT_EQ(o.message, plain.message);
-  EXPECT_EQ(o.warnings, plain.warnings);
+  // Standard error adds the one line on the model's input stations.
+  EXPECT_EQ(o.warnings, plain.warnings + "VUZAduda: the model file lists no surface station: no "
+                                         "station is an input or independent one\n");
   for (std::size_t k = 0; k < reports.size(); ++k)
     EXPECT_EQ(d.read(c.outputs()[k]), reports[k]) << c.outputs()[k];
   // One station, 24 hours with model values: 24 hours, 1 day, 1 station-day,
-  // the period and 1 station over it, four variables each, after the header.
-  EXPECT_EQ(vztest::lines_of(d.read("stats.csv")).size(), 1u + 4u * (24 + 1 + 1 + 1 + 1));
+  // the period and 1 station over it, four variables and the wind vector
+  // each, after the header.
+  EXPECT_EQ(vztest::lines_of(d.read("stats.csv")).size(), 1u + 5u * (24 + 1 + 1 + 1 + 1));
   EXPECT_EQ(vztest::lines_of(d.read("matched.csv")).size(), 1u + 24u);
   EXPECT_EQ(d.read("page.html").rfind("<!DOCTYPE html>", 0), 0u);
   std::vector<std::string> expected{"daily.csv",  "hourly.csv", "m1.dat",      "matched.csv",

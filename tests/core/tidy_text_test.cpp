@@ -161,6 +161,25 @@ TEST(TidyText, IsoLocalHoursWithTheirOffset) {
   }
 }
 
+TEST(TidyText, UtcHoursCarryAcrossDaysAndYears) {
+  struct Case {
+    int32_t year, day, hour, itzon;
+    const char* text;
+  } cases[] = {
+      {2008, 183, 5, -5, "2008-07-01 10:00:00"},
+      {2008, 183, 23, -5, "2008-07-02 04:00:00"},  // into the next day
+      {2008, 1, 3, 9, "2007-12-31 18:00:00"},      // back into the previous year
+      {2008, 366, 22, -3, "2009-01-01 01:00:00"},  // on from a leap year's last day
+      {2008, 367, 0, 0, "2009-01-01 00:00:00"},    // a day past the year's end
+      {2008, 60, 12, 0, "2008-02-29 12:00:00"},
+  };
+  for (const Case& c : cases) {
+    std::string s;
+    put_utc_hour(s, c.year, c.day, c.hour, c.itzon);
+    EXPECT_EQ(s, c.text) << c.year << " " << c.day << " " << c.hour << " " << c.itzon;
+  }
+}
+
 TEST(TidyText, DecimalsRoundLikeTheReportsWithoutPadding) {
   struct Case {
     float v;

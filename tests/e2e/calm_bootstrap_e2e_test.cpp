@@ -37,7 +37,9 @@ std::vector<std::vector<std::string>> records(const std::string& file) {
   return out;
 }
 
-constexpr std::size_t kMetricsEnd = 16;  // the interval columns follow the metrics
+// The group columns (scope to unit), the counts, and the interval columns
+// that follow the metrics.
+constexpr std::size_t kGroupEnd = 9, kPairsColumn = 10, kMetricsEnd = 25;
 
 }  // namespace
 
@@ -75,13 +77,13 @@ TEST(CalmAndBootstrap, ChangeOnlyTheTidyOutputsAndRepeatToTheDigit) {
   int calms = 0, direction_pairs = 0;
   for (std::size_t k = 1; k < a_pairs.size(); ++k) {
     std::vector<std::string> want = a_pairs[k];
-    ASSERT_EQ(want.size(), 18u);  // with the stored u and v at the end
-    if (!want[6].empty() && std::strtof(want[6].c_str(), nullptr) < 1.5f && !want[8].empty()) {
-      want[8] = "";
+    ASSERT_EQ(want.size(), 20u);  // with the stored u and v at the end
+    if (!want[8].empty() && std::strtof(want[8].c_str(), nullptr) < 1.5f && !want[10].empty()) {
+      want[10] = "";
       ++calms;
     }
     EXPECT_EQ(b_pairs[k], want) << k;
-    if (!b_pairs[k][8].empty() && !b_pairs[k][9].empty()) ++direction_pairs;
+    if (!b_pairs[k][10].empty() && !b_pairs[k][11].empty()) ++direction_pairs;
   }
   EXPECT_GT(calms, 20);
 
@@ -92,34 +94,36 @@ TEST(CalmAndBootstrap, ChangeOnlyTheTidyOutputsAndRepeatToTheDigit) {
   int period_rows = 0;
   for (std::size_t k = 1; k < a.size(); ++k) {
     ASSERT_EQ(b[k].size(), kMetricsEnd + 10) << k;
-    const bool direction = b[k][4] == "wind_direction";
+    const bool direction = b[k][7] == "wind_direction";
+    const bool vector = b[k][7] == "wind_vector";
     const bool period = b[k][0] == "period" || b[k][0] == "station-period";
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(b[k][i], a[k][i]) << k;
+    for (std::size_t i = 0; i < kGroupEnd; ++i) EXPECT_EQ(b[k][i], a[k][i]) << k;
     if (direction) {
-      EXPECT_LE(std::stoi(b[k][7]), std::stoi(a[k][7])) << k;
+      EXPECT_LE(std::stoi(b[k][kPairsColumn]), std::stoi(a[k][kPairsColumn])) << k;
     } else {
-      for (std::size_t i = 6; i < kMetricsEnd; ++i) EXPECT_EQ(b[k][i], a[k][i]) << k << " " << i;
+      for (std::size_t i = kGroupEnd; i < kMetricsEnd; ++i) EXPECT_EQ(b[k][i], a[k][i]) << k << " " << i;
     }
     for (std::size_t i = kMetricsEnd; i < b[k].size(); ++i) {
       EXPECT_EQ(a[k][i], "") << k;
-      if (!period) {
+      if (!period || vector) {  // the wind vector has no intervals
         EXPECT_EQ(b[k][i], "") << k;
       }
     }
     if (!period) continue;
     ++period_rows;
+    if (vector) continue;
     // Bias and gross error intervals hold the row's own value.
-    for (std::size_t m : {10u, 11u}) {
-      const std::size_t low = kMetricsEnd + 2 * (m - 10);
+    for (std::size_t m : {13u, 14u}) {
+      const std::size_t low = kMetricsEnd + 2 * (m - 13);
       ASSERT_FALSE(b[k][low].empty()) << k;
       EXPECT_LE(std::strtof(b[k][low].c_str(), nullptr), std::strtof(b[k][m].c_str(), nullptr));
       EXPECT_GE(std::strtof(b[k][low + 1].c_str(), nullptr), std::strtof(b[k][m].c_str(), nullptr));
     }
     if (b[k][0] == "period" && direction) {
-      EXPECT_EQ(std::stoi(b[k][7]), direction_pairs);
+      EXPECT_EQ(std::stoi(b[k][kPairsColumn]), direction_pairs);
     }
   }
-  EXPECT_EQ(period_rows, 4 * (1 + 20));
+  EXPECT_EQ(period_rows, 5 * (1 + 20));  // four variables and the wind vector
 
   // The page states both choices; without them it says nothing of either.
   EXPECT_NE(page.find("observed wind speeds below 1.5 m/s are calms"), std::string::npos);

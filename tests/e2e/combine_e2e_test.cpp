@@ -15,14 +15,17 @@ using vztest::slurp;
 
 namespace {
 
-// The period and station-period records of a statistics CSV, each without
-// its first `skip` fields (combine's run column).
+// The period records (all stations and each role's) and station-period
+// records of a statistics CSV, each without its first `skip` fields
+// (combine's run column).
 std::vector<std::string> period_rows(const std::string& text, int skip) {
   std::vector<std::string> rows;
   for (std::string line : lines_of(text)) {
     for (int k = 0; k < skip; ++k) line = line.substr(line.find(',') + 1);
     const std::string scope = line.substr(0, line.find(','));
-    if (scope == "period" || scope == "station-period") rows.push_back(line);
+    if (scope == "period" || scope == "period-input" || scope == "period-independent" ||
+        scope == "station-period")
+      rows.push_back(line);
   }
   return rows;
 }
@@ -37,8 +40,9 @@ void expect_period_rows_of_the_run(const std::string& generator_args) {
   EXPECT_EQ(c.err, "VUZADUDA finished normally\n");
   const std::string combined = slurp("combined.csv");
   EXPECT_EQ(combined.substr(0, combined.find('\r')),
-            "run,scope,station,start,end,variable,unit,n_obs,n_pairs,mean_obs,mean_prd,bias,"
-            "gross_error,rmse,rmse_systematic,rmse_unsystematic,ioa,bias_low,bias_high,"
+            "run,scope,station,role,start,end,start_utc,end_utc,variable,unit,n_obs,n_pairs,"
+            "mean_obs,mean_prd,bias,gross_error,rmse,rmse_systematic,rmse_unsystematic,ioa,"
+            "mean_obs_paired,sd_obs,sd_prd,r,nmb,nme,bias_low,bias_high,"
             "gross_error_low,gross_error_high,rmse_low,rmse_high,ioa_low,ioa_high,r_low,r_high");
   const std::vector<std::string> want = period_rows(slurp("run.csv"), 0);
   ASSERT_GT(want.size(), 4u);

@@ -200,10 +200,13 @@ TEST(IsdRecords, GiveTheReportsOfTheSameObservationsAsTarne) {
     EXPECT_FALSE(a.empty()) << report;
     EXPECT_EQ(slurp(std::string("isd_") + report), a) << report;
   }
-  // One line for the file, by quantity, for the values the quality codes left out.
+  // One line for the file, by quantity, for the values the quality codes left
+  // out; then the tidy output's line on the model's input stations.
   EXPECT_EQ(i.warnings,
             "VUZAduda: warning: the ISD observation file obs.isd has values that failed a quality "
-            "check, left out: wind speed 1, wind direction 1, temperature 1, dew point 1\n");
+            "check, left out: wind speed 1, wind direction 1, temperature 1, dew point 1\n"
+            "VUZAduda: the model file lists no surface station: no station is an input or "
+            "independent one\n");
 }
 
 // A record that does not read ends the run naming the file, the line and the field.

@@ -175,7 +175,9 @@ TEST_F(WrfDemo, CombineComparesTheWrfAndTheCalmetRunOnTheirCommonSample) {
   ASSERT_LT(sample, head.size());
   std::map<std::string, std::vector<std::string>> calmet, wrf;
   for (const auto& r : rows) {
-    if (r.size() != head.size() || r[scope] != "period" || r[sample] != "common") continue;
+    if (r.size() != head.size() || r[scope] != "period" || r[sample] != "common" ||
+        r[variable] == "wind_vector")
+      continue;
     (r[run] == "calmet" ? calmet : wrf)[r[variable]] = r;
   }
   ASSERT_EQ(calmet.size(), 4u);

@@ -69,6 +69,24 @@ TEST(CombinePage, EveryPartOnceWithOneColumnPerLabelAndTheSamplesCounted) {
        at = first_row.find("<span class=\"n\">", at + 1))
     ++verdicts;
   EXPECT_EQ(verdicts, 2u);
+  // The period table: the added metrics in their columns (the temperature's
+  // observed values 290 to 294 about alike often: over the common sample's 59
+  // pairs an SD of 1.42, near sqrt 2) and the wind vector's row for each
+  // label and sample.
+  const std::size_t period = page.find("id=\"period\"");
+  const std::string period_table = page.substr(period, page.find("</table>", period) - period);
+  EXPECT_NE(period_table.find("<th>SD observed</th>"), std::string::npos);
+  const std::size_t temperature = period_table.find("<td class=\"l\">Temperature</td>");
+  ASSERT_NE(temperature, std::string::npos);
+  const std::string temperature_row =
+      period_table.substr(temperature, period_table.find("</tr>", temperature) - temperature);
+  EXPECT_NE(temperature_row.find("<td>1.42<span class=\"n\">n=59</span>"), std::string::npos)
+      << temperature_row;
+  std::size_t vector_rows = 0;
+  for (std::size_t at = period_table.find("<td class=\"l\">Wind vector</td>");
+       at != std::string::npos; at = period_table.find("<td class=\"l\">Wind vector</td>", at + 1))
+    ++vector_rows;
+  EXPECT_EQ(vector_rows, 4u);
   // Stations table: each station once, with the second label's differences.
   EXPECT_NE(page.find("\u0394 b"), std::string::npos);
   const std::size_t stations = page.find("id=\"stations\"");

@@ -27,8 +27,10 @@ constexpr float M = -999.0f;
 struct GeneratedRun {
   vztest::SmallRun run;
   PeriodStats period;
-  GeneratedRun(int nsite, int nday, int ibegday, unsigned seed)
+  GeneratedRun(int nsite, int nday, int ibegday, unsigned seed,
+               std::vector<StationRole> roles = {})
       : run(vztest::small_run(nsite, nday, ibegday)) {
+    period.role = std::move(roles);
     General& g = run.general;
     g.itzon = -5;
     g.ibegdat = make_stamp(g.iyear, ibegday, 0);
@@ -62,10 +64,95 @@ struct GeneratedRun {
   void write_pairs(const std::string& path) const {
     OutputFile f;
     f.create(path);
-    write_pairs_csv(run.general, run.stat, run.sites, f);
+    write_pairs_csv(run.general, run.stat, run.sites, f, period.role);
     f.commit();
   }
 };
+
+// Every statistic of two tidy pools alike to the bit: the pass's, the wind
+// vector's and the added metrics of each quantity.
+void expect_same_tidy_pool(const TidyPool& a, const TidyPool& b, const std::string& where) {
+  EXPECT_EQ(static_cast<const PoolStats&>(a), static_cast<const PoolStats&>(b)) << where;
+  EXPECT_EQ(a.w, b.w) << where;
+  const ExtraStats TidyPool::*extras[] = {&TidyPool::xs, &TidyPool::xd, &TidyPool::xt,
+                                          &TidyPool::xq, &TidyPool::xw};
+  const float ExtraStats::*fields[] = {&ExtraStats::mobs_paired, &ExtraStats::sd_obs,
+                                       &ExtraStats::sd_prd,      &ExtraStats::r,
+                                       &ExtraStats::nmb,         &ExtraStats::nme};
+  for (std::size_t e = 0; e < std::size(extras); ++e)
+    for (std::size_t f = 0; f < std::size(fields); ++f)
+      EXPECT_EQ(a.*extras[e].*fields[f], b.*extras[e].*fields[f]) << where << " " << e << " " << f;
+}
+
+// With station roles in the pairs CSV: each station-period group has its
+// station's role, and the period of each role is pooled apart, every metric
+// (the added ones and the wind vector's too) the run's own to the bit.
+TEST(Combine, RolesOfThePairsGiveTheRunsRolePoolsExactly) {
+  vztest::ScratchDir dir("combine_roles");
+  const std::vector<StationRole> roles = {StationRole::input, StationRole::independent,
+                                          StationRole::independent, StationRole::input,
+                                          StationRole::independent};
+  const GeneratedRun g(5, 4, 200, 5, roles);
+  g.write_pairs("a.csv");
+  const std::vector<PairsRun> runs = read_pairs_files({{"a", "a.csv"}});
+  ASSERT_EQ(runs.size(), 1u);
+  const CombinedLabel l = evaluate_label(runs[0], false);
+  ASSERT_GE(l.groups.size(), 8u);
+  const char* scopes[] = {"period", "period-input", "period-independent"};
+  const TidyPool* pools[] = {&g.period.period, &g.period.period_input,
+                             &g.period.period_independent};
+  const StationRole own[] = {StationRole::none, StationRole::input, StationRole::independent};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_STREQ(l.groups[k].scope, scopes[k]);
+    EXPECT_EQ(l.groups[k].role, own[k]) << k;
+    EXPECT_EQ(l.groups[k].start_utc, "2008-07-18 05:00:00") << k;
+    EXPECT_EQ(l.groups[k].end_utc, "2008-07-22 04:00:00") << k;
+    expect_same_tidy_pool(l.groups[k].stats, *pools[k], scopes[k]);
+  }
+  int stations = 0;
+  for (const CombinedGroup& c : l.groups) {
+    if (std::string(c.scope) != "station-period") continue;
+    ++stations;
+    const int n = std::stoi(c.station.substr(1));
+    EXPECT_EQ(c.role, roles[std::size_t(n - 1)]) << c.station;
+    expect_same_tidy_pool(c.stats, g.period.station(n), c.station);
+  }
+  EXPECT_EQ(stations, 5);
+  // With the role column empty, and without it (a pairs file of a run
+  // before roles): no role and no role pools, the same statistics.
+  const GeneratedRun plain(5, 4, 200, 5);
+  plain.write_pairs("b.csv");
+  std::string without;
+  for (const std::string& line : vztest::lines_of(vztest::slurp("b.csv"))) {
+    // The fourth field, the role (the generated names have no commas).
+    std::size_t at = 0;
+    for (int k = 0; k < 3; ++k) at = line.find(',', at) + 1;
+    without += line.substr(0, at - 1) + line.substr(line.find(',', at)) + "\n";  // keeps its CR
+  }
+  ASSERT_EQ(without.substr(0, 23), "time,time_utc,station,l");
+  dir.write("c.csv", without);
+  for (const char* file : {"b.csv", "c.csv"}) {
+    const CombinedLabel none = evaluate_label(read_pairs_files({{"b", file}})[0], false);
+    ASSERT_FALSE(none.groups.empty()) << file;
+    expect_same_tidy_pool(none.groups[0].stats, g.period.period, file);
+    for (const CombinedGroup& c : none.groups) {
+      EXPECT_EQ(c.role, StationRole::none) << file << " " << c.scope;
+      EXPECT_NE(std::string(c.scope).substr(0, 7), "period-") << file << " " << c.scope;
+    }
+  }
+  // A role the tool never writes is refused naming the file and line.
+  std::string bad = vztest::slurp("a.csv");
+  bad.replace(bad.find(",input,"), 7, ",inpt,");
+  dir.write("d.csv", bad);
+  const vztest::Stopped s =
+      vztest::capture_failure([] { read_pairs_files({{"d", "d.csv"}}); });
+  ASSERT_TRUE(s.stopped);
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.message.find("d.csv line "), std::string::npos) << s.message;
+  EXPECT_NE(s.message.find("the role \"inpt\" is not input, independent or empty"),
+            std::string::npos)
+      << s.message;
+}
 
 TEST(Combine, OneRunsPairsGiveBackItsPeriodAndStationPoolsExactly) {
   vztest::ScratchDir dir("combine_exact");

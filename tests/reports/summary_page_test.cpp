@@ -184,6 +184,46 @@ TEST(SummaryPage, VerdictTableAtAndAroundEveryLimit) {
   }
 }
 
+// With roles: the independent stations' verdicts come first; the input
+// stations' are given but marked as not comparable.
+TEST(SummaryPage, VerdictsOfIndependentStationsFirst) {
+  PageCase c(3, 1, 0.1f, 11);
+  c.period.role = {StationRole::input, StationRole::independent, StationRole::independent};
+  c.period.period_independent = PageCase::counted(0.1f, 8);
+  c.period.period_input = PageCase::counted(9.0f, 3);
+  const std::string page = c.page();
+  const std::size_t at = page.find("id=\"benchmarks\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string table = page.substr(at, page.find("</table>", at) - at);
+  const std::size_t independent = table.find("Independent stations, which did not feed the "
+                                             "model (2 stations)");
+  const std::size_t input = table.find("Input stations, which fed the model: not comparable "
+                                       "with the benchmarks (1 station)");
+  ASSERT_NE(independent, std::string::npos) << table;
+  ASSERT_NE(input, std::string::npos) << table;
+  EXPECT_LT(independent, input);
+  const std::string first = table.substr(independent, input - independent);
+  const std::string second = table.substr(input);
+  // Every benchmark once in each part, with its pool's count.
+  EXPECT_EQ(count(first, "<span class=\"n\">n=8</span>"), int(std::size(kBenchmarks)));
+  EXPECT_EQ(count(second, "<span class=\"n\">n=3</span>"), int(std::size(kBenchmarks)));
+  EXPECT_EQ(count(first, "not comparable"), 0);
+  EXPECT_EQ(count(second, "&#10003;") + count(second, "&#10007;"), 0);
+  int criteria = 0;
+  for (const BenchmarkRow& row : kBenchmarks) criteria += bool(row.simple) + bool(row.complex);
+  // Each criterion judged in both parts; in the input part only as not comparable.
+  int within = 0;
+  for (const BenchmarkRow& row : kBenchmarks)
+    for (const std::optional<Criterion>& crit : {row.simple, row.complex})
+      if (crit) within += judge(*crit, 9.0f) == Verdict::within;
+  EXPECT_EQ(count(second, "not comparable (within)"), within);
+  EXPECT_EQ(count(second, "not comparable (outside)"), criteria - within);
+  EXPECT_EQ(count(first, "class=\"l in\"") + count(first, "class=\"l out\""), criteria);
+  // Without roles, no such parts.
+  PageCase plain(3, 1, 0.1f, 11);
+  EXPECT_EQ(plain.page().find("Independent stations"), std::string::npos);
+}
+
 TEST(SummaryPage, DailyVerdictMarksFollowEachBenchmark) {
   // Wind speed bias of 1.0 m/s on day 1: outside simple (0.5), within complex
   // (1.5); 2.0 on day 2: outside both; 0.5 on day 3: within both.
@@ -269,6 +309,9 @@ TEST(SummaryPage, StationsTableAndMapsWithCounts) {
 TEST(SummaryPage, TablesFollowTheMetricTable) {
   PageCase c(1, 1, 0.25f, 7);
   c.period.period.t.n_obs = 9;
+  c.period.period.xt = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+  c.period.period.w.n_obs = c.period.period.w.n_pairs = 7;
+  c.period.period.w.rmse = 0.25f;
   const std::string page = c.page();
   const std::size_t at = page.find("id=\"period\"");
   ASSERT_NE(at, std::string::npos);
@@ -276,20 +319,28 @@ TEST(SummaryPage, TablesFollowTheMetricTable) {
   EXPECT_NE(period.find("<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>"
                         "<th>Mean observed</th><th>Mean predicted</th><th>Bias</th>"
                         "<th>Gross error</th><th>RMSE</th><th>Systematic RMSE</th>"
-                        "<th>Unsystematic RMSE</th><th>IOA</th></tr>"),
+                        "<th>Unsystematic RMSE</th><th>IOA</th><th>Mean observed, pairs</th>"
+                        "<th>SD observed</th><th>SD predicted</th><th>r</th><th>NMB (%)</th>"
+                        "<th>NME (%)</th></tr>"),
             std::string::npos);
   const std::string pairs = "<span class=\"n\">n=7</span></td>";
   EXPECT_NE(period.find("<tr><td class=\"l\">Wind direction (deg)</td><td>7</td><td>7</td>"
                         "<td>0.25<span class=\"n\">n=7 obs</span></td><td>0.25" + pairs +
                         "<td>0.25" + pairs + "<td>0.25" + pairs +
-                        "<td class=\"none\" colspan=\"4\">not defined for direction</td></tr>"),
+                        "<td class=\"none\" colspan=\"10\">not defined for direction</td></tr>"),
             std::string::npos);
   std::string temperature = "<tr><td class=\"l\">Temperature (K)</td><td>9</td><td>7</td>"
                             "<td>0.25<span class=\"n\">n=9 obs</span></td>";
   for (int k = 0; k < 6; ++k) temperature += "<td>0.25" + pairs;
-  temperature += "<td>0.250" + pairs + "</tr>";
+  temperature += "<td>0.250" + pairs;
+  // The added metrics with their decimals: 2, 2, 2, 3, then 1 (ties away from zero).
+  temperature += "<td>0.25" + pairs + "<td>0.25" + pairs + "<td>0.25" + pairs + "<td>0.250" +
+                 pairs + "<td>0.3" + pairs + "<td>0.3" + pairs + "</tr>";
   EXPECT_NE(period.find(temperature), std::string::npos);
-  EXPECT_EQ(count(period, "<tr>"), 1 + 4);
+  // The wind vector's own row has its RMSE alone.
+  EXPECT_NE(period.find("<tr><td class=\"l\">Wind vector (m/s)</td><td>7</td><td>7</td>"),
+            std::string::npos);
+  EXPECT_EQ(count(period, "<tr>"), 1 + 4 + 1);
 
   const std::size_t s = page.find("id=\"stations\"");
   ASSERT_NE(s, std::string::npos);

@@ -8,7 +8,9 @@ Generates the demonstration case in a fresh folder inside FOLDER (the system's
 temporary folder when not given; removed when everything agrees), of the generator's default size or
 of the size its options give (--days N --stations N --grid NX NY NZ), runs both control files with --csv, --pairs-csv and --html, then checks:
   - every record of both files has the header's fields (RFC 4180, CR LF);
-  - the row counts of every scope: 4 per hour of the hourly report, per day
+  - every UTC time is its local time less the offset;
+  - the row counts of every scope: 5 (the variables and the wind vector)
+    per hour of the hourly report, per day
     of the period, per station and day of the station report, for the
     period, and per station of the station report;
   - every hour, day and station-day value, rounded as the reports round,
@@ -18,6 +20,7 @@ of the size its options give (--days N --stations N --grid NX NY NZ), runs both 
   - the summary page parses as HTML with no script and nothing from outside.
 Exits 1 naming the first few differences."""
 import csv
+import datetime
 import html.parser
 import math
 import os
@@ -31,12 +34,15 @@ from decimal import Decimal, ROUND_HALF_UP
 
 # The statistics CSV's first columns: the group and its counts. Its header
 # names the metrics after them; every metric the reports carry must be there.
-STATS_GROUP = ['scope', 'station', 'start', 'end', 'variable', 'unit', 'n_obs', 'n_pairs']
-PAIRS_HEADER = ['time', 'station', 'latitude', 'longitude', 'x_grid', 'y_grid',
+STATS_GROUP = ['scope', 'station', 'role', 'start', 'end', 'start_utc', 'end_utc', 'variable', 'unit',
+               'n_obs', 'n_pairs']
+PAIRS_HEADER = ['time', 'time_utc', 'station', 'role', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
                 'prd_relative_humidity', 'obs_u', 'obs_v', 'prd_u', 'prd_v']
 VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity']
+# The rows of every group: the variables, then the wind vector's own row.
+GROUP_ROWS = VARIABLES + ['wind_vector']
 # The hourly report's 24 columns after the date and hour.
 HOURLY_COLUMNS = ([('wind_speed', m) for m in ('mean_obs', 'mean_prd', 'bias', 'rmse',
                                                'rmse_systematic', 'rmse_unsystematic', 'ioa')] +
@@ -112,6 +118,23 @@ def read_stats_csv(path):
     return rows, metrics
 
 
+def utc_of(local):
+    """The UTC text of a local ISO time with its offset, as the tidy files give it."""
+    moment = datetime.datetime.strptime(local[:16] + local[16:].replace(':', ''),
+                                        '%Y-%m-%dT%H:%M%z')
+    return moment.astimezone(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M:%S')
+
+
+def check_utc_times(fmt, stats, pairs):
+    """Every UTC column is its local column without the offset."""
+    checked = [(r, 'time', 'time_utc') for r in pairs]
+    checked += [(r, a, a + '_utc') for r in stats for a in ('start', 'end')]
+    for row, local, utc in checked:
+        if utc_of(row[local]) != row[utc]:
+            problem(f'{fmt}: {utc} {row[utc]} is not {row[local]} in UTC')
+            return
+
+
 def month_day(iso_time):
     return iso_time[5:7] + '/' + iso_time[8:10]
 
@@ -127,6 +150,7 @@ def check_run(folder, fmt):
         return
     stats, _ = read_stats_csv(out + '_tidy.csv')
     pairs = read_csv(out + '_matched.csv', PAIRS_HEADER)
+    check_utc_times(fmt, stats, pairs)
     by_scope = defaultdict(list)
     for row in stats:
         by_scope[row['scope']].append(row)
@@ -134,14 +158,14 @@ def check_run(folder, fmt):
         problem(f'{fmt}: scopes in the order {list(by_scope)}')
     for scope, rows in by_scope.items():
         for k, row in enumerate(rows):
-            if row['variable'] != VARIABLES[k % 4]:
+            if row['variable'] != GROUP_ROWS[k % len(GROUP_ROWS)]:
                 problem(f'{fmt}: {scope} row {k} is {row["variable"]}')
 
     # Hourly report: one line per stamped hour after four heading lines.
     with open(out + '_hourly.csv') as f:
         hourly = f.read().splitlines()[4:]
     hours = by_scope['hour']
-    if len(hours) != 4 * len(hourly):
+    if len(hours) != len(GROUP_ROWS) * len(hourly):
         problem(f'{fmt}: {len(hours)} hour rows for {len(hourly)} report lines')
     index = {(month_day(r['start']) + ',' + r['start'][11:13], r['variable']): r for r in hours}
     for line in hourly:
@@ -171,7 +195,7 @@ def check_run(folder, fmt):
     date_line, daily_rows = blocks[0], blocks[1:]
     dates = [d.strip() for d in date_line.split(',')[3:] if d.strip()]
     days = by_scope['day']
-    if len(days) != 4 * len(dates):
+    if len(days) != len(GROUP_ROWS) * len(dates):
         problem(f'{fmt}: {len(days)} day rows for {len(dates)} days')
     index = {(month_day(r['start']), r['variable']): r for r in days}
     if len(daily_rows) != 28:
@@ -199,10 +223,12 @@ def check_run(folder, fmt):
         reported[key] = fields[7].strip()
     station_days = by_scope['station-day']
     reported_groups = {(k[0], k[1]) for k in reported}
-    if len(station_days) != 4 * len(reported_groups):
+    if len(station_days) != len(GROUP_ROWS) * len(reported_groups):
         problem(f'{fmt}: {len(station_days)} station-day rows for {len(reported_groups)} '
                 'station-days of the report')
     for row in station_days:
+        if row['variable'] not in VARIABLES:
+            continue  # the wind vector is in no report
         for metric in REPORTED_METRICS:
             key = (month_day(row['start']), row['station'], row['variable'], metric)
             if row[metric] == '':
@@ -211,10 +237,10 @@ def check_run(folder, fmt):
             elif as_report(row[metric], 4) != reported.get(key):
                 problem(f'{fmt}: {key}: {row[metric]} against {reported.get(key)}')
     periods = by_scope['period']
-    if len(periods) != 4:
+    if len(periods) != len(GROUP_ROWS):
         problem(f'{fmt}: {len(periods)} period rows')
     stations = {k[1] for k in reported}
-    if len(by_scope['station-period']) != 4 * len(stations):
+    if len(by_scope['station-period']) != len(GROUP_ROWS) * len(stations):
         problem(f'{fmt}: {len(by_scope["station-period"])} station-period rows for '
                 f'{len(stations)} stations')
 
@@ -260,6 +286,8 @@ def check_pairs(fmt, pairs, station_days, whole):
     for key, row in targets:
         if key not in done:
             done[key] = recomputed(groups[key])
+        if row['variable'] not in done[key]:
+            continue  # the wind vector: the double recomputation checks it
         n_obs, n_pairs, bias, error = done[key][row['variable']]
         if (str(n_obs), str(n_pairs)) != (row['n_obs'], row['n_pairs']):
             problem(f'{fmt}: {key} {row["variable"]}: pairs give {n_obs}/{n_pairs}, '

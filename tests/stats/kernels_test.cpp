@@ -294,6 +294,84 @@ TEST(Getioa, Cases) {
   }
 }
 
+// ---- pairmom / vecrmse -----------------------------------------------------
+
+TEST(Pairmom, HandWorkedCases) {
+  struct Case {
+    const char* what;
+    std::vector<float> x, y;
+    PairMoments want;
+  };
+  const Case cases[] = {
+      // Pairs (1,2) (2,2) (3,5): means 2 and 3; deviations -1 0 1 and -1 -1 2;
+      // sum(y - x) = sum|y - x| = 3 over sum(x) = 6; r = 3 / sqrt(2 * 6).
+      {"three pairs among missing values",
+       {1.0f, 2.0f, 3.0f, M, 4.0f},
+       {2.0f, 2.0f, 5.0f, 7.0f, M},
+       {2.0f, float(std::sqrt(2.0 / 3.0)), float(std::sqrt(2.0)), float(3.0 / std::sqrt(12.0)),
+        50.0f, 50.0f}},
+      {"one pair: no deviations", {4.0f, M}, {3.0f, 1.0f}, {4.0f, M, M, M, -25.0f, 25.0f}},
+      // Two pairs have deviations but no r.
+      {"two pairs", {1.0f, 3.0f}, {3.0f, 3.0f}, {2.0f, 1.0f, 0.0f, M, 50.0f, 50.0f}},
+      // Predictions without spread: no r.
+      {"constant predictions", {1.0f, 2.0f, 3.0f}, {2.0f, 2.0f, 2.0f},
+       {2.0f, float(std::sqrt(2.0 / 3.0)), 0.0f, M, 0.0f, float(200.0 / 6.0)}},
+      // Observations summing to 0: no normalised bias or error.
+      {"observations summing to 0", {-1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, -1.0f},
+       {0.0f, float(std::sqrt(2.0 / 3.0)), float(std::sqrt(2.0 / 3.0)), -1.0f, M, M}},
+      {"no pair", {M, 1.0f}, {1.0f, M}, {M, M, M, M, M, M}},
+  };
+  for (const Case& c : cases) {
+    PairMoments got{7, 7, 7, 7, 7, 7};
+    pairmom(c.x.data(), c.y.data(), got, int(c.x.size()));
+    EXPECT_EQ(got.mobs_paired, c.want.mobs_paired) << c.what;
+    EXPECT_EQ(got.sd_obs, c.want.sd_obs) << c.what;
+    EXPECT_EQ(got.sd_prd, c.want.sd_prd) << c.what;
+    EXPECT_EQ(got.r, c.want.r) << c.what;
+    EXPECT_EQ(got.nmb, c.want.nmb) << c.what;
+    EXPECT_EQ(got.nme, c.want.nme) << c.what;
+  }
+}
+
+TEST(Pairmom, SpreadNear300KAboutTheMeanInDouble) {
+  // A tenth of a kelvin of spread on 300 K: sums of squares in float, or
+  // the one-pass formula, lose it.
+  std::vector<float> x, y;
+  for (int i = 0; i < 100000; ++i) {
+    x.push_back(300.0f + 0.01f * float(i % 11));
+    y.push_back(301.0f + 0.02f * float(i % 7));
+  }
+  long double mx = 0, my = 0;
+  for (int i = 0; i < 100000; ++i) mx += x[i], my += y[i];
+  mx /= 100000, my /= 100000;
+  long double sxx = 0, syy = 0, sxy = 0;
+  for (int i = 0; i < 100000; ++i) {
+    sxx += (x[i] - mx) * (x[i] - mx);
+    syy += (y[i] - my) * (y[i] - my);
+    sxy += (x[i] - mx) * (y[i] - my);
+  }
+  PairMoments got{};
+  pairmom(x.data(), y.data(), got, int(x.size()));
+  // Within 4 float units in the last place of a long double recomputation.
+  EXPECT_FLOAT_EQ(got.mobs_paired, float(mx));
+  EXPECT_FLOAT_EQ(got.sd_obs, float(std::sqrt(sxx / 100000)));
+  EXPECT_FLOAT_EQ(got.sd_prd, float(std::sqrt(syy / 100000)));
+  EXPECT_FLOAT_EQ(got.r, float(sxy / std::sqrt(sxx * syy)));
+  EXPECT_FLOAT_EQ(got.nmb, float(100 * (my - mx) / mx));
+}
+
+TEST(Vecrmse, OverSamplesWithAllFourComponents) {
+  // (1,0) against (2,0): 1; (0,1) against (0,3): 4; a missing observed u
+  // and a missing predicted v leave the last two out: sqrt(5 / 2).
+  const std::vector<float> uo = {1.0f, 0.0f, M, 1.0f}, vo = {0.0f, 1.0f, 0.0f, 1.0f};
+  const std::vector<float> up = {2.0f, 0.0f, 1.0f, 1.0f}, vp = {0.0f, 3.0f, 0.0f, M};
+  float rmse = 7;
+  vecrmse(uo.data(), vo.data(), up.data(), vp.data(), rmse, 4);
+  EXPECT_EQ(rmse, float(std::sqrt(2.5)));
+  vecrmse(uo.data() + 2, vo.data() + 2, up.data() + 2, vp.data() + 2, rmse, 2);
+  EXPECT_EQ(rmse, M);
+}
+
 // ---- uv2spdr ---------------------------------------------------------------
 
 TEST(Uv2spdr, Cases) {

@@ -12,6 +12,7 @@
 #include "core/parallel.h"
 #include "stats/bootstrap.h"
 #include "stats/stats_pass.h"
+#include "stats/tidy_pool.h"
 #include "test_support.h"
 
 namespace vz {
@@ -218,6 +219,70 @@ TEST(PeriodStats, SameBitsOnOneThreadAndOnEight) {
   for (int n = 1; n <= 70; ++n) EXPECT_TRUE(same(one.station(n), eight.station(n))) << n;
   for (int h = 1; h <= 24; ++h) EXPECT_TRUE(same(one.diurnal(h), eight.diurnal(h))) << h;
   EXPECT_GT(one.period.t.n_pairs, 0);
+}
+
+TEST(PeriodStats, TidyPoolsInBlocksSameBitsAsTheWholePools) {
+  // The period, each role's period and the hour-of-day pools, evaluated in
+  // day blocks and pieces, against evaluate_tidy_pool over a copy of each
+  // whole pool in its order: every bit of the added metrics and the wind
+  // vector too, on one thread and on eight.
+  constexpr int kSites = 40, kDays = 3;
+  vztest::SmallRun run = vztest::small_run(kSites, kDays);
+  std::mt19937 gen(25);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int d = 1; d <= kDays; ++d)
+    for (int h = 1; h <= 24; ++h)
+      for (int n = 1; n <= kSites; ++n) {
+        const float to = 280.0f + 20.0f * unit(gen), qo = 50.0f + 40.0f * unit(gen);
+        Sample s{8 * unit(gen), 8 * unit(gen), to, qo, 8 * unit(gen), 8 * unit(gen),
+                 to + unit(gen), qo + unit(gen)};
+        if (unit(gen) > 0.8f) s.uo = M;
+        if (unit(gen) > 0.9f) s.tp = M;
+        put(run.stat, n, h, d, s);
+      }
+  std::vector<StationRole> roles;
+  for (int n = 1; n <= kSites; ++n)
+    roles.push_back(n % 4 == 0 ? StationRole::input : StationRole::independent);
+  // The whole pool of the samples `take` lets in, in the order day, hour, site.
+  const auto whole = [&](auto take) {
+    std::array<std::vector<float>, kPairedArrays> copy;
+    for (int d = 1; d <= kDays; ++d)
+      for (int h = 1; h <= 24; ++h)
+        for (int n = 1; n <= kSites; ++n)
+          if (take(n, h)) {
+            const PairedSet<float> v = paired_at(run.stat, n, h, d);
+            for (std::size_t k = 0; k < kPairedArrays; ++k) copy[k].push_back(v[k]);
+          }
+    PairedSet<const float*> series;
+    for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = copy[k].data();
+    PoolWork work;
+    return evaluate_tidy_pool(Pool::from(series, int(copy[0].size())), work);
+  };
+  const auto same = [](const TidyPool& a, const TidyPool& b) {
+    return std::memcmp(&a, &b, sizeof(TidyPool)) == 0;
+  };
+  const auto role_is = [&](StationRole r) {
+    return [&, r](int n, int) { return roles[std::size_t(n - 1)] == r; };
+  };
+  const TidyPool period = whole([](int, int) { return true; });
+  const TidyPool input = whole(role_is(StationRole::input));
+  const TidyPool independent = whole(role_is(StationRole::independent));
+  for (int threads : {1, 8}) {
+    ScopedWorkerThreads t(threads);
+    PeriodStats out;
+    out.role = roles;
+    PoolWork work;
+    evaluate_periods(run.general, run.stat, out, work);
+    EXPECT_TRUE(same(out.period, period)) << threads;
+    EXPECT_TRUE(same(out.period_input, input)) << threads;
+    EXPECT_TRUE(same(out.period_independent, independent)) << threads;
+    for (int h : {1, 7, 24})
+      EXPECT_TRUE(same(out.diurnal(h), whole([h](int, int hour) { return hour == h; })))
+          << threads << " hour " << h;
+    EXPECT_NE(out.period_input.xt.r, M);
+    EXPECT_NE(out.period.w.rmse, M);
+    EXPECT_EQ(out.period.w.n_pairs, out.period.s.n_pairs);
+  }
 }
 
 TEST(PeriodStats, ThePassComputesThemOnlyWhenAsked) {

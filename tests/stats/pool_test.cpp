@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hand_pool.h"
+#include "stats/tidy_pool.h"
 #include "test_support.h"
 
 namespace vz {
@@ -154,6 +155,52 @@ TEST(PoolInBlocks, SameBitsAsTheWholePoolForAnySplit) {
     // The blocks' work holds one block, not the pool.
     EXPECT_LE(block_work.observed_speed.size(), std::size_t(c.block));
   }
+}
+
+// The tidy statistics of a pool in blocks (the period and hour-of-day pools'
+// added metrics and wind vector) against evaluate_tidy_pool over the whole
+// pool, every bit, the block form whole and piece by piece as the period
+// pools take it.
+TEST(PoolInBlocks, TidyPoolSameBitsAsTheWholePoolForAnySplit) {
+  struct Case {
+    int count, block;
+    uint32_t seed;
+    float constant_obs_share;
+  };
+  const Case cases[] = {
+      {1000, 1000, 11, 0.0f}, {1000, 7, 12, 0.0f}, {997, 100, 13, 0.0f}, {5000, 24, 14, 0.0f},
+      {1, 1, 15, 0.0f},       {2, 1, 16, 0.0f},    {3, 2, 17, 0.0f},     {0, 1, 18, 0.0f},
+      {300, 17, 19, 1.0f},    {300, 50, 20, 0.99f},
+  };
+  for (const Case& c : cases) {
+    const RandomSeries series(c.count, c.seed, c.constant_obs_share);
+    PoolWork whole_work, block_work;
+    const TidyPool whole = evaluate_tidy_pool(series.part(0, c.count), whole_work);
+    const int blocks = c.count == 0 ? 0 : (c.count + c.block - 1) / c.block;
+    const auto block = [&](int b) {
+      const int from = b * c.block;
+      return series.part(from, std::min(c.block, c.count - from));
+    };
+    const TidyPool in_blocks = evaluate_tidy_pool_in_blocks(blocks, block, block_work);
+    EXPECT_EQ(std::memcmp(&whole, &in_blocks, sizeof(TidyPool)), 0)
+        << c.count << " in blocks of " << c.block;
+    EXPECT_EQ(whole.xt.sd_obs, in_blocks.xt.sd_obs) << c.count << " in blocks of " << c.block;
+    EXPECT_EQ(whole.w.rmse, in_blocks.w.rmse) << c.count << " in blocks of " << c.block;
+
+    TidyPool pieces(evaluate_pool_in_blocks(blocks, block, block_work));
+    pieces.xs = extras_in_blocks(blocks, block, &PoolStats::s, block_work);
+    pieces.xt = extras_in_blocks(blocks, block, &PoolStats::t, block_work);
+    pieces.xq = extras_in_blocks(blocks, block, &PoolStats::q, block_work);
+    set_wind_vector(pieces, vector_rmse_in_blocks(blocks, block));
+    EXPECT_EQ(std::memcmp(&whole, &pieces, sizeof(TidyPool)), 0)
+        << c.count << " in blocks of " << c.block;
+    EXPECT_LE(block_work.observed_speed.size(), std::size_t(c.block));
+  }
+  // The cases reach the added metrics' values, not only their missing marks.
+  const RandomSeries series(1000, 11, 0.0f);
+  PoolWork work;
+  const TidyPool r = evaluate_tidy_pool(series.part(0, 1000), work);
+  for (float v : {r.xs.r, r.xt.sd_obs, r.xq.nmb, r.w.rmse}) EXPECT_NE(v, M);
 }
 
 }  // namespace

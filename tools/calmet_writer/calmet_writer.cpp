@@ -220,8 +220,11 @@ void Writer::header(const Header& h) {
   if (zeros_.size() < 4 * most) zeros_.assign(4 * most, 0);
   const void* z = zeros_.data();
   if (h.nssta > 0) {
-    labelled_header("XSSTA", z, std::size_t(h.nssta));
-    labelled_header("YSSTA", z, std::size_t(h.nssta));
+    for (const auto& [label, given] : {std::pair{"XSSTA", &h.xssta}, std::pair{"YSSTA", &h.yssta}}) {
+      std::vector<float> positions(std::size_t(h.nssta), 0.0f);
+      std::copy_n(given->begin(), std::min(given->size(), positions.size()), positions.begin());
+      labelled_header(label, positions.data(), positions.size());
+    }
   }
   if (h.nusta > 0) {
     labelled_header("XUSTA", z, std::size_t(h.nusta));

@@ -79,6 +79,9 @@ struct Header {
   int32_t iutmznm = 0;                               // UTM zone
   float clat = 40.0f, clon = -97.0f, tlat1 = 33.0f, tlat2 = 45.0f;
   std::vector<float> zface;  // nz+1 face heights; empty: 0, 20, 40, ...
+  // The surface stations' positions (XSSTA, YSSTA), nssta of each; shorter
+  // lists are filled with zeros.
+  std::vector<float> xssta, yssta;
   bool rmm = true, ipcode = true;  // write each hour's RMM / IPCODE record
 
   bool newer_layout() const;

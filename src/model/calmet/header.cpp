@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/console.h"
 #include "core/failure.h"
@@ -117,6 +118,28 @@ void labelled(Console& con, CalmetFile& f, std::string_view want, bool with_int)
   check_label(con, f, rec, want);
 }
 
+// A labelled record of count floats after its time words: the values are
+// peeked at when the record holds them all (else there are none), and the
+// record is then read as labelled reads it, so that a file reads and fails
+// as it does without the values.
+void labelled_values(Console& con, CalmetFile& f, std::string_view want, int32_t count,
+                     std::vector<float>& values) {
+  values.clear();
+  const std::size_t head = 8 + 4 * std::size_t(f.layout().time_words);
+  // A count beyond any surface network, or beyond the file, is no list and
+  // asks for no memory.
+  constexpr int32_t kMostListed = 100000;
+  if (count > 0 && count <= kMostListed && int64_t(count) * 4 <= f.size() - f.offset()) {
+    std::vector<unsigned char> raw(head + 4 * std::size_t(count));
+    if (f.peek(raw.data(), raw.size()) == CalmetFile::Status::ok) {
+      values.resize(std::size_t(count));
+      for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = le_f32(raw.data() + head + 4 * k);
+    }
+  }
+  labelled(con, f, want, false);
+}
+
 // A UTM grid needs a zone the projection knows and a hemisphere; refused
 // after the echo, as grid sizes are.
 void check_utm(Console& con, const GridSetup& s) {
@@ -135,7 +158,8 @@ void check_utm(Console& con, const GridSetup& s) {
 
 }  // namespace
 
-void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd) {
+void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd,
+                ListedStations* listed) {
   unsigned char raw[kMaxGridBytes];
   const GridRecord g = read_up_to_grid_record(f, raw);
   check_grid_sizes(con, f.name(), g.nx, g.ny, g.nz);
@@ -145,7 +169,12 @@ void readcalhdr(Console& con, Domain& domain, CalmetFile& f, bool& lcalgrd) {
   domain.nz = g.nz;
   skip_or_fail(f, header_part(f, "the record after the CALMET grid record"));
 
-  if (g.nssta > 0) {
+  if (listed) *listed = {};
+  if (g.nssta > 0 && listed) {
+    labelled_values(con, f, "XSSTA   ", g.nssta, listed->x);
+    labelled_values(con, f, "YSSTA   ", g.nssta, listed->y);
+    if (listed->x.size() != listed->y.size()) *listed = {};
+  } else if (g.nssta > 0) {
     labelled(con, f, "XSSTA   ", false);
     labelled(con, f, "YSSTA   ", false);
   }

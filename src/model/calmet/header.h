@@ -8,6 +8,7 @@
 
 #include "model/calmet/layout.h"
 #include "model/domain.h"
+#include "model/model_source.h"
 
 namespace vz {
 
@@ -19,8 +20,10 @@ class Warnings;
 // labelled records' order, and leaves it at the first hourly record. A domain
 // without a grid yet takes the file's nx, ny, nz; a grid whose sizes are not
 // positive, too large, or unlike the one in domain ends the run. lcalgrd is
-// the grid record's value of that name.
-void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd);
+// the grid record's value of that name. With listed, the positions of the
+// surface stations (XSSTA, YSSTA; none when nssta is 0) go there.
+void readcalhdr(Console& con, Domain& domain, CalmetFile& iocal, bool& lcalgrd,
+                ListedStations* listed = nullptr);
 
 // The kind of warning check_time_zone raises (limited apart from the others).
 inline constexpr std::string_view kWarnModelTimeZone = "model file time zone";

@@ -34,6 +34,7 @@ class CalmetSource final : public ModelSource {
   void begin_hours(Console& con, Warnings& warnings, const General& general, Domain& domain,
                    MetFields& met, std::vector<SamplePoint> points) override;
   const ModelHour* next_hour(Console& con) override;
+  ListedStations listed_stations() const override { return listed_; }
 
  private:
   CalmetFile f_;
@@ -49,6 +50,7 @@ class CalmetSource final : public ModelSource {
   int64_t scanned_ = 0;  // hours taken from the scan
   int64_t taken_ = -1;   // the scan's hour handed out last, not yet released
   ModelHour hour_;       // the hour the hourly reader read, at the points
+  ListedStations listed_;  // the header's surface stations
 };
 
 void CalmetSource::begin_hours(Console& con, Warnings& warnings, const General& g,
@@ -60,7 +62,7 @@ void CalmetSource::begin_hours(Console& con, Warnings& warnings, const General& 
   // the grid's values (and only its header is read otherwise).
   if (!met.sized_for(domain.nx, domain.ny, domain.nz) && first_hour_holds_grid(con, domain, f_))
     alloc_met(met, domain.nx, domain.ny, domain.nz);
-  readcalhdr(con, domain, f_, lcalgrd_);
+  readcalhdr(con, domain, f_, lcalgrd_, &listed_);
   check_time_zone(warnings, f_, g.itzon);
 
   // Only the levels of the points are read.

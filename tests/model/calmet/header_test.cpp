@@ -259,6 +259,54 @@ TEST(Header, ShortRecordsAreFailedReads) {
             "(record shorter than the fields read): h.dat");
 }
 
+// The surface stations' positions come back as written, in both layouts; a
+// list record too short for its values gives no list and reads on as before.
+TEST(Header, ListedSurfaceStations) {
+  vztest::ScratchDir dir("model_header");
+  const std::string path = "h.dat";
+  for (const char* dataver : {"2.0", "2.1"}) {
+    cw::Header h = small_header();
+    h.dataver = dataver;
+    h.nssta = 3;
+    h.xssta = {-12.5f, 0.0f, 450000.0f};
+    h.yssta = {7.25f, 1.0f, 4400000.0f};
+    mtest::write_calmet(path, h, {});
+    mtest::ModelRun t;
+    vz::CalmetFile f;
+    mtest::open_file(f, path);
+    bool lcalgrd = false;
+    vz::ListedStations listed;
+    vz::readcalhdr(t.con, t.domain, f, lcalgrd, &listed);
+    EXPECT_EQ(listed.x, h.xssta) << dataver;
+    EXPECT_EQ(listed.y, h.yssta) << dataver;
+    char label[8];
+    // Every header record taken, as without the list: the file (with no hours) ends there.
+    EXPECT_EQ(f.read(label, 8), vz::CalmetFile::Status::end_of_file) << dataver;
+
+    // YSSTA cut after two values: no list, and the header reads as before.
+    cw::Options opt;
+    const std::size_t head = std::string(dataver) == "2.0" ? 12 : 24;
+    opt.edit = [&](cw::Record& r) {
+      if (r.name == "YSSTA   ") cw::cut(r, head + 8);
+    };
+    mtest::write_calmet(path, h, {}, opt);
+    vz::CalmetFile g;
+    mtest::open_file(g, path);
+    mtest::ModelRun u;
+    vz::readcalhdr(u.con, u.domain, g, lcalgrd, &listed);
+    EXPECT_TRUE(listed.x.empty() && listed.y.empty()) << dataver;
+  }
+  // No stations: no list.
+  mtest::write_calmet(path, small_header(), {});
+  mtest::ModelRun t;
+  vz::CalmetFile f;
+  mtest::open_file(f, path);
+  bool lcalgrd = false;
+  vz::ListedStations listed{{1.0f}, {2.0f}};
+  vz::readcalhdr(t.con, t.domain, f, lcalgrd, &listed);
+  EXPECT_TRUE(listed.x.empty());
+}
+
 // What the header tells the hourly reader and the time-zone check.
 TEST(Header, FactsForTheHours) {
   vztest::ScratchDir dir("model_header");
