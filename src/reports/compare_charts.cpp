@@ -119,33 +119,7 @@ void label_soccer_svg(std::string& out, const std::string& title, const char* un
   Frame f{54, 30, kSize - 70, kSize - 78, -xr, xr, 0, yr};
   open_svg(out, kSize, kSize + 16 * legend_rows, title + ": bias against gross error");
   text(out, 8, 14, title + " (" + unit + ")", "start", "title");
-  struct Box {
-    const std::optional<Criterion>& bias;
-    const std::optional<Criterion>& error;
-    const char* colour;
-    const char* dash;
-  } boxes[] = {{bias_benchmark.complex, error_benchmark.complex, kComplexColour, "6 3"},
-               {bias_benchmark.simple, error_benchmark.simple, kSimpleColour, nullptr}};
-  for (const Box& b : boxes) {
-    if (!b.bias || !b.error) continue;
-    std::string style = " fill=\"none\" stroke-width=\"1.5\" stroke=\"";
-    style.append(b.colour);
-    style.push_back('"');
-    if (b.dash) {
-      style.append(" stroke-dasharray=\"");
-      style.append(b.dash);
-      style.push_back('"');
-    }
-    rect(out, f.x(-b.bias->limit), f.y(b.error->limit),
-         f.x(b.bias->limit) - f.x(-b.bias->limit), f.y(0) - f.y(b.error->limit), style);
-  }
-  y_ticks(out, f, nice_ticks(f.ymin, f.ymax, 4), false);
-  x_ticks(out, f, nice_ticks(f.xmin, f.xmax, 4));
-  outline(out, f, StyleAt::start);
-  line(out, f.x(0), f.top, f.x(0), f.bottom(), "#777777");
-  text(out, f.left + f.width / 2, f.bottom() + 28, std::string("bias (") + unit + ")", "middle",
-       "axis");
-  y_title(out, f, 14, 0, std::string("gross error (") + unit + ")");
+  soccer_frame(out, f, bias_benchmark, error_benchmark, unit);
   std::vector<std::pair<std::string, const char*>> entries;
   // The months first: the period markers stay on top of them.
   for (bool whole : {false, true})

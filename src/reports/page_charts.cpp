@@ -323,28 +323,8 @@ void diurnal_svg(std::string& out, const Array1<TidyPool>& diurnal) {
 
 // ---- soccer plots -----------------------------------------------------------
 
-void soccer_svg(std::string& out, const char* title, const char* unit,
-                const BenchmarkRow& bias_benchmark, const BenchmarkRow& error_benchmark,
-                const std::vector<SoccerPoint>& days, const QuantityStats& period) {
-  constexpr float kSize = 310;
-  // The axes take in both benchmark boxes and every point.
-  float bias_limit = 0.0f, error_limit = 0.0f;
-  for (const std::optional<Criterion>& c : {bias_benchmark.simple, bias_benchmark.complex})
-    if (c) bias_limit = std::max(bias_limit, c->limit);
-  for (const std::optional<Criterion>& c : {error_benchmark.simple, error_benchmark.complex})
-    if (c) error_limit = std::max(error_limit, c->limit);
-  std::vector<std::array<float, 2>> points;
-  auto take = [&](const QuantityStats& q) {
-    if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return;
-    points.push_back({q.bias, q.err});
-  };
-  for (const SoccerPoint& p : days) take(*p.q);
-  take(period);
-  const SoccerReach reach = soccer_reach(bias_limit, error_limit, points);
-  const float xr = reach.bias, yr = reach.error;
-  Frame f{54, 30, kSize - 70, kSize - 78, -xr, xr, 0, yr};
-  open_svg(out, kSize, kSize, std::string(title) + ": bias against gross error");
-  text(out, 8, 14, std::string(title) + " (" + unit + ")", "start", "title");
+void soccer_frame(std::string& out, const chart::Frame& f, const BenchmarkRow& bias_benchmark,
+                  const BenchmarkRow& error_benchmark, const std::string& unit) {
   // Boxes: the simple terrain one solid, the complex terrain one dashed.
   struct Box {
     const std::optional<Criterion>& bias;
@@ -374,6 +354,31 @@ void soccer_svg(std::string& out, const char* title, const char* unit,
   text(out, f.left + f.width / 2, f.bottom() + 28, std::string("bias (") + unit + ")", "middle",
        "axis");
   y_title(out, f, 14, 0, std::string("gross error (") + unit + ")");
+}
+
+void soccer_svg(std::string& out, const char* title, const char* unit,
+                const BenchmarkRow& bias_benchmark, const BenchmarkRow& error_benchmark,
+                const std::vector<SoccerPoint>& days, const QuantityStats& period) {
+  constexpr float kSize = 310;
+  // The axes take in both benchmark boxes and every point.
+  float bias_limit = 0.0f, error_limit = 0.0f;
+  for (const std::optional<Criterion>& c : {bias_benchmark.simple, bias_benchmark.complex})
+    if (c) bias_limit = std::max(bias_limit, c->limit);
+  for (const std::optional<Criterion>& c : {error_benchmark.simple, error_benchmark.complex})
+    if (c) error_limit = std::max(error_limit, c->limit);
+  std::vector<std::array<float, 2>> points;
+  auto take = [&](const QuantityStats& q) {
+    if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return;
+    points.push_back({q.bias, q.err});
+  };
+  for (const SoccerPoint& p : days) take(*p.q);
+  take(period);
+  const SoccerReach reach = soccer_reach(bias_limit, error_limit, points);
+  const float xr = reach.bias, yr = reach.error;
+  Frame f{54, 30, kSize - 70, kSize - 78, -xr, xr, 0, yr};
+  open_svg(out, kSize, kSize, std::string(title) + ": bias against gross error");
+  text(out, 8, 14, std::string(title) + " (" + unit + ")", "start", "title");
+  soccer_frame(out, f, bias_benchmark, error_benchmark, unit);
 
   auto point = [&](const QuantityStats& q, const std::string& label, bool whole) {
     if (q.n_pairs == 0 || !has_value(q.bias) || !has_value(q.err)) return;

@@ -12,6 +12,10 @@
 
 namespace vz {
 
+namespace chart {
+struct Frame;  // reports/chart_parts.h
+}
+
 // The hours of the period, in order, with the statistics of each.
 struct HourAxis {
   std::vector<const PoolStats*> hours;  // every hour of the period
@@ -38,6 +42,11 @@ struct SoccerPoint {
   std::string label;  // the date
   const QuantityStats* q;
 };
+
+// A soccer plot's frame: the benchmark boxes (simple terrain solid, complex
+// terrain dashed), the ticks, the zero line and the axis titles in unit.
+void soccer_frame(std::string& out, const chart::Frame& f, const BenchmarkRow& bias_benchmark,
+                  const BenchmarkRow& error_benchmark, const std::string& unit);
 
 // Bias against gross error, one point per day and one for the period, with
 // the boxes of the simple and complex terrain benchmarks. `error_benchmark`
