@@ -325,8 +325,10 @@ void benchmark_table(std::string& out, const PeriodStats& period) {
 }
 
 void period_table(std::string& out, const PeriodStats& period) {
+  // With every metric the table is wider than a screen: it scrolls in its box.
   out.append("<h2 id=\"period\">Statistics over the whole period, all stations</h2>\n"
-             "<table>\n<tr><th class=\"l\">Variable</th><th>Observed</th><th>Pairs</th>");
+             "<div class=\"scroll\"><table class=\"wide\">\n<tr><th class=\"l\">Variable</th>"
+             "<th>Observed</th><th>Pairs</th>");
   for (const TidyMetric& m : kTidyMetrics) {
     out.append("<th>");
     out.append(m.title);
@@ -365,7 +367,7 @@ void period_table(std::string& out, const PeriodStats& period) {
   };
   for (const TidyVariable& v : kTidyVariables) put_variable(v);
   put_variable(kWindVector);
-  out.append("</table>\n<p class=\"small\">Mean directions are those of the vector-mean "
+  out.append("</table></div>\n<p class=\"small\">Mean directions are those of the vector-mean "
              "winds. RMSE and IOA need at least three pairs with differing observations. The "
              "same figures, and those of every hour, day and station, are in the statistics "
              "CSV file (option --csv).");
