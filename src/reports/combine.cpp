@@ -338,7 +338,9 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
     refuse("VUZAduda: combine: the label " + run.label + " has " + int_text(int64_t(n)) +
            " rows, more than one pool can hold");
   if (n == 0) return out;
-  const auto [lo, hi] = std::minmax_element(run.hour.begin(), run.hour.end());
+  // Named iterators rather than a structured binding: the lambdas below use them.
+  const auto range = std::minmax_element(run.hour.begin(), run.hour.end());
+  const auto lo = range.first, hi = range.second;
 
   // The keys of the groupings: stations, local calendar months (from the day
   // of each row), hours of the day, days.
