@@ -52,4 +52,20 @@ MemoryLimits memory_limits() {
   return m;
 }
 
+LimitPassed tightest_limit_passed(const MemoryLimits& limits, int64_t bytes) {
+  const struct {
+    int64_t limit;
+    const char* what;
+  } candidates[] = {
+      {limits.address_space, "the address space left under the limit in force (ulimit -v)"},
+      {limits.cgroup, "the memory limit of this process's cgroup (memory.max)"},
+      {limits.physical, "the physical memory of this machine"},
+  };
+  LimitPassed passed;
+  for (const auto& c : candidates)
+    if (c.limit > 0 && bytes > c.limit && (passed.what == nullptr || c.limit < passed.limit))
+      passed = {c.limit, c.what};
+  return passed;
+}
+
 }  // namespace vz

@@ -28,4 +28,12 @@ int64_t cgroup_memory_max(const char* proc_self_cgroup, const char* cgroup_root)
 // The limits of this process now.
 MemoryLimits memory_limits();
 
+// The tightest of the limits (a limit of 0 is none) that bytes pass, and
+// what it is in words; what is null when bytes pass none.
+struct LimitPassed {
+  int64_t limit = 0;           // bytes
+  const char* what = nullptr;  // "the physical memory of this machine", ...
+};
+LimitPassed tightest_limit_passed(const MemoryLimits& limits, int64_t bytes);
+
 }  // namespace vz

@@ -238,20 +238,11 @@ void weigh_pairs(const std::vector<PairsFileArg>& files, int64_t bytes_per_row) 
     }
   }
   const int64_t bytes = lines * bytes_per_row;
-  const MemoryLimits limits = memory_limits();
-  const struct {
-    int64_t limit;
-    const char* what;
-  } candidates[] = {
-      {limits.address_space, "the address space left under the limit in force (ulimit -v)"},
-      {limits.cgroup, "the memory limit of this process's cgroup (memory.max)"},
-      {limits.physical, "the physical memory of this machine"},
-  };
-  for (const auto& c : candidates)
-    if (c.limit > 0 && bytes > c.limit)
-      refuse("VUZAduda: combine: " + int_text(lines) + " rows need " +
-             int_text((bytes + (1 << 20) - 1) >> 20) + " MB of memory, more than " + c.what +
-             ": " + int_text(c.limit >> 20) + " MB; combine fewer files at once");
+  const LimitPassed c = tightest_limit_passed(memory_limits(), bytes);
+  if (c.what != nullptr)
+    refuse("VUZAduda: combine: " + int_text(lines) + " rows need " +
+           int_text((bytes + (1 << 20) - 1) >> 20) + " MB of memory, more than " + c.what + ": " +
+           int_text(c.limit >> 20) + " MB; combine fewer files at once");
 }
 
 std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {

@@ -97,29 +97,14 @@ void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryL
   const StoreNeed need = store_need(nsite, mxhr, nday, period_pools);
   const int64_t bytes = need.total();
   // The tightest limit that the need passes is the one named.
-  const struct {
-    int64_t limit;
-    const char* what;
-  } candidates[] = {
-      {limits.address_space, "the address space left under the limit in force (ulimit -v)"},
-      {limits.cgroup, "the memory limit of this process's cgroup (memory.max)"},
-      {limits.physical, "the physical memory of this machine"},
-  };
-  const char* what = nullptr;
-  int64_t limit = 0;
-  for (const auto& c : candidates) {
-    if (c.limit > 0 && bytes > c.limit && (what == nullptr || c.limit < limit)) {
-      what = c.what;
-      limit = c.limit;
-    }
-  }
-  if (what == nullptr) return;
+  const LimitPassed passed = tightest_limit_passed(limits, bytes);
+  if (passed.what == nullptr) return;
   std::string parts = "the paired values " + mb_up(need.paired) + " MB, the statistics " +
                       mb_up(need.statistics) + " MB";
   if (period_pools) parts += ", the period pools of --csv and --html " + mb_up(need.period) + " MB";
   refuse("This run needs " + mb_up(bytes) + " MB of memory for " + int_text(nsite) +
          " stations x " + int_text(mxhr) + " hours x " + int_text(nday) + " days (" + parts +
-         "), more than " + what + ": " + mb_down(limit) + " MB");
+         "), more than " + passed.what + ": " + mb_down(passed.limit) + " MB");
 }
 
 void alloc_stat_observed(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
