@@ -26,6 +26,7 @@
 #include "reports/summary_page.h"
 #include "reports/tidy_csv.h"
 #include "stats/calm.h"
+#include "stats/mixing_ratio.h"
 #include "stats/pair_checks.h"
 #include "stats/stats_pass.h"
 
@@ -164,6 +165,8 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   // The period pools cost as much memory as the store: only when asked for,
   // and weighed with the store.
   run.stat.period_pools = !cl.csv.empty() || !cl.html.empty();
+  // The mixing ratio is the tidy outputs' alone: its arrays exist only for them.
+  run.stat.mixing_ratio = run.stat.period_pools || !cl.pairs_csv.empty();
   FinishWarnings finish_warnings{run.warnings};
   if (cl.version) {
     run.con.line(version_line());
@@ -213,6 +216,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   warn_sites_without_predictions(run.general, run.sites, run.stat, run.domain.nx, run.domain.ny,
                                  run.warnings);
   warn_pair_mistakes(run.general, run.stat, run.warnings);
+  finish_mixing_ratio(run.stat);
 
   // The console so far goes out before any report text, for a report
   // written to the console's own stream (/dev/stdout).

@@ -36,6 +36,9 @@ struct ModelHour {
   // The mixing ratio (kg/kg) and surface pressure (Pa) of formats that give
   // them (WRF: Q2 and PSFC); empty for the others. The store does not keep them.
   std::vector<float> q2_kgkg, psfc_pa;
+  // The model's surface pressure, hPa, when the source was asked for it
+  // (ModelSource::sample_surface_pressure); empty otherwise.
+  std::vector<float> surface_hpa;
 };
 
 // The surface stations a model file lists as those it took in, with their
@@ -78,6 +81,14 @@ class ModelSource {
   // is refused (WRF: overlapping restart files are to be chosen, not mixed)
   // rather than taken from the later file with a warning (CALMET).
   virtual bool refuses_repeated_hours() const { return false; }
+
+  // Asks for ModelHour::surface_hpa at the points (the mixing ratio of the
+  // tidy outputs), before begin_hours: CALMET from its 2-D density and
+  // temperature records, WRF from PSFC.
+  void sample_surface_pressure(bool on) { surface_pressure_ = on; }
+
+ protected:
+  bool surface_pressure_ = false;  // ModelHour::surface_hpa is asked for
 };
 
 // Whether path names a regular file, the only kind whose size the readers

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/failure.h"
 #include "core/format.h"
+#include "core/missing.h"
 #include "core/settings.h"
 #include "core/warnings.h"
 #include "model/model_source.h"
@@ -39,6 +40,8 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
   points.reserve(std::size_t(g.nsite > 0 ? g.nsite : 0));
   for (int n = 1; n <= g.nsite; ++n)
     points.push_back({s.ri(n) - 0.5f, s.rj(n) - 0.5f, int(s.rk(n))});
+  const bool pressure = st.has_mixing_ratio();
+  source.sample_surface_pressure(pressure);
   source.begin_hours(con, warnings, g, domain, met, std::move(points));
 
   // Hours an earlier file gave too, by that file: how many, the first and the last.
@@ -91,6 +94,13 @@ void getcalmet(Console& con, Warnings& warnings, Domain& domain, MetFields& met,
     for (int n = 1; n <= g.nsite; ++n) {
       const std::size_t i = std::size_t(n - 1);
       set_predicted(st, n, ihr, iday, {h->u[i], h->v[i], h->t[i], h->q[i]});
+    }
+    if (pressure) {
+      // A source without a pressure leaves it missing, not an earlier file's.
+      for (int n = 1; n <= g.nsite; ++n) {
+        const std::size_t i = std::size_t(n - 1);
+        st.pmod(n, ihr, iday) = i < h->surface_hpa.size() ? h->surface_hpa[i] : kMissing;
+      }
     }
   }
   for (std::size_t k = 0; k < overlaps.size(); ++k) {

@@ -67,11 +67,16 @@ class WindTurn {
   float degrees_per_radian_;
 };
 
-// The values a record carries, in the store's units (m/s, K, percent).
+// The values a record carries, in the store's units (m/s, K, percent; for
+// the mixing ratio of the tidy outputs g/kg, C and hPa).
 struct ObsValues {
-  enum Bit : uint8_t { kU = 1, kV = 2, kT = 4, kQ = 8, kAll = 15 };
+  enum Bit : uint8_t { kU = 1, kV = 2, kT = 4, kQ = 8, kAll = 15, kW = 16, kD = 32, kP = 64 };
   float u = kMissing, v = kMissing, t = kMissing, q = kMissing;
   uint8_t carried = 0;  // bits of the values the record carries
+  // For the mixing ratio of the tidy outputs alone.
+  float w = kMissing;  // reported mixing ratio, g/kg
+  float d = kMissing;  // dew point, C
+  float p = kMissing;  // station pressure, hPa
 };
 
 // How a later record of a station-hour meets an earlier one.
@@ -100,6 +105,10 @@ inline void write_record(StatFields& stat, const ObsRecord& r, MergeRule rule) {
   if (all || (v.carried & ObsValues::kV)) stat.vobs(r.site, r.hour_index, r.day_index) = v.v;
   if (all || (v.carried & ObsValues::kT)) stat.tobs(r.site, r.hour_index, r.day_index) = v.t;
   if (all || (v.carried & ObsValues::kQ)) stat.qobs(r.site, r.hour_index, r.day_index) = v.q;
+  if (!stat.has_mixing_ratio()) return;
+  if (all || (v.carried & ObsValues::kW)) stat.wobs(r.site, r.hour_index, r.day_index) = v.w;
+  if (all || (v.carried & ObsValues::kD)) stat.dobs(r.site, r.hour_index, r.day_index) = v.d;
+  if (all || (v.carried & ObsValues::kP)) stat.pobs(r.site, r.hour_index, r.day_index) = v.p;
 }
 inline bool store_record(StatFields& stat, const ObsRecord& r, MergeRule rule) {
   if (!store_has(stat, r.site, r.hour_index, r.day_index)) return false;

@@ -62,7 +62,7 @@ int64_t paired_bytes(int nsite, int mxhr, int nday) {
   return int64_t(kPairedArrays) * count(nsite) * count(mxhr) * count(nday) * int64_t(sizeof(float));
 }
 
-StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools) {
+StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools, bool mixing_ratio) {
   const auto count = [](int n) { return n < 0 ? int64_t(0) : int64_t(n); };
   const int64_t sites = count(nsite), hours = count(mxhr), days = count(nday);
   const int64_t samples = sites * hours * days;
@@ -82,6 +82,7 @@ StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools) {
                                      std::max(sites, hours) * days +
                   (sites + hours) * pool_stats;
   }
+  if (mixing_ratio) need.mixing_ratio = int64_t(kMixingRatioArrays) * samples * int64_t(sizeof(float));
   return need;
 }
 
@@ -93,8 +94,9 @@ std::string mb_down(int64_t bytes) { return int_text(bytes / 1000000); }
 
 }  // namespace
 
-void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits) {
-  const StoreNeed need = store_need(nsite, mxhr, nday, period_pools);
+void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits,
+                 bool mixing_ratio) {
+  const StoreNeed need = store_need(nsite, mxhr, nday, period_pools, mixing_ratio);
   const int64_t bytes = need.total();
   // The tightest limit that the need passes is the one named.
   const LimitPassed passed = tightest_limit_passed(limits, bytes);
@@ -102,6 +104,7 @@ void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryL
   std::string parts = "the paired values " + mb_up(need.paired) + " MB, the statistics " +
                       mb_up(need.statistics) + " MB";
   if (period_pools) parts += ", the period pools of --csv and --html " + mb_up(need.period) + " MB";
+  if (mixing_ratio) parts += ", the mixing ratio of the tidy outputs " + mb_up(need.mixing_ratio) + " MB";
   refuse("This run needs " + mb_up(bytes) + " MB of memory for " + int_text(nsite) +
          " stations x " + int_text(mxhr) + " hours x " + int_text(nday) + " days (" + parts +
          "), more than " + passed.what + ": " + mb_down(passed.limit) + " MB");
@@ -110,20 +113,27 @@ void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryL
 void alloc_stat_observed(StatFields& st, int mxsite, int mxhr, int mxday, float missing) {
   // The paired arrays are the largest: refuse before anything is created.
   checked_extent({mxsite, mxhr, mxday}, "paired values");
-  weigh_store(mxsite, mxhr, mxday, st.period_pools, memory_limits());
+  weigh_store(mxsite, mxhr, mxday, st.period_pools, memory_limits(), st.mixing_ratio);
   st.idatime.resize(mxhr, mxday, kMissingStamp, "hour stamps");
   // Filled side by side: a year of a few thousand sites is hundreds of MB to
   // touch. A failure is that of the first array in this order, as one after
   // the other would meet it.
   const PairedSet<Array3<float>*> paired = paired_arrays(st);
-  parallel_for(kSideArrays + 2, 1, [&](std::size_t b, std::size_t e) {
+  // The mixing ratio's observed arrays (wobs, dobs, pobs) with the observed
+  // side, for the readers; its model arrays with the predicted side.
+  const std::size_t observed_extra = st.mixing_ratio ? 3 : 0;
+  Array3<float>* const observed_mixing[3] = {&st.wobs, &st.dobs, &st.pobs};
+  parallel_for(kSideArrays + 2 + observed_extra, 1, [&](std::size_t b, std::size_t e) {
     for (std::size_t i = b; i < e; ++i) {
       if (i < kSideArrays)
         paired[i]->resize(mxsite, mxhr, mxday, missing, "paired values");
       else if (i == kSideArrays)
         st.hourly.resize(mxhr, mxday, hourly_start(missing), "hourly statistics");
-      else
+      else if (i == kSideArrays + 1)
         st.daily.resize(mxday, PoolStats{}, "daily statistics");
+      else
+        observed_mixing[i - kSideArrays - 2]->resize(mxsite, mxhr, mxday, missing,
+                                                     "mixing ratio values");
     }
   });
 }
@@ -131,12 +141,17 @@ void alloc_stat_observed(StatFields& st, int mxsite, int mxhr, int mxday, float 
 void alloc_stat_rest(StatFields& st, float missing) {
   const int mxsite = st.uobs.size1(), mxhr = st.uobs.size2(), mxday = st.uobs.size3();
   const PairedSet<Array3<float>*> paired = paired_arrays(st);
-  parallel_for(kSideArrays + 1, 1, [&](std::size_t b, std::size_t e) {
+  const std::size_t model_extra = st.mixing_ratio ? 2 : 0;
+  Array3<float>* const model_mixing[2] = {&st.wprd, &st.pmod};
+  parallel_for(kSideArrays + 1 + model_extra, 1, [&](std::size_t b, std::size_t e) {
     for (std::size_t i = b; i < e; ++i) {
       if (i < kSideArrays)
         paired[kSideArrays + i]->resize(mxsite, mxhr, mxday, missing, "paired values");
-      else
+      else if (i == kSideArrays)
         st.station.resize(mxsite, mxday, PoolStats{}, "station statistics");
+      else
+        model_mixing[i - kSideArrays - 1]->resize(mxsite, mxhr, mxday, missing,
+                                                  "mixing ratio values");
     }
   });
 }

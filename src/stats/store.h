@@ -36,9 +36,24 @@ struct StatFields {
   Array1<PoolStats> daily;    // (day): all sites and hours of one day
   Array2<PoolStats> station;  // (site, day): the hours of one day at one site
 
+  // The mixing ratio of the tidy outputs, (site, hour, day), `missing` where
+  // absent; created with the paired arrays only when `mixing_ratio` is set,
+  // empty otherwise (the readers and the sampling then write none of them).
+  Array3<float> wobs;  // observed mixing ratio, g/kg: a reported one (readers), else finish_mixing_ratio
+  Array3<float> wprd;  // model mixing ratio at the site, g/kg; set by finish_mixing_ratio
+  // What the mixing ratio is worked out from; freed by finish_mixing_ratio.
+  Array3<float> dobs;  // observed dew point, C; set by the observation readers
+  Array3<float> pobs;  // observed station pressure, hPa; set by the observation readers
+  Array3<float> pmod;  // model surface pressure at the site, hPa; set by the model sampling
+
   // Set before the store is created when --csv or --html asks for the period
   // pools: they are weighed with the store.
   bool period_pools = false;
+  // Set before the store is created when a tidy output is asked for: the
+  // mixing ratio's arrays are created and weighed with the store.
+  bool mixing_ratio = false;
+  // Whether the mixing ratio's arrays exist (as the readers and the sampling ask).
+  bool has_mixing_ratio() const { return wobs.size1() > 0; }
 };
 
 // ---- the paired arrays as one set ----
@@ -54,6 +69,9 @@ enum PairedIndex : std::size_t { kUobs, kVobs, kTobs, kQobs, kUprd, kVprd, kTprd
 // second; each side of a slot is u, v, temperature, humidity.
 inline constexpr std::size_t kSideArrays = kPairedArrays / 2;
 using SideValues = std::array<float, kSideArrays>;
+
+// The mixing ratio's five arrays, each sized as the paired arrays.
+inline constexpr std::size_t kMixingRatioArrays = 5;
 
 // The eight arrays of the store, in that order.
 PairedSet<Array3<float>*> paired_arrays(StatFields& st);
@@ -94,13 +112,15 @@ struct StoreNeed {
   int64_t paired = 0;      // the eight paired arrays
   int64_t statistics = 0;  // hour stamps, the statistics of every pool, the pass's working series
   int64_t period = 0;      // the period, station-period and hour-of-day pools (--csv, --html)
-  int64_t total() const { return paired + statistics + period; }
+  int64_t mixing_ratio = 0;  // the mixing ratio's arrays (tidy outputs)
+  int64_t total() const { return paired + statistics + period + mixing_ratio; }
 };
-StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools);
+StoreNeed store_need(int nsite, int mxhr, int nday, bool period_pools, bool mixing_ratio = false);
 // Refuses the run when its store_need is more than the physical memory, the
 // address-space limit or the cgroup's memory limit in limits (a limit of 0 is
 // none), naming the need, its parts and the tightest limit in MB.
-void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits);
+void weigh_store(int nsite, int mxhr, int nday, bool period_pools, const MemoryLimits& limits,
+                 bool mixing_ratio = false);
 
 // True when every array of the store has the extents of nsite sites, mxhr
 // hours and nday days: the pass and the reports index it by those counts.

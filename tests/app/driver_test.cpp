@@ -1083,8 +1083,10 @@ TEST(Driver, ARunTooLargeWithItsPeriodPoolsIsRefusedRightAfterTheStationCount) {
                            "values 282 MB, the statistics "),
             std::string::npos)
       << s.message;
-  EXPECT_NE(s.message.find(", the period pools of --csv and --html 293 MB), more than the address "
-                           "space left under the limit in force (ulimit -v): "),
+  // Five arrays of 1000 x 24 x 366 floats: 175.7 MB for the mixing ratio.
+  EXPECT_NE(s.message.find(", the period pools of --csv and --html 293 MB, the mixing ratio of the "
+                           "tidy outputs 176 MB), more than the address space left under the "
+                           "limit in force (ulimit -v): "),
             std::string::npos)
       << s.message;
   const std::string console = d.read("console.txt");

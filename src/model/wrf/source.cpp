@@ -156,6 +156,7 @@ const ModelHour* WrfSource::next_hour(Console&) {
   for (std::vector<float>* v : {&hour_.u, &hour_.v, &hour_.t, &hour_.q, &hour_.q2_kgkg,
                                 &hour_.psfc_pa})
     v->assign(n, kMissing);
+  hour_.surface_hpa.assign(surface_pressure_ ? n : 0, kMissing);
   // An hour before the period is only reported by the sampling: its fields are not read.
   if (time.stamp < first_stamp_) return &hour_;
   read_time(time.index);
@@ -168,6 +169,8 @@ const ModelHour* WrfSource::next_hour(Console&) {
     hour_.q[i] = interp(p.ric, p.rjc, nx_, ny_, rh_.data());
     hour_.q2_kgkg[i] = interp(p.ric, p.rjc, nx_, ny_, q2_.values.data());
     hour_.psfc_pa[i] = interp(p.ric, p.rjc, nx_, ny_, psfc_.values.data());
+    if (surface_pressure_ && hour_.psfc_pa[i] != kMissing)
+      hour_.surface_hpa[i] = float(double(hour_.psfc_pa[i]) / 100.0);
   }
   return &hour_;
 }

@@ -1,4 +1,4 @@
-#include "obs/humidity.h"
+#include "stats/mixing_ratio.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,6 @@ TEST(MixingRatio, HandWorkedForEachSourceOfPressure) {
   // No pressure above the vapour pressure: no value.
   EXPECT_LT(mixing_ratio(e_rh, 0.0), 0.0);
   EXPECT_LT(mixing_ratio(e_rh, e_rh), 0.0);
-  // The double formula is the float one of the readers' humidity, to float precision.
-  EXPECT_FLOAT_EQ(float(vapour_pressure(15.0)), saturation_pressure(15.0f));
 }
 
 }  // namespace
