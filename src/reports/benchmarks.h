@@ -6,6 +6,7 @@
 #include <string>
 
 #include "stats/pool_stats.h"
+#include "stats/tidy_pool.h"
 
 namespace vz {
 
@@ -25,7 +26,11 @@ struct Criterion {
 // absent. The published humidity benchmarks are for mixing ratio, so relative
 // humidity has none.
 struct BenchmarkRow {
-  Statistic stat;
+  // The statistic: its quantity in a TidyPool and its metric.
+  struct {
+    TidyQuantity quantity;
+    Metric metric;
+  } stat;
   const char* variable;  // as the page names it
   const char* metric;
   const char* unit;      // empty for the index of agreement
@@ -50,6 +55,12 @@ inline constexpr BenchmarkRow kBenchmarks[] = {
      Criterion{Bound::plus_minus, 0.5f}, Criterion{Bound::plus_minus, 2.0f}},
     {{&PoolStats::t, &QuantityStats::ioa}, "Temperature", "IOA", "",
      Criterion{Bound::at_least, 0.8f}, std::nullopt},
+    {{&TidyPool::m, &QuantityStats::err}, "Mixing ratio", "Gross error", "g/kg",
+     Criterion{Bound::at_most, 2.0f}, Criterion{Bound::at_most, 2.0f}},
+    {{&TidyPool::m, &QuantityStats::bias}, "Mixing ratio", "Bias", "g/kg",
+     Criterion{Bound::plus_minus, 1.0f}, Criterion{Bound::plus_minus, 0.8f}},
+    {{&TidyPool::m, &QuantityStats::ioa}, "Mixing ratio", "IOA", "",
+     Criterion{Bound::at_least, 0.6f}, std::nullopt},
 };
 
 enum class Verdict { within, outside, no_value };

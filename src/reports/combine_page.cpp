@@ -191,7 +191,7 @@ void write_combine_page(const std::vector<PairsRun>& runs,
                "</td>");
     for (std::size_t k = 0; k < nl; ++k) {
       const CombinedGroup* p = period_of(shown(k));
-      const float v = p ? value_of(p->stats, b.stat) : kMissing;
+      const float v = p ? (p->stats.*b.stat.quantity).*b.stat.metric : kMissing;
       const char* css = verdict_class(b, v);
       out.append(std::string("<td class=\"") + css + "\">" + stat_text(v, decimals_of(b.stat.metric)) +
                  "<span class=\"n\">" + verdict_words(css) + ", n=" +
@@ -395,7 +395,7 @@ void write_combine_page(const std::vector<PairsRun>& runs,
     out.append(".</p>\n<div class=\"scroll\"><table class=\"wide\">\n<tr><th class=\"l\" "
                "rowspan=\"2\">station</th>");
     struct Column {
-      Quantity q;
+      TidyQuantity q;
       Metric m;
       const char* name;
     };
@@ -418,7 +418,7 @@ void write_combine_page(const std::vector<PairsRun>& runs,
         out.append("</th>");
       }
     out.append("</tr>\n");
-    std::vector<std::map<std::string, const PoolStats*>> by_name(nl);
+    std::vector<std::map<std::string, const TidyPool*>> by_name(nl);
     for (std::size_t k = 0; k < nl; ++k)
       for (const CombinedGroup& g : shown(k).groups)
         if (std::string_view(g.scope) == "station-period") by_name[k][g.station] = &g.stats;

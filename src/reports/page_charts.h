@@ -18,7 +18,7 @@ struct Frame;  // reports/chart_parts.h
 
 // The hours of the period, in order, with the statistics of each.
 struct HourAxis {
-  std::vector<const PoolStats*> hours;  // every hour of the period
+  std::vector<const TidyPool*> hours;   // every hour of the period
   std::vector<std::string> times;       // their local times, ISO 8601
   std::vector<int> hour_of_day;         // their local hours, 0..23
   std::vector<int> day_starts;          // the position in `hours` of each day's hour 0

@@ -49,13 +49,20 @@ void visit_pairs(const StatFields& st, const TidyVariable& v, F&& f) {
   if (v.direction) return;
   const PairedSet<const Array3<float>*> arrays = paired_arrays(st);
   const std::size_t n = cells_of(*arrays[0]);
-  if (v.quantity == &PoolStats::s) {
+  if (v.quantity == &TidyPool::s) {
     const float *uo = arrays[kUobs]->data(), *vo = arrays[kVobs]->data(),
                 *up = arrays[kUprd]->data(), *vp = arrays[kVprd]->data();
     // The speed as uv2spdr gives it, without the direction it works out too.
     for (std::size_t k = 0; k < n; ++k)
       if (uo[k] != kMissing && vo[k] != kMissing && up[k] != kMissing && vp[k] != kMissing)
         f(std::sqrt(vo[k] * vo[k] + uo[k] * uo[k]), std::sqrt(vp[k] * vp[k] + up[k] * up[k]));
+    return;
+  }
+  if (v.quantity == &TidyPool::m) {
+    if (!st.has_mixing_ratio()) return;
+    const float *obs = st.wobs.data(), *prd = st.wprd.data();
+    for (std::size_t k = 0; k < n; ++k)
+      if (obs[k] != kMissing && prd[k] != kMissing) f(obs[k], prd[k]);
     return;
   }
   const int o = paired_index(std::string("obs_") + v.name);

@@ -235,7 +235,7 @@ void facts(std::string& out, const General& g, const StatFields& st, const Perio
 
 // The benchmark rows of one pool; verdicts of a pool that the benchmarks do
 // not apply to (the input stations') are marked as not comparable.
-void benchmark_rows(std::string& out, const PoolStats& pool, bool comparable) {
+void benchmark_rows(std::string& out, const TidyPool& pool, bool comparable) {
   for (const BenchmarkRow& row : kBenchmarks) {
     const QuantityStats& q = pool.*row.stat.quantity;
     const float v = q.*row.stat.metric;
@@ -338,9 +338,8 @@ void period_table(std::string& out, const PeriodStats& period) {
   constexpr std::size_t kMetrics = std::size(kTidyMetrics);
   const auto put_variable = [&](const TidyVariable& v) {
     const QuantityStats& q = quantity_of(period.period, v);
-    const QuantityIntervals* qi = period.resamples > 0 && v.quantity != nullptr
-                                      ? intervals_of(period.period_intervals, v.quantity)
-                                      : nullptr;
+    const QuantityIntervals* qi =
+        period.resamples > 0 ? intervals_of(period.period_intervals, v) : nullptr;
     out.append("<tr><td class=\"l\">");
     out.append(v.title);
     out.append(" (");
@@ -376,7 +375,7 @@ void period_table(std::string& out, const PeriodStats& period) {
   out.append("</p>\n");
 }
 
-void daily_table(std::string& out, const General& g, const StatFields& st) {
+void daily_table(std::string& out, const General& g, const std::vector<TidyPool>& days) {
   out.append("<h2 id=\"daily\">Each day against the benchmarks</h2>\n"
              "<table class=\"wide\">\n<thead><tr><th class=\"l\">Day</th>");
   for (const BenchmarkRow& row : kBenchmarks) {
@@ -397,7 +396,7 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
     out.append(day_hour_time(g, d, 0).substr(0, 10));
     out.append("</td>");
     for (const BenchmarkRow& row : kBenchmarks) {
-      const QuantityStats& q = st.daily(d).*row.stat.quantity;
+      const QuantityStats& q = days[std::size_t(d - 1)].*row.stat.quantity;
       const float v = q.*row.stat.metric;
       out.append("<td class=\"");
       out.append(verdict_class(row, v));
@@ -419,28 +418,57 @@ void daily_table(std::string& out, const General& g, const StatFields& st) {
 }
 
 // The benchmark row of a variable's metric, or null.
-const BenchmarkRow* benchmark_of(Quantity q, Metric m) {
+const BenchmarkRow* benchmark_of(TidyQuantity q, Metric m) {
   for (const BenchmarkRow& row : kBenchmarks)
     if (row.stat.quantity == q && row.stat.metric == m) return &row;
   return nullptr;
 }
 
+// The store's day and hour pools with the mixing ratio's statistics, which
+// the store does not keep: days[d - 1], hours[(d - 1) * mxhr + h - 1]. The
+// days side by side, each writing only its own.
+struct PagePools {
+  std::vector<TidyPool> days, hours;
+};
+PagePools page_pools(const General& g, const StatFields& st) {
+  PagePools out;
+  const std::size_t nday = std::size_t(g.nday), mxhr = std::size_t(g.mxhr);
+  out.days.resize(nday);
+  out.hours.resize(nday * mxhr);
+  const int nsite = g.nsite;
+  parallel_for(nday, 1, [&](std::size_t first, std::size_t end) {
+    PoolWork work;
+    for (std::size_t d = first; d < end; ++d) {
+      const int day = int(d) + 1;
+      out.days[d] = with_mixing_ratio(
+          st.daily(day), Pool::from(paired_columns(st, 1, day), nsite * g.mxhr,
+                                    mixing_columns(st, 1, day)),
+          work);
+      for (int h = 1; h <= g.mxhr; ++h)
+        out.hours[d * mxhr + std::size_t(h - 1)] = with_mixing_ratio(
+            st.hourly(h, day),
+            Pool::from(paired_columns(st, h, day), nsite, mixing_columns(st, h, day)), work);
+    }
+  });
+  return out;
+}
+
 // The days of the period as the positions of a series (long periods).
-HourAxis day_axis(const General& g, const StatFields& st) {
+HourAxis day_axis(const General& g, const PagePools& pools) {
   HourAxis axis;
   axis.each = "each day (daily means)";
   for (int d = 1; d <= g.nday; ++d) {
     const std::string date = day_hour_time(g, d, 0);
     axis.day_starts.push_back(int(axis.hours.size()));
     axis.day_labels.push_back(date.substr(5, 5));
-    axis.hours.push_back(&st.daily(d));
+    axis.hours.push_back(&pools.days[std::size_t(d - 1)]);
     axis.times.push_back(date.substr(0, 10));
     axis.hour_of_day.push_back(0);
   }
   return axis;
 }
 
-HourAxis hour_axis(const General& g, const StatFields& st) {
+HourAxis hour_axis(const General& g, const PagePools& pools) {
   HourAxis axis;
   const int first = stamp_hour(g.ibegdat), last = stamp_hour(g.ienddat);
   for (int d = 1; d <= g.nday; ++d) {
@@ -449,7 +477,8 @@ HourAxis hour_axis(const General& g, const StatFields& st) {
     const std::string date = day_hour_time(g, d, 0);
     axis.day_labels.push_back(date.substr(5, 5));
     for (int hour = from; hour <= to; ++hour) {
-      axis.hours.push_back(&st.hourly(hour + 1, d));
+      axis.hours.push_back(
+          &pools.hours[std::size_t(d - 1) * std::size_t(g.mxhr) + std::size_t(hour)]);
       axis.times.push_back(day_hour_time(g, d, hour));
       axis.hour_of_day.push_back(hour);
     }
@@ -565,7 +594,8 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
       sites.ylonlist.size() < nsite || sites.xlatlist.size() < nsite ||
       period.station.size() != nsite || period.diurnal.size() != g.mxhr)
     refuse("Summary page: the statistics do not match the run's days and sites");
-  const HourAxis axis = hour_axis(g, st);
+  const PagePools pools = page_pools(g, st);
+  const HourAxis axis = hour_axis(g, pools);
 
   std::string out;
   out.reserve(1 << 20);
@@ -579,7 +609,7 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
   facts(out, g, st, period, note, progver, proglev, int(axis.hours.size()));
 
   if (daily_series(g.nday)) {
-    const HourAxis days = day_axis(g, st);
+    const HourAxis days = day_axis(g, pools);
     out.append("<h2 id=\"series\">Daily time series</h2>\n<p class=\"small\">The period is "
                "longer than ");
     out.append(int_text(kHourlySeriesDaysAtMost));
@@ -620,7 +650,8 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
     if (bias == nullptr || height == nullptr) continue;
     days.clear();
     for (int d = 1; d <= g.nday; ++d)
-      days.push_back({day_hour_time(g, d, 0).substr(0, 10), &(st.daily(d).*v.quantity)});
+      days.push_back({day_hour_time(g, d, 0).substr(0, 10),
+                      &(pools.days[std::size_t(d - 1)].*v.quantity)});
     soccer_svg(out, v.title, v.unit, *bias, *height, days, period.period.*v.quantity);
   }
   out.append("</div>\n");
@@ -660,7 +691,7 @@ void write_summary_page(const General& g, const StatFields& st, const SiteFields
              "units of the observed standard deviation.</p>\n");
 
   benchmark_table(out, period);
-  daily_table(out, g, st);
+  daily_table(out, g, pools.days);
   period_table(out, period);
   station_section(out, g, sites, period, grid);
 

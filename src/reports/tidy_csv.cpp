@@ -90,9 +90,7 @@ void put_row(ChunkedLines& out, std::string_view scope, std::string_view station
   row.append(int_text(q.n_pairs));
   for (const TidyMetric& m : kTidyMetrics) put_value(row, metric_value(r, v, m));
   // The wind vector has no intervals.
-  const QuantityIntervals* qi =
-      intervals != nullptr && v.quantity != nullptr ? intervals_of(*intervals, v.quantity)
-                                                    : nullptr;
+  const QuantityIntervals* qi = intervals != nullptr ? intervals_of(*intervals, v) : nullptr;
   for (const TidyInterval& c : kTidyIntervals) {
     const bool has = qi != nullptr && (c.for_direction || !v.direction);
     const Interval i = has ? qi->*c.interval : Interval{};
@@ -262,7 +260,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
   sink.write(
       "time,time_utc,station,role,latitude,longitude,x_grid,y_grid,obs_wind_speed,prd_wind_speed,"
       "obs_wind_direction,prd_wind_direction,obs_temperature,prd_temperature,"
-      "obs_relative_humidity,prd_relative_humidity,obs_u,obs_v,prd_u,prd_v\r\n");
+      "obs_relative_humidity,prd_relative_humidity,obs_mixing_ratio,prd_mixing_ratio,obs_u,"
+      "obs_v,prd_u,prd_v\r\n");
   // A station's name and position are the same in all its rows: made once.
   std::vector<std::string> station_fields(std::size_t(std::max(g.nsite, 0)));
   for (int n = 1; n <= g.nsite; ++n) {
@@ -285,12 +284,18 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
         const int d = int(piece / std::size_t(g.mxhr)) + 1;
         const int h = int(piece % std::size_t(g.mxhr)) + 1;
         std::string time, time_utc;  // made once per hour, when a station has an observation
+        const std::array<const float*, 2> mixing = mixing_columns(st, h, d);
         for (int n = 1; n <= g.nsite; ++n) {
           const PairedSet<float> p = paired_at(st, n, h, d);
+          const std::size_t i = std::size_t(n - 1);
+          const float obs_mixing = mixing[0] ? mixing[0][i] : kMissing;
+          const float prd_mixing = mixing[1] ? mixing[1][i] : kMissing;
           float obs_speed, obs_dir, prd_speed, prd_dir;
           uv2spdr(p[kUobs], p[kVobs], obs_speed, obs_dir);
           if (is_calm(obs_speed, calm)) obs_dir = kMissing;
-          if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing) continue;
+          if (obs_speed == kMissing && p[kTobs] == kMissing && p[kQobs] == kMissing &&
+              obs_mixing == kMissing)
+            continue;
           uv2spdr(p[kUprd], p[kVprd], prd_speed, prd_dir);
           if (time.empty()) {
             time = day_hour_time(g, d, h - 1);
@@ -300,8 +305,8 @@ void write_pairs_csv(const General& g, const StatFields& st, const SiteFields& s
           row.push_back(',');
           row.append(time_utc);
           row.append(station_fields[std::size_t(n - 1)]);
-          for (float v :
-               {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs], p[kQprd]})
+          for (float v : {obs_speed, prd_speed, obs_dir, prd_dir, p[kTobs], p[kTprd], p[kQobs],
+                          p[kQprd], obs_mixing, prd_mixing})
             put_value(row, v);
           // The stored components, from which combine recomputes any pool exactly.
           for (float v : {p[kUobs], p[kVobs], p[kUprd], p[kVprd]}) put_value(row, v);

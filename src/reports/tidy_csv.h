@@ -24,6 +24,9 @@ inline constexpr const char* kPairsValueColumns[] = {
     "prd_u", "prd_v", "prd_temperature", "prd_relative_humidity"};
 static_assert(std::size(kPairsValueColumns) == kPairedArrays,
               "every paired array needs its column in the pairs CSV");
+// The pairs CSV's columns of the mixing ratio, observed and predicted: read
+// back by combine when a file has them (files of earlier runs may not).
+inline constexpr const char* kPairsMixingColumns[] = {"obs_mixing_ratio", "prd_mixing_ratio"};
 // The pairs CSV's columns of the time and the station.
 inline constexpr const char* kPairsTimeColumn = "time";
 inline constexpr const char* kPairsStationColumn = "station";
@@ -42,7 +45,8 @@ void write_stats_csv(const General& general, const StatFields& st, const SiteFie
 // order) that has an observed wind, temperature or humidity: its time,
 // position and the observed and predicted speed, direction, temperature and
 // humidity, each derived as the statistics derive it (an observed speed below
-// `calm`, --calm, 0 for none, has no observed direction); at its end the
+// `calm`, --calm, 0 for none, has no observed direction), and the mixing
+// ratio (empty when the store has none); at its end the
 // stored grid-relative u and v (m/s), observed then predicted (obs_u, obs_v,
 // prd_u, prd_v), from which every pool can be recomputed exactly.
 // With roles ([0..nsite-1], stats/period_stats.h), each row names its

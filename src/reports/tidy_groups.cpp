@@ -12,6 +12,16 @@ bool has_observation(const PoolStats& r) {
   return r.s.n_obs > 0 || r.t.n_obs > 0 || r.q.n_obs > 0;
 }
 
+const QuantityIntervals* intervals_of(const PoolIntervals& r, const TidyVariable& v) {
+  if (!v.intervals) return nullptr;
+  if (v.quantity == &TidyPool::m) return &r.m;
+  if (v.quantity == &TidyPool::s) return &r.s;
+  if (v.quantity == &TidyPool::d) return &r.d;
+  if (v.quantity == &TidyPool::t) return &r.t;
+  if (v.quantity == &TidyPool::q) return &r.q;
+  return nullptr;
+}
+
 float metric_value(const TidyPool& r, const TidyVariable& v, const TidyMetric& m) {
   if (!applies(m, v)) return kMissing;
   return m.metric ? quantity_of(r, v).*m.metric : (r.*v.extra).*m.extra;

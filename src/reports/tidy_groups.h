@@ -13,28 +13,28 @@
 namespace vz {
 
 struct TidyVariable {
-  Quantity quantity;  // its statistics in a PoolStats
+  TidyQuantity quantity;  // its statistics in a TidyPool
   const char* name;   // CSV name: wind_speed, ...
   const char* unit;   // m/s, deg, K, %
   const char* title;  // as the page names it
   bool direction;     // the wind direction: only the metrics marked for it apply
   ExtraStats TidyPool::*extra;  // its added metrics in a TidyPool
-  // Its statistics in a TidyPool when the statistics pass has none (quantity null).
-  QuantityStats TidyPool::*tidy_only = nullptr;
+  bool intervals;               // it has bootstrap intervals (--bootstrap)
 };
 
 inline constexpr TidyVariable kTidyVariables[] = {
-    {&PoolStats::s, "wind_speed", "m/s", "Wind speed", false, &TidyPool::xs},
-    {&PoolStats::d, "wind_direction", "deg", "Wind direction", true, &TidyPool::xd},
-    {&PoolStats::t, "temperature", "K", "Temperature", false, &TidyPool::xt},
-    {&PoolStats::q, "relative_humidity", "%", "Relative humidity", false, &TidyPool::xq},
+    {&TidyPool::s, "wind_speed", "m/s", "Wind speed", false, &TidyPool::xs, true},
+    {&TidyPool::d, "wind_direction", "deg", "Wind direction", true, &TidyPool::xd, true},
+    {&TidyPool::t, "temperature", "K", "Temperature", false, &TidyPool::xt, true},
+    {&TidyPool::q, "relative_humidity", "%", "Relative humidity", false, &TidyPool::xq, true},
+    {&TidyPool::m, "mixing_ratio", "g/kg", "Mixing ratio", false, &TidyPool::xm, true},
 };
 
 // The wind vector: its own row after the variables of every group in the
 // statistics CSV and in the page's period table, with only the RMSE of the
 // vector difference (from the u and v pairs) and its counts.
 inline constexpr TidyVariable kWindVector = {
-    nullptr, "wind_vector", "m/s", "Wind vector", false, &TidyPool::xw, &TidyPool::w};
+    &TidyPool::w, "wind_vector", "m/s", "Wind vector", false, &TidyPool::xw, false};
 
 // The count a metric is over: every observation, or the pairs.
 enum class Counted { observations, pairs };
@@ -100,8 +100,11 @@ constexpr bool applies(const TidyMetric& m, const TidyVariable& v) {
 
 // The statistics of variable v in pool r.
 inline const QuantityStats& quantity_of(const TidyPool& r, const TidyVariable& v) {
-  return v.quantity ? r.*v.quantity : r.*v.tidy_only;
+  return r.*v.quantity;
 }
+
+// The bootstrap intervals of variable v in r; null for one without any.
+const QuantityIntervals* intervals_of(const PoolIntervals& r, const TidyVariable& v);
 
 // The value of metric m for variable v in pool r: -999 (missing) where the
 // metric does not apply to the variable.

@@ -45,6 +45,7 @@ constexpr Linear kLinear[] = {
     {&PoolIntervals::s, nullptr, nullptr},
     {&PoolIntervals::t, &Pool::tobs, &Pool::tprd},
     {&PoolIntervals::q, &Pool::qobs, &Pool::qprd},
+    {&PoolIntervals::m, &Pool::wobs, &Pool::wprd},  // none in a pool without the mixing ratio
 };
 constexpr std::size_t kLinearCount = std::size(kLinear);
 // The direction comes after them in the values kept per resample.
@@ -119,19 +120,22 @@ struct DayWinds {
   }
 };
 
-// The observed and predicted series of linear quantity v of a day.
+// The observed and predicted series of linear quantity v of a day, and
+// their samples: none for a series the pool lacks (the mixing ratio's).
 struct Series {
   const float* obs;
   const float* prd;
+  int count;
 };
 Series series_of(std::size_t v, const Pool& p, const DayWinds& w) {
-  if (kLinear[v].obs == nullptr) return {w.obs_speed.data(), w.prd_speed.data()};
-  return {p.*kLinear[v].obs, p.*kLinear[v].prd};
+  if (kLinear[v].obs == nullptr) return {w.obs_speed.data(), w.prd_speed.data(), p.count};
+  const float* obs = p.*kLinear[v].obs;
+  return {obs, p.*kLinear[v].prd, obs == nullptr ? 0 : p.count};
 }
 
-LinearSums linear_sums(Series x, int count, double centre) {
+LinearSums linear_sums(Series x, double centre) {
   LinearSums s;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < x.count; ++i) {
     const float o = x.obs[i], p = x.prd[i];
     if (valid(o)) {
       s.n_valid += 1.0;
@@ -178,10 +182,10 @@ DirectionSums direction_sums(const DayWinds& w, int count) {
 
 // Day sums of the index of agreement for each group of resamples: `groups`
 // ranges of the mean, m_low[g] to m_high[g], into out[0 .. groups).
-void agreement_sums(Series x, int count, double centre, const std::vector<double>& m_low,
+void agreement_sums(Series x, double centre, const std::vector<double>& m_low,
                     const std::vector<double>& m_high, AgreementSums* out) {
   const std::size_t groups = m_low.size();
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < x.count; ++i) {
     const float o = x.obs[i], p = x.prd[i];
     if (!present(o, p)) continue;
     const double oc = static_cast<double>(o) - centre, pc = static_cast<double>(p) - centre;
@@ -216,7 +220,7 @@ std::array<double, kLinearCount> centres_of(std::span<const Pool> days, float ca
     for (std::size_t v = 0; v < kLinearCount; ++v) {
       if (found[v]) continue;
       const Series x = series_of(v, p, winds);
-      for (int i = 0; i < p.count; ++i) {
+      for (int i = 0; i < x.count; ++i) {
         if (!valid(x.obs[i])) continue;
         centre[v] = x.obs[i];
         found[v] = true;
@@ -299,6 +303,7 @@ const QuantityIntervals* intervals_of(const PoolIntervals& r, Quantity q) {
   if (q == &PoolStats::d) return &r.d;
   if (q == &PoolStats::t) return &r.t;
   if (q == &PoolStats::q) return &r.q;
+  if (q == kMixingRatio) return &r.m;
   return nullptr;
 }
 
@@ -345,7 +350,7 @@ PoolIntervals bootstrap_pool(std::span<const Pool> days, const Resamples& resamp
       const Pool& p = days[d];
       winds.derive(p, calm);
       for (std::size_t v = 0; v < kLinearCount; ++v)
-        linear[d * kLinearCount + v] = linear_sums(series_of(v, p, winds), p.count, centre[v]);
+        linear[d * kLinearCount + v] = linear_sums(series_of(v, p, winds), centre[v]);
       direction[d] = direction_sums(winds, p.count);
     }
   });
@@ -435,7 +440,7 @@ PoolIntervals bootstrap_pool(std::span<const Pool> days, const Resamples& resamp
         const Pool& p = days[d];
         winds.derive(p, calm);
         for (std::size_t v = 0; v < kLinearCount; ++v)
-          agreement_sums(series_of(v, p, winds), p.count, centre[v], m_low[v], m_high[v],
+          agreement_sums(series_of(v, p, winds), centre[v], m_low[v], m_high[v],
                          &agreement[(d * kLinearCount + v) * kMeanGroups]);
       }
     });

@@ -82,14 +82,16 @@ struct QuantityIntervals {
   friend bool operator==(const QuantityIntervals&, const QuantityIntervals&) = default;
 };
 
-// The intervals of a pool, named as PoolStats names its quantities.
+// The intervals of a pool, named as PoolStats names its quantities, and
+// those of the mixing ratio (TidyPool::m).
 struct PoolIntervals {
-  QuantityIntervals s, d, t, q;
+  QuantityIntervals s, d, t, q, m;
   friend bool operator==(const PoolIntervals&, const PoolIntervals&) = default;
 };
 using QuantityOfIntervals = QuantityIntervals PoolIntervals::*;
 
-// The intervals of quantity q of a PoolStats; null for a quantity without any.
+// The intervals of quantity q of a PoolStats (kMixingRatio: the mixing
+// ratio's); null for a quantity without any.
 const QuantityIntervals* intervals_of(const PoolIntervals& r, Quantity q);
 
 // The intervals of a pool given as its days, one Pool per day in the order

@@ -18,7 +18,8 @@ namespace vz {
 
 namespace {
 
-// Samples copied out of the store in the order a pool needs.
+// Samples copied out of the store in the order a pool needs, with the
+// mixing ratio's when the store has them.
 class PoolCopy {
  public:
   explicit PoolCopy(std::size_t capacity) {
@@ -26,10 +27,16 @@ class PoolCopy {
   }
   void clear() {
     for (std::vector<float>& v : series_) v.clear();
+    for (std::vector<float>& v : mixing_) v.clear();
   }
   void add(const StatFields& st, int n, int h, int d) {
     const PairedSet<float> values = paired_at(st, n, h, d);
     for (std::size_t k = 0; k < kPairedArrays; ++k) series_[k].push_back(values[k]);
+    if (st.has_mixing_ratio()) {
+      with_mixing_ = true;
+      mixing_[0].push_back(st.wobs(n, h, d));
+      mixing_[1].push_back(st.wprd(n, h, d));
+    }
   }
   Pool pool() const { return part(0, static_cast<int>(series_[0].size())); }
   std::size_t size() const { return series_[0].size(); }
@@ -37,12 +44,20 @@ class PoolCopy {
   Pool part(std::size_t from, int count) const {
     PairedSet<const float*> series;
     for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = series_[k].data() + from;
-    return Pool::from(series, count);
+    if (!with_mixing_) return Pool::from(series, count);
+    return Pool::from(series, count, {mixing_[0].data() + from, mixing_[1].data() + from});
   }
 
  private:
   PairedSet<std::vector<float>> series_;  // in the store's order of paired arrays
+  std::array<std::vector<float>, 2> mixing_;  // wobs, wprd
+  bool with_mixing_ = false;
 };
+
+// A pool of the store's columns from (hour h, day d) on.
+Pool store_pool(const StatFields& st, int h, int d, int count) {
+  return Pool::from(paired_columns(st, h, d), count, mixing_columns(st, h, d));
+}
 
 }  // namespace
 
@@ -70,16 +85,24 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
   // role's block is its sites' samples of a day, copied out in the order
   // hour, site; a station's hours are copied out in the order day, hour.
   constexpr int kStationRun = 16;
+  // The mixing ratio, when the store has it, is the last quantity and extras.
   constexpr Quantity kQuantities[] = {&PoolStats::s, &PoolStats::d, &PoolStats::t,
-                                      &PoolStats::q};
-  constexpr Quantity kExtraQuantities[] = {&PoolStats::s, &PoolStats::t, &PoolStats::q};
-  constexpr ExtraStats TidyPool::* kExtras[] = {&TidyPool::xs, &TidyPool::xt, &TidyPool::xq};
-  constexpr std::size_t kPerPool = std::size(kQuantities) + std::size(kExtras) + 1;
+                                      &PoolStats::q, kMixingRatio};
+  constexpr QuantityStats TidyPool::* kTargets[] = {&TidyPool::s, &TidyPool::d, &TidyPool::t,
+                                                    &TidyPool::q, &TidyPool::m};
+  constexpr Quantity kExtraQuantities[] = {&PoolStats::s, &PoolStats::t, &PoolStats::q,
+                                           kMixingRatio};
+  constexpr ExtraStats TidyPool::* kExtras[] = {&TidyPool::xs, &TidyPool::xt, &TidyPool::xq,
+                                                &TidyPool::xm};
+  const std::size_t mixing = st.has_mixing_ratio() ? 0 : 1;  // entries left out at the end
+  const std::size_t quantities = std::size(kQuantities) - mixing;
+  const std::size_t extras = std::size(kExtras) - mixing;
+  const std::size_t per_pool = quantities + extras + 1;
   out.station.resize(nsite, TidyPool{}, "station period statistics");
   out.diurnal.resize(mxhr, TidyPool{}, "diurnal statistics");
   const int roles = out.role.empty() ? 0 : 2;
   const std::size_t pools = 1 + std::size_t(roles) + std::size_t(mxhr);
-  const std::size_t pool_pieces = kPerPool * pools;
+  const std::size_t pool_pieces = per_pool * pools;
   const std::size_t station_runs = (std::size_t(nsite) + kStationRun - 1) / kStationRun;
   const int day_count = nsite * mxhr;  // below the period pool's count, checked above
   std::vector<float> vector_rmse(pools, kMissing);
@@ -90,13 +113,13 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
     PoolCopy copy(0);
     for (std::size_t piece = first; piece < end; ++piece) {
       if (piece < pool_pieces) {
-        const std::size_t pool = piece / kPerPool;  // period, roles, then hours
-        const std::size_t part = piece % kPerPool;
+        const std::size_t pool = piece / per_pool;  // period, roles, then hours
+        const std::size_t part = piece % per_pool;
         TidyPool* target;
         std::function<Pool(int)> block;
         if (pool == 0) {
           target = &out.period;
-          block = [&](int d) { return Pool::from(paired_columns(st, 1, d + 1), day_count); };
+          block = [&](int d) { return store_pool(st, 1, d + 1, day_count); };
         } else if (pool <= std::size_t(roles)) {
           const StationRole role = pool == 1 ? StationRole::input : StationRole::independent;
           target = role == StationRole::input ? &out.period_input : &out.period_independent;
@@ -110,13 +133,13 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
         } else {
           const int h = int(pool) - roles;
           target = &out.diurnal(h);
-          block = [&, h](int d) { return Pool::from(paired_columns(st, h, d + 1), nsite); };
+          block = [&, h](int d) { return store_pool(st, h, d + 1, nsite); };
         }
-        if (part < std::size(kQuantities)) {
-          const Quantity quantity = kQuantities[part];
-          target->*quantity = evaluate_quantity_in_blocks(nday, block, quantity, pool_work);
-        } else if (part < std::size(kQuantities) + std::size(kExtras)) {
-          const std::size_t x = part - std::size(kQuantities);
+        if (part < quantities) {
+          target->*kTargets[part] =
+              evaluate_quantity_in_blocks(nday, block, kQuantities[part], pool_work);
+        } else if (part < quantities + extras) {
+          const std::size_t x = part - quantities;
           target->*kExtras[x] = extras_in_blocks(nday, block, kExtraQuantities[x], pool_work);
         } else {
           vector_rmse[pool] = vector_rmse_in_blocks(nday, block);
@@ -145,26 +168,34 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
 StoreTidyPools::StoreTidyPools(const StatFields& st) : st_(st) {}
 
 TidyPool StoreTidyPools::hour(int h, int d) {
-  const Pool p = Pool::from(paired_columns(st_, h, d), st_.uobs.size1());
+  const Pool p = store_pool(st_, h, d, st_.uobs.size1());
   return evaluate_tidy_pool(st_.hourly(h, d), p, work_);
 }
 
 TidyPool StoreTidyPools::day(int d) {
   // A day's sites and hours follow one another in the store.
-  const Pool p = Pool::from(paired_columns(st_, 1, d), st_.uobs.size1() * st_.uobs.size2());
+  const Pool p = store_pool(st_, 1, d, st_.uobs.size1() * st_.uobs.size2());
   return evaluate_tidy_pool(st_.daily(d), p, work_);
 }
 
 TidyPool StoreTidyPools::station_day(int n, int d) {
   const int mxhr = st_.uobs.size2();
   for (std::vector<float>& v : copy_) v.clear();
+  const bool mixing = st_.has_mixing_ratio();
   for (int h = 1; h <= mxhr; ++h) {
     const PairedSet<float> values = paired_at(st_, n, h, d);
     for (std::size_t k = 0; k < kPairedArrays; ++k) copy_[k].push_back(values[k]);
+    if (mixing) {
+      copy_[kPairedArrays].push_back(st_.wobs(n, h, d));
+      copy_[kPairedArrays + 1].push_back(st_.wprd(n, h, d));
+    }
   }
   PairedSet<const float*> series;
   for (std::size_t k = 0; k < kPairedArrays; ++k) series[k] = copy_[k].data();
-  return evaluate_tidy_pool(st_.station(n, d), Pool::from(series, mxhr), work_);
+  const Pool p = mixing ? Pool::from(series, mxhr, {copy_[kPairedArrays].data(),
+                                                    copy_[kPairedArrays + 1].data()})
+                        : Pool::from(series, mxhr);
+  return evaluate_tidy_pool(st_.station(n, d), p, work_);
 }
 
 namespace {

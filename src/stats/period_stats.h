@@ -71,7 +71,8 @@ class StoreTidyPools {
 
  private:
   const StatFields& st_;
-  std::array<std::vector<float>, kPairedArrays> copy_;  // one site's day, in the store's order
+  // One site's day, in the store's order, then the mixing ratio's wobs and wprd.
+  std::array<std::vector<float>, kPairedArrays + 2> copy_;
   PoolWork work_;
 };
 

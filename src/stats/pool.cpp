@@ -88,6 +88,19 @@ PoolStats evaluate_pool(const Pool& p, const PoolWinds& w, PoolWork& work) {
   return r;
 }
 
+QuantityStats evaluate_scalar(const float* observed, const float* predicted, int n,
+                              PoolWork& work) {
+  work.reserve(n);
+  QuantityStats r;
+  averag(observed, r.mobs, n);
+  averag_0(predicted, observed, r.mprd, n);
+  biaserr(observed, predicted, r.bias, r.err, n);
+  getrmse(observed, predicted, r.rmse, r.rmses, r.rmseu, n, work.scratch);
+  getioa(observed, predicted, r.mobs, r.rmse, r.ioa, n);
+  for (int k = 0; k < n; ++k) count(observed[k], predicted[k], r);
+  return r;
+}
+
 namespace {
 
 // The observed and predicted speeds of one block, in the work's series.
@@ -152,6 +165,7 @@ BlockSeries series_of(const Pool& p, Quantity quantity, PoolWork& work) {
     return {work.observed_speed.data(), work.predicted_speed.data(), p.uobs};
   }
   if (quantity == &PoolStats::t) return {p.tobs, p.tprd, p.tobs};
+  if (quantity == kMixingRatio) return {p.wobs, p.wprd, p.wobs};
   return {p.qobs, p.qprd, p.qobs};
 }
 

@@ -35,6 +35,11 @@ PairedSet<const float*> paired_columns(const StatFields& st, int h, int d) {
   return out;
 }
 
+std::array<const float*, 2> mixing_columns(const StatFields& st, int h, int d) {
+  if (!st.has_mixing_ratio() || st.wprd.size1() == 0) return {nullptr, nullptr};
+  return {st.wobs.column(h, d), st.wprd.column(h, d)};
+}
+
 PairedSet<float> paired_at(const StatFields& st, int n, int h, int d) {
   PairedSet<float> out;
   const PairedSet<const Array3<float>*> arrays = paired_arrays(st);

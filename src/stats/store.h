@@ -79,6 +79,9 @@ PairedSet<const Array3<float>*> paired_arrays(const StatFields& st);
 // Where each array's values of (hour h, day d) begin: site 1 of that hour,
 // with the later hours and days after it in the store's order.
 PairedSet<const float*> paired_columns(const StatFields& st, int h, int d);
+// The same for the mixing ratio's wobs and wprd (Pool::from's `mixing`):
+// null when the store has none.
+std::array<const float*, 2> mixing_columns(const StatFields& st, int h, int d);
 // The eight values of site n at (hour h, day d).
 PairedSet<float> paired_at(const StatFields& st, int n, int h, int d);
 // Stores the eight values of site n at (hour h, day d).

@@ -22,9 +22,9 @@ QuantityStats TidyPool::missing_quantity() {
 
 namespace {
 
-// The added metrics, with the derived speeds of p given.
+// The added metrics and the mixing ratio, with the derived speeds of p given.
 TidyPool with_extras(const PoolStats& base, const Pool& p, const float* observed_speed,
-                     const float* predicted_speed) {
+                     const float* predicted_speed, PoolWork& work) {
   const int n = p.count;
   TidyPool r(base);
   r.xs = extras_of(observed_speed, predicted_speed, n);
@@ -33,6 +33,11 @@ TidyPool with_extras(const PoolStats& base, const Pool& p, const float* observed
   float vector_rmse;
   vecrmse(p.uobs, p.vobs, p.uprd, p.vprd, vector_rmse, n);
   set_wind_vector(r, vector_rmse);
+  // Last: the scalar kernels' work may move the derived speeds.
+  if (p.wobs != nullptr) {
+    r.m = evaluate_scalar(p.wobs, p.wprd, n, work);
+    r.xm = extras_of(p.wobs, p.wprd, n);
+  }
   return r;
 }
 
@@ -49,18 +54,24 @@ TidyPool evaluate_tidy_pool(const PoolStats& base, const Pool& p, PoolWork& work
   float* prd_dir = work.predicted_direction.data();
   for (int k = 0; k < n; ++k) uv2spdr(p.uobs[k], p.vobs[k], obs_speed[k], obs_dir[k]);
   for (int k = 0; k < n; ++k) uv2spdr(p.uprd[k], p.vprd[k], prd_speed[k], prd_dir[k]);
-  return with_extras(base, p, work.observed_speed.data(), work.predicted_speed.data());
+  return with_extras(base, p, work.observed_speed.data(), work.predicted_speed.data(), work);
 }
 
 TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work) {
   // evaluate_pool leaves the derived speeds of p in work.
   const PoolStats base = evaluate_pool(p, work);
-  return with_extras(base, p, work.observed_speed.data(), work.predicted_speed.data());
+  return with_extras(base, p, work.observed_speed.data(), work.predicted_speed.data(), work);
 }
 
 TidyPool evaluate_tidy_pool(const Pool& p, const PoolWinds& winds, PoolWork& work) {
   const PoolStats base = evaluate_pool(p, winds, work);
-  return with_extras(base, p, winds.observed_speed, winds.predicted_speed);
+  return with_extras(base, p, winds.observed_speed, winds.predicted_speed, work);
+}
+
+TidyPool with_mixing_ratio(const PoolStats& base, const Pool& p, PoolWork& work) {
+  TidyPool r(base);
+  if (p.wobs != nullptr) r.m = evaluate_scalar(p.wobs, p.wprd, p.count, work);
+  return r;
 }
 
 void set_wind_vector(TidyPool& r, float vector_rmse) {
@@ -107,6 +118,10 @@ TidyPool evaluate_tidy_pool_in_blocks(int blocks, const std::function<Pool(int)>
   r.xs = extras_in_blocks(blocks, block, &PoolStats::s, work);
   r.xt = extras_in_blocks(blocks, block, &PoolStats::t, work);
   r.xq = extras_in_blocks(blocks, block, &PoolStats::q, work);
+  if (blocks > 0 && block(0).wobs != nullptr) {
+    r.m = evaluate_quantity_in_blocks(blocks, block, kMixingRatio, work);
+    r.xm = extras_in_blocks(blocks, block, kMixingRatio, work);
+  }
   set_wind_vector(r, vector_rmse_in_blocks(blocks, block));
   return r;
 }

@@ -36,10 +36,22 @@ struct TidyPool : PoolStats {
   // The wind vector (u, v): observed winds and pairs as for the speed, and
   // only the RMSE of the vector difference; every other metric -999.
   QuantityStats w = missing_quantity();
+  // The mixing ratio, g/kg, from the pool's wobs and wprd; every metric -999
+  // and no counts for a pool without them.
+  QuantityStats m = missing_quantity();
   ExtraStats xs, xd, xt, xq, xw;  // speed, direction (none apply), temperature, humidity, vector
+  ExtraStats xm;                  // mixing ratio
 
   static QuantityStats missing_quantity();  // every metric -999, no counts
 };
+
+// A quantity's statistics in a TidyPool: those of the pass (&TidyPool::s, d,
+// t, q) and those only the tidy outputs have (&TidyPool::m, w).
+using TidyQuantity = QuantityStats TidyPool::*;
+
+// The pass statistics `base` with the mixing ratio's of p (none without its
+// series), every added metric missing: the page's hour and day series.
+TidyPool with_mixing_ratio(const PoolStats& base, const Pool& p, PoolWork& work);
 
 // The tidy statistics of pool p whose pass statistics are `base` (as the
 // store holds them, or as evaluate_pool gives them), with work's series.
@@ -51,8 +63,8 @@ TidyPool evaluate_tidy_pool(const Pool& p, PoolWork& work);
 TidyPool evaluate_tidy_pool(const Pool& p, const PoolWinds& winds, PoolWork& work);
 
 // The block forms, for the pools evaluate_pool_in_blocks takes (pool.h): the
-// added metrics of the speed, temperature or humidity (&PoolStats::s, t or
-// q), two passes over the blocks with the running form of pairmom ...
+// added metrics of the speed, temperature, humidity or mixing ratio
+// (&PoolStats::s, t, q or kMixingRatio), two passes over the blocks with the running form of pairmom ...
 ExtraStats extras_in_blocks(int blocks, const std::function<Pool(int)>& block, Quantity quantity,
                             PoolWork& work);
 // ... the wind vector's RMSE, one pass with vecrmse's running form ...

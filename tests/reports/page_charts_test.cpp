@@ -32,11 +32,11 @@ std::string path_of(const std::string& svg, const std::string& colour) {
 
 // 24 hours of one day, every statistic 1.5 over 6 pairs of 8 observations.
 struct Hours {
-  std::vector<PoolStats> pools;
+  std::vector<TidyPool> pools;
   HourAxis axis;
   explicit Hours(int count = 24) : pools(std::size_t(count)) {
     for (int k = 0; k < count; ++k) {
-      PoolStats& r = pools[std::size_t(k)];
+      TidyPool& r = pools[std::size_t(k)];
       r = vztest::every_statistic(1.5f);
       for (QuantityStats* q : {&r.s, &r.d, &r.t, &r.q}) {
         q->n_obs = 8;
@@ -51,7 +51,7 @@ struct Hours {
         axis.day_labels.push_back("07-01");
       }
     }
-    for (const PoolStats& r : pools) axis.hours.push_back(&r);
+    for (const TidyPool& r : pools) axis.hours.push_back(&r);
   }
   std::string svg(int variable) const {
     std::string out;

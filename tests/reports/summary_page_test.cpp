@@ -170,7 +170,10 @@ TEST(SummaryPage, VerdictTableAtAndAroundEveryLimit) {
       PageCase c(1, 1, 0.1f, 11);
       // The statistic under test, in the period and in the only day.
       (c.period.period.*row.stat.quantity).*row.stat.metric = v;
-      (c.run.stat.daily(1).*row.stat.quantity).*row.stat.metric = v;
+      // The store's day keeps the pass statistics (the page works out the mixing ratio's).
+      TidyPool day(c.run.stat.daily(1));
+      (day.*row.stat.quantity).*row.stat.metric = v;
+      c.run.stat.daily(1) = day;
       const std::string page = c.page();
       const std::string cells = benchmark_row(page, row);
       ASSERT_FALSE(cells.empty()) << row.variable << " " << row.metric;

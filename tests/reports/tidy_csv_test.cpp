@@ -142,15 +142,15 @@ TEST(StatsCsv, HeaderAndRowsOfEveryScope) {
                          "sd_obs", "sd_prd", "r", "nmb", "nme", "bias_low", "bias_high",
                          "gross_error_low", "gross_error_high", "rmse_low", "rmse_high",
                          "ioa_low", "ioa_high", "r_low", "r_high"}));
-  // Every record has the header's 35 fields; the scopes come in order, four
+  // Every record has the header's 35 fields; the scopes come in order, five
   // variables and the wind vector each.
   std::vector<std::string> scopes;
   for (std::size_t k = 1; k < rows.size(); ++k) {
     ASSERT_EQ(rows[k].size(), 35u) << k;
     if ((k - 1) % kRows == 0) scopes.push_back(rows[k][0] + " " + rows[k][1] + " " + rows[k][3]);
-    const char* variables[kRows] = {"wind_speed", "wind_direction", "temperature",
-                                    "relative_humidity", "wind_vector"};
-    const char* units[kRows] = {"m/s", "deg", "K", "%", "m/s"};
+    const char* variables[kRows] = {"wind_speed",        "wind_direction", "temperature",
+                                    "relative_humidity", "mixing_ratio",   "wind_vector"};
+    const char* units[kRows] = {"m/s", "deg", "K", "%", "g/kg", "m/s"};
     EXPECT_EQ(rows[k][7], variables[(k - 1) % kRows]) << k;
     EXPECT_EQ(rows[k][8], units[(k - 1) % kRows]) << k;
   }
