@@ -652,9 +652,9 @@ TEST(Driver, OptionOutputsAreWrittenWithTheReportsAndChangeNothingElse) {
   for (std::size_t k = 0; k < reports.size(); ++k)
     EXPECT_EQ(d.read(c.outputs()[k]), reports[k]) << c.outputs()[k];
   // One station, 24 hours with model values: 24 hours, 1 day, 1 station-day,
-  // the period and 1 station over it, four variables and the wind vector
+  // the period and 1 station over it, five variables and the wind vector
   // each, after the header.
-  EXPECT_EQ(vztest::lines_of(d.read("stats.csv")).size(), 1u + 5u * (24 + 1 + 1 + 1 + 1));
+  EXPECT_EQ(vztest::lines_of(d.read("stats.csv")).size(), 1u + 6u * (24 + 1 + 1 + 1 + 1));
   EXPECT_EQ(vztest::lines_of(d.read("matched.csv")).size(), 1u + 24u);
   EXPECT_EQ(d.read("page.html").rfind("<!DOCTYPE html>", 0), 0u);
   std::vector<std::string> expected{"daily.csv",  "hourly.csv", "m1.dat",      "matched.csv",

@@ -77,7 +77,7 @@ TEST(CalmAndBootstrap, ChangeOnlyTheTidyOutputsAndRepeatToTheDigit) {
   int calms = 0, direction_pairs = 0;
   for (std::size_t k = 1; k < a_pairs.size(); ++k) {
     std::vector<std::string> want = a_pairs[k];
-    ASSERT_EQ(want.size(), 20u);  // with the stored u and v at the end
+    ASSERT_EQ(want.size(), 22u);  // with the mixing ratio, and the stored u and v at the end
     if (!want[8].empty() && std::strtof(want[8].c_str(), nullptr) < 1.5f && !want[10].empty()) {
       want[10] = "";
       ++calms;

@@ -142,6 +142,9 @@ TEST_F(WrfDemo, StatisticsAreThoseOfTheCalmetFileOfTheSameFieldsWithinOneHundred
   int numbers = 0;
   for (std::size_t r = 0; r < calmet.size(); ++r) {
     ASSERT_EQ(calmet[r].size(), from_wrf[r].size()) << r;
+    // The mixing ratio takes the model's pressure from PSFC in the one and
+    // from density and temperature in the other: not the same fields.
+    if (calmet[r].size() > 7 && calmet[r][7] == "mixing_ratio") continue;
     for (std::size_t k = 0; k < calmet[r].size(); ++k) {
       char* end = nullptr;
       const double a = std::strtod(calmet[r][k].c_str(), &end);

@@ -29,6 +29,9 @@ TEST(Benchmarks, ThePublishedFigures) {
       {"Temperature", "Gross error", "&le; 2 K", "&le; 3.5 K"},
       {"Temperature", "Bias", "within &plusmn;0.5 K", "within &plusmn;2 K"},
       {"Temperature", "IOA", "&ge; 0.8", ""},
+      {"Mixing ratio", "Gross error", "&le; 2 g/kg", "&le; 2 g/kg"},
+      {"Mixing ratio", "Bias", "within &plusmn;1 g/kg", "within &plusmn;0.8 g/kg"},
+      {"Mixing ratio", "IOA", "&ge; 0.6", ""},
   };
   ASSERT_EQ(std::size(kBenchmarks), std::size(published));
   for (std::size_t k = 0; k < std::size(published); ++k) {
@@ -40,7 +43,7 @@ TEST(Benchmarks, ThePublishedFigures) {
     EXPECT_EQ(row.complex ? criterion_html(*row.complex, row.unit) : "", p.complex) << k;
   }
   // No benchmark for humidity: the published ones are for mixing ratio.
-  for (const BenchmarkRow& row : kBenchmarks) EXPECT_NE(row.stat.quantity, &PoolStats::q);
+  for (const BenchmarkRow& row : kBenchmarks) EXPECT_NE(row.stat.quantity, &TidyPool::q);
 }
 
 TEST(Benchmarks, VerdictsAtAndAroundEveryLimit) {

@@ -32,7 +32,7 @@ struct PageCase {
     g.itzon = -5;
     g.ibegdat = make_stamp(2008, g.ibegday, 0);
     g.ienddat = make_stamp(2008, g.ibegday + nday - 1, 23);
-    const PoolStats r = counted(v, n);
+    const TidyPool r = counted(v, n);
     for (int d = 1; d <= nday; ++d) {
       run.stat.daily(d) = r;
       for (int h = 1; h <= 24; ++h) {
@@ -50,9 +50,12 @@ struct PageCase {
     period.station.resize(nsite, r);
     period.diurnal.resize(24, r);
   }
-  static PoolStats counted(float v, int32_t n) {
-    PoolStats r = vztest::every_statistic(v);
-    for (QuantityStats* q : {&r.s, &r.d, &r.t, &r.q}) q->n_obs = q->n_pairs = n;
+  // The store's pools keep the pass statistics alone; the tidy pools the
+  // mixing ratio's too.
+  static TidyPool counted(float v, int32_t n) {
+    TidyPool r(vztest::every_statistic(v));
+    r.m = r.q;
+    for (QuantityStats* q : {&r.s, &r.d, &r.t, &r.q, &r.m}) q->n_obs = q->n_pairs = n;
     return r;
   }
   std::string page(std::string_view note = "Page test") const {
@@ -121,7 +124,7 @@ TEST(SummaryPage, SelfContainedWithoutScriptOrOutsideReferences) {
   // Charts: a time series and a scatter per variable but the direction, the
   // diurnal profile, the wind roses, the Taylor diagram; a soccer plot per
   // variable with bias and spread benchmarks, a map per such variable but the
-  // direction. Today: 3 + 1 + 3 + 1 + 3 + 1 + 2.
+  // direction. Today: 4 + 1 + 4 + 1 + 4 + 1 + 3.
   int scalars = 0, soccer = 0, maps = 0;
   for (const TidyVariable& v : kTidyVariables) {
     bool bias = false, spread = false;
@@ -136,7 +139,7 @@ TEST(SummaryPage, SelfContainedWithoutScriptOrOutsideReferences) {
     maps += bias && !v.direction ? 1 : 0;
   }
   const int charts = 2 * scalars + 3 + soccer + maps;
-  EXPECT_EQ(charts, 14);
+  EXPECT_EQ(charts, 18);
   EXPECT_EQ(count(page, "<svg "), charts);
   EXPECT_EQ(count(page, "</svg>"), charts);
   for (const char* section : {"id=\"benchmarks\"", "id=\"period\"", "id=\"daily\"",
@@ -253,13 +256,14 @@ TEST(SummaryPage, DailyVerdictMarksFollowEachBenchmark) {
 
 TEST(SummaryPage, TimeSeriesRunOverTheHoursOfThePeriod) {
   // A period from 10:00 of the first day to 12:00 of the second: 14 + 13
-  // hours in every time series, hour 11 of day 2 without pairs.
+  // hours in every time series (the four scalar variables'), hour 11 of day 2
+  // without pairs.
   PageCase c(1, 2);
   c.run.general.ibegdat = make_stamp(2008, 183, 10);
   c.run.general.ienddat = make_stamp(2008, 184, 12);
   c.run.stat.hourly(12, 2).s.n_pairs = 0;
   const std::string page = c.page();
-  EXPECT_EQ(count(page, ": observed"), 3 * 27);
+  EXPECT_EQ(count(page, ": observed"), 4 * 27);
   EXPECT_EQ(page.find("2008-07-01T09:00-05:00: observed"), std::string::npos);
   EXPECT_EQ(page.find("2008-07-02T13:00-05:00: observed"), std::string::npos);
   EXPECT_NE(page.find("<title>2008-07-01T10:00-05:00: observed"), std::string::npos);
@@ -272,14 +276,14 @@ TEST(SummaryPage, TimeSeriesRunOverTheHoursOfThePeriod) {
 TEST(SummaryPage, LongPeriodsDrawDailyMeansInsteadOfHours) {
   const PageCase short_run(1, 62), long_run(1, 63);
   const std::string a = short_run.page(), b = long_run.page();
-  EXPECT_EQ(count(a, "T05:00-05:00: observed"), 3 * 62);
+  EXPECT_EQ(count(a, "T05:00-05:00: observed"), 4 * 62);
   EXPECT_NE(a.find("<h2 id=\"series\">Hourly time series"), std::string::npos);
   EXPECT_EQ(a.find("(daily means)"), std::string::npos);
   // Past 62 days: one point (and hover title) per day, none per hour.
   EXPECT_EQ(count(b, "T05:00-05:00: observed"), 0);
-  EXPECT_EQ(count(b, ": observed"), 3 * 63);
+  EXPECT_EQ(count(b, ": observed"), 4 * 63);
   EXPECT_EQ(count(b, "<title>2008-08-31: observed 0.25 m/s (n=7)"), 1);
-  EXPECT_EQ(count(b, "all stations, each day (daily means)"), 3);
+  EXPECT_EQ(count(b, "all stations, each day (daily means)"), 4);
   EXPECT_NE(b.find("<h2 id=\"series\">Daily time series"), std::string::npos);
   EXPECT_NE(b.find("longer than 62 days"), std::string::npos);
   // The diurnal profile and the soccer plots keep theirs.
@@ -303,7 +307,7 @@ TEST(SummaryPage, StationsTableAndMapsWithCounts) {
   EXPECT_EQ(section.find(">ST2<"), std::string::npos);
   EXPECT_NE(section.find("<title>ST3: bias -1.50 K (n=4)</title>"), std::string::npos);
   EXPECT_NE(section.find("<title>ST1: bias 0.25 m/s (n=5)</title>"), std::string::npos);
-  EXPECT_EQ(count(section, "<circle"), 4);  // two stations on two maps
+  EXPECT_EQ(count(section, "<circle"), 6);  // two stations on three maps
 }
 
 // The period and station tables follow the metric table: a column per metric
@@ -343,7 +347,7 @@ TEST(SummaryPage, TablesFollowTheMetricTable) {
   // The wind vector's own row has its RMSE alone.
   EXPECT_NE(period.find("<tr><td class=\"l\">Wind vector (m/s)</td><td>7</td><td>7</td>"),
             std::string::npos);
-  EXPECT_EQ(count(period, "<tr>"), 1 + 4 + 1);
+  EXPECT_EQ(count(period, "<tr>"), 1 + 5 + 1);
 
   const std::size_t s = page.find("id=\"stations\"");
   ASSERT_NE(s, std::string::npos);
@@ -352,8 +356,9 @@ TEST(SummaryPage, TablesFollowTheMetricTable) {
       "<th>Pairs</th><th>Bias</th><th>Gross error</th><th>RMSE</th><th>IOA</th>";
   EXPECT_NE(stations.find("<th colspan=\"5\">Wind speed (m/s)</th><th colspan=\"3\">Wind "
                           "direction (deg)</th><th colspan=\"5\">Temperature (K)</th><th "
-                          "colspan=\"5\">Relative humidity (%)</th></tr>\n<tr>" + four +
-                          "<th>Pairs</th><th>Bias</th><th>Gross error</th>" + four + four +
+                          "colspan=\"5\">Relative humidity (%)</th><th colspan=\"5\">Mixing "
+                          "ratio (g/kg)</th></tr>\n<tr>" + four +
+                          "<th>Pairs</th><th>Bias</th><th>Gross error</th>" + four + four + four +
                           "</tr>"),
             std::string::npos);
   EXPECT_NE(stations.find("<td>0.25</td><td>0.25</td><td>0.25</td><td>0.250</td>"),

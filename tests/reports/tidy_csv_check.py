@@ -39,8 +39,9 @@ STATS_GROUP = ['scope', 'station', 'role', 'start', 'end', 'start_utc', 'end_utc
 PAIRS_HEADER = ['time', 'time_utc', 'station', 'role', 'latitude', 'longitude', 'x_grid', 'y_grid',
                 'obs_wind_speed', 'prd_wind_speed', 'obs_wind_direction', 'prd_wind_direction',
                 'obs_temperature', 'prd_temperature', 'obs_relative_humidity',
-                'prd_relative_humidity', 'obs_u', 'obs_v', 'prd_u', 'prd_v']
-VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity']
+                'prd_relative_humidity', 'obs_mixing_ratio', 'prd_mixing_ratio', 'obs_u', 'obs_v',
+                'prd_u', 'prd_v']
+VARIABLES = ['wind_speed', 'wind_direction', 'temperature', 'relative_humidity', 'mixing_ratio']
 # The rows of every group: the variables, then the wind vector's own row.
 GROUP_ROWS = VARIABLES + ['wind_vector']
 # The hourly report's 24 columns after the date and hour.
@@ -273,7 +274,8 @@ def recomputed(pairs):
 
 def check_pairs(fmt, pairs, station_days, whole):
     for r in pairs:
-        if all(r['obs_' + v] == '' for v in ('wind_speed', 'temperature', 'relative_humidity')):
+        if all(r['obs_' + v] == '' for v in ('wind_speed', 'temperature', 'relative_humidity',
+                                             'mixing_ratio')):
             problem(f'{fmt}: a pairs row without an observation: {r}')
     groups = defaultdict(list)
     for r in pairs:

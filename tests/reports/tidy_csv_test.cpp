@@ -62,7 +62,7 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
 // Hour slot 1 of day 1 and slot 6 of day 2 have model values; slot 3 of day
 // 1 has observations without a model hour.
 struct CsvCase {
-  vztest::SmallRun run = vztest::small_run(3, 2);
+  vztest::SmallRun run = vztest::small_run(3, 2, 183, true);
   PeriodStats period;
 
   explicit CsvCase(std::vector<StationRole> roles = {}) {
@@ -87,6 +87,13 @@ struct CsvCase {
     set(1, 6, 2, {-1, 0, 288, 70}, {-2, 0, 289.5f, 72});
     set(2, 6, 2, {M, M, 281, 40}, {1, 0, 283, 41});  // temperature and humidity only
     set(1, 3, 1, {1, 1, 285, 60}, {M, M, M, M});     // no model hour there
+    // Mixing ratios (g/kg), observed and predicted, where the humidity is
+    // but for the calm's slot, which has a reported one.
+    for (const auto& [n, h, d, o, p] : {std::tuple{1, 1, 1, 10.0f, 11.0f}, {2, 1, 1, 8.0f, 7.0f},
+                                        {1, 6, 2, 12.0f, 12.5f}, {1, 3, 1, 9.0f, M}}) {
+      st.wobs(n, h, d) = o;
+      st.wprd(n, h, d) = p;
+    }
     const PairSites sites{run.sites.namsit, run.sites.ri, run.sites.rj};
     stats(g, st, sites, false, nullptr, "note", 1.1f, 20100226, &period);
   }
@@ -267,8 +274,19 @@ TEST(StatsCsv, AddedMetricsAndTheWindVectorByHand) {
   // No added metric for direction.
   for (const char* name : {"mean_obs_paired", "sd_obs", "sd_prd", "r", "nmb", "nme"})
     EXPECT_EQ(at(row_of(0, 1), name), "") << name;
+  // Mixing ratio: 10 and 8 against 11 and 7: bias 0, error 1, sd 1 and 2,
+  // NME 2 / 18; two pairs give no line (RMSE) and no r.
+  const std::size_t mixing = row_of(0, 4);
+  EXPECT_EQ(at(mixing, "variable") + " " + at(mixing, "unit"), "mixing_ratio g/kg");
+  EXPECT_EQ(at(mixing, "n_obs") + " " + at(mixing, "n_pairs"), "2 2");
+  for (const auto& [name, v] : {std::pair{"mean_obs", 9.0f}, {"mean_prd", 9.0f}, {"bias", 0.0f},
+                                {"gross_error", 1.0f}, {"mean_obs_paired", 9.0f},
+                                {"sd_obs", 1.0f}, {"sd_prd", 2.0f}, {"nmb", 0.0f},
+                                {"nme", float(200.0 / 18.0)}})
+    expect_field(at(mixing, name), v, std::string("mixing ") + name);
+  EXPECT_EQ(at(mixing, "r") + at(mixing, "rmse"), "");
   // The wind vector: (3,4) against (0,2) and (0,0) against (1,1): 13 and 2.
-  const std::size_t vector = row_of(0, 4);
+  const std::size_t vector = row_of(0, 5);
   EXPECT_EQ(at(vector, "n_obs") + " " + at(vector, "n_pairs"), "2 2");
   expect_field(at(vector, "rmse"), float(std::sqrt(7.5)), "vector rmse");
   for (const char* name : {"mean_obs", "bias", "ioa", "r", "nmb"})
@@ -303,21 +321,21 @@ TEST(PairsCsv, OneRowPerObservedStationHourWithDerivedValues) {
                          "x_grid", "y_grid",
                          "obs_wind_speed", "prd_wind_speed", "obs_wind_direction",
                          "prd_wind_direction", "obs_temperature", "prd_temperature",
-                         "obs_relative_humidity", "prd_relative_humidity", "obs_u", "obs_v",
-                         "prd_u", "prd_v"}));
+                         "obs_relative_humidity", "prd_relative_humidity", "obs_mixing_ratio",
+                         "prd_mixing_ratio", "obs_u", "obs_v", "prd_u", "prd_v"}));
   const std::vector<std::vector<std::string>> expected = {
       {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
-       "5", "2", "216.8699", "180", "290", "291", "50", "55", "3", "4", "0", "2"},
-      // The calm has no direction; humidity unobserved.
+       "5", "2", "216.8699", "180", "290", "291", "50", "55", "10", "11", "3", "4", "0", "2"},
+      // The calm has no direction; humidity unobserved, a mixing ratio reported.
       {"2008-07-01T00:00-05:00", "2008-07-01 05:00:00", "A,B \"X\"", "", "0", "0", "0", "0", "0",
-       "1.4142135", "", "225", "292", "290", "", "60", "0", "0", "1", "1"},
+       "1.4142135", "", "225", "292", "290", "", "60", "8", "7", "0", "0", "1", "1"},
       // No model hour: every prediction empty. The slot's own time.
       {"2008-07-01T02:00-05:00", "2008-07-01 07:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
-       "1.4142135", "", "225", "", "285", "", "60", "", "1", "1", "", ""},
+       "1.4142135", "", "225", "", "285", "", "60", "", "9", "", "1", "1", "", ""},
       {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "BOS", "", "42.25", "-70.5", "3.5", "0.1",
-       "1", "2", "90", "90", "288", "289.5", "70", "72", "-1", "0", "-2", "0"},
+       "1", "2", "90", "90", "288", "289.5", "70", "72", "12", "12.5", "-1", "0", "-2", "0"},
       {"2008-07-02T05:00-05:00", "2008-07-02 10:00:00", "A,B \"X\"", "", "0", "0", "0", "0", "",
-       "1", "", "270", "281", "283", "40", "41", "", "", "1", "0"},
+       "1", "", "270", "281", "283", "40", "41", "", "", "", "", "1", "0"},
   };
   for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(rows[k + 1], expected[k]) << k;
 }

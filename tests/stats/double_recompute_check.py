@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Recomputes the temperature statistics of a month of many stations from the
-pairs CSV, in double precision, and holds the statistics CSV and the reports
-against them.
+"""Recomputes the temperature and mixing ratio statistics of a month of many
+stations from the pairs CSV, in double precision, and holds the statistics
+CSV and the reports against them.
 
     double_recompute_check.py VUZADUDA VZ_DEMO [FOLDER [GENERATOR OPTIONS...]]
 
@@ -10,14 +10,14 @@ temporary folder; removed when everything agrees) with the generator options
 given (default --days 31 --stations 600), runs its TARNE control file with
 --csv and --pairs-csv, then checks:
   - the reports against the statistics CSV (as tidy_csv_check.py does);
-  - every temperature statistic of every hour, day, station-day, station
+  - every temperature and mixing ratio statistic of every hour, day, station-day, station
     over the period and the period itself against a recomputation from the
     pairs: exact sums (math.fsum), the regression in its centred form, each
     result rounded to a 32-bit float; they must agree to a few float units
     in the last place;
   - the same for the metrics of the tidy outputs alone (the observed mean
     over the pairs, the standard deviations, r, NMB and NME) of wind speed,
-    temperature and humidity, and the wind vector's RMSE (from speed and
+    temperature, humidity and mixing ratio, and the wind vector's RMSE (from speed and
     direction: the length of the vector difference does not depend on the
     axes; to a relative 1e-5, as the directions are rounded floats).
 Exits 1 naming the first few differences."""
@@ -157,11 +157,11 @@ def stats_key(row):
 
 
 def check_added(folder):
-    """The added metrics of speed, temperature and humidity and the wind
-    vector's RMSE of every group against the pairs."""
+    """The added metrics of speed, temperature, humidity and mixing ratio and
+    the wind vector's RMSE of every group against the pairs."""
     stats, _ = tidy.read_stats_csv(os.path.join(folder, 'out', 'tarne_tidy.csv'))
     pairs = tidy.read_csv(os.path.join(folder, 'out', 'tarne_matched.csv'), tidy.PAIRS_HEADER)
-    variables = ['wind_speed', 'temperature', 'relative_humidity']
+    variables = ['wind_speed', 'temperature', 'relative_humidity', 'mixing_ratio']
     groups = defaultdict(lambda: defaultdict(list))
     for row in pairs:
         square = vector_square(row)
@@ -195,25 +195,24 @@ def check_added(folder):
     return checked
 
 
-def check_temperatures(folder):
+def check_scalars(folder):
+    """Every statistic of the temperature and of the mixing ratio of every
+    group against the pairs."""
     stats, _ = tidy.read_stats_csv(os.path.join(folder, 'out', 'tarne_tidy.csv'))
     pairs = tidy.read_csv(os.path.join(folder, 'out', 'tarne_matched.csv'), tidy.PAIRS_HEADER)
+    variables = ('temperature', 'mixing_ratio')
     groups = defaultdict(list)
     for row in pairs:
-        o, p = row['obs_temperature'], row['prd_temperature']
-        sample = (tidy.float32(o) if o else None, tidy.float32(p) if p else None)
-        day, station = row['time'][:10], row['station']
-        for key in (('hour', row['time']), ('day', day), ('station-day', day, station),
-                    ('station-period', station), ('period',)):
-            groups[key].append(sample)
+        for v in variables:
+            o, p = row['obs_' + v], row['prd_' + v]
+            sample = (tidy.float32(o) if o else None, tidy.float32(p) if p else None)
+            for key in group_keys(row):
+                groups[key + (v,)].append(sample)
     checked = 0
     for row in stats:
-        if row['variable'] != 'temperature':
+        if row['variable'] not in variables:
             continue
-        scope = row['scope']
-        key = {'hour': (scope, row['start']), 'day': (scope, row['start'][:10]),
-               'station-day': (scope, row['start'][:10], row['station']),
-               'station-period': (scope, row['station']), 'period': (scope,)}[scope]
+        key = stats_key(row) + (row['variable'],)
         want = statistics(groups[key])
         for metric in METRICS:
             text, value = row[metric], want[metric]
@@ -241,7 +240,7 @@ def main():
     subprocess.run([demo, folder] + options, check=True, capture_output=True)
     os.makedirs(os.path.join(folder, 'out'), exist_ok=True)
     tidy.check_run(folder, 'tarne')
-    checked = check_temperatures(folder) if not tidy.problems else 0
+    checked = check_scalars(folder) if not tidy.problems else 0
     added = check_added(folder) if not tidy.problems else 0
     for p in tidy.problems[:20]:
         print(p)
@@ -250,7 +249,8 @@ def main():
         sys.exit(1)
     os.chdir('/')
     shutil.rmtree(folder)
-    print(f'{checked} temperature statistics and {added} added statistics agree with the pairs')
+    print(f'{checked} temperature and mixing ratio statistics and {added} added statistics '
+          'agree with the pairs')
 
 
 if __name__ == '__main__':

@@ -411,8 +411,10 @@ struct SmallRun {
 // 2008 (a leap year). Every paired value is missing, every hour unstamped;
 // the statistics are as alloc_stat leaves them. Site names are 15 blanks,
 // positions 0.
-inline SmallRun small_run(int nsite, int nday, int ibegday = 183) {
+// With `mixing`, the store has the mixing ratio's arrays (a run with a tidy output).
+inline SmallRun small_run(int nsite, int nday, int ibegday = 183, bool mixing = false) {
   SmallRun run;
+  run.stat.mixing_ratio = mixing;
   run.general.iyear = 2008;
   run.general.ibegday = ibegday;
   run.general.nsite = nsite;
