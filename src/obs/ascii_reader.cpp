@@ -47,10 +47,12 @@ constexpr int64_t kScanListBound = 100000;
 // until it has been read here: a header changes how the lines after it read.
 struct ObsLines {
   ObsLines(Console& c, Warnings& w, const General& g, const Domain& d, TextFile& f,
-           NameIndex listed)
+           NameIndex listed, bool mixing_ratio)
       : con(c), warnings(w), general(g), file(f), file_name(f.name()),
         requested(std::make_unique<const NameIndex>(std::move(listed))),
-        context{&g, requested.get(), GridPlacement(d), WindTurn(d)} {}
+        context{&g, requested.get(), GridPlacement(d), WindTurn(d), mixing_ratio} {
+    kept.keeps_mixing = mixing_ratio;
+  }
   Console& con;
   Warnings& warnings;
   const General& general;
@@ -249,6 +251,7 @@ struct ObsLines {
         line_step.id = id;
         line_step.name = nm;
         std::copy(f->obs, f->obs + 4, line_step.obs);
+        if (context.mixing_ratio) std::copy(f->mix, f->mix + 3, line_step.mix);
         if (f->outside != 0) {
           BoundsNote n;
           n.quantities = f->outside;
@@ -413,7 +416,10 @@ void warn_unseen_listed(const ObsLines& lines, const NameIndex& seen, const Site
 
 void readasc(Console& con, Warnings& warnings, General& general, const Domain& domain,
              SiteFields& sites, StatFields& stat, TextFile& obsfile, int initial_capacity) {
-  ObsLines lines(con, warnings, general, domain, obsfile, requested_names(general, sites));
+  // The store is asked for the mixing ratio's arrays before it is created;
+  // only then do the lines carry their values.
+  ObsLines lines(con, warnings, general, domain, obsfile, requested_names(general, sites),
+                 stat.mixing_ratio);
 
   PassHour hour;
   const int32_t count = count_sites(lines, initial_capacity, hour);
@@ -462,9 +468,15 @@ void readasc(Console& con, Warnings& warnings, General& general, const Domain& d
           lines.bounds.check(site, Observed(q), n.value[q],
                              [&] { return n.when < 0 ? std::string() : lines.whens[std::size_t(n.when)]; });
     }
-    // A later line of a station-hour replaces all four values, missing or not.
-    const ObsRecord record{site, hour.hour_index, hour.day_index,
-                           {s.obs[0], s.obs[1], s.obs[2], s.obs[3], ObsValues::kAll}};
+    // A later line of a station-hour replaces all four values, missing or
+    // not, and the mixing ratio's three with them.
+    ObsRecord record{site, hour.hour_index, hour.day_index,
+                     {s.obs[0], s.obs[1], s.obs[2], s.obs[3], ObsValues::kAll}};
+    if (lines.context.mixing_ratio) {
+      record.values.w = s.mix[0];
+      record.values.d = s.mix[1];
+      record.values.p = s.mix[2];
+    }
     store_record(stat, record, MergeRule::replace_all);
   }
   lines.forget_kept();

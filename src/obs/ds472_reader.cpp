@@ -94,6 +94,7 @@ struct ReportParser {
   const NameIndex* known;
   WindTurn wind;
   LocalClock clock;
+  bool mixing_ratio = false;  // the store has the mixing ratio's arrays (a tidy output)
 
   // Fills r, new; false on a line that does not read: the run ends there.
   bool read(std::string_view line, LineResult& r) {
@@ -139,6 +140,12 @@ void ReportParser::read_line(std::string_view line, LineResult& r) {
     v.carried |= ObsValues::kT;
     v.t = fahrenheit_to_celsius(temperature) + 273.15f;
     r.to_check(Observed::temperature, v.t);
+  }
+  // The dew point alone for the mixing ratio of the tidy outputs; the
+  // layout has no station pressure, so the model's surface pressure serves.
+  if (dewpoint != kMissingCode && mixing_ratio) {
+    v.carried |= ObsValues::kD;
+    v.d = fahrenheit_to_celsius(dewpoint);
   }
   if (temperature != kMissingCode && dewpoint != kMissingCode) {
     const float tc = fahrenheit_to_celsius(temperature);
@@ -196,7 +203,8 @@ void readtdl(Console& con, Warnings& warnings, const General& general, const Dom
   // A run may name more report files than may be open at once.
   shape.open_when_reached = true;
   ingest_catalog_files(con, warnings, general, sites, stat, reportfiles, shape,
-                       ReportParser{&general, &sites, known.get(), WindTurn(domain), LocalClock(general.itzon)},
+                       ReportParser{&general, &sites, known.get(), WindTurn(domain),
+                                    LocalClock(general.itzon), stat.has_mixing_ratio()},
                        Ds472Format{});
 }
 

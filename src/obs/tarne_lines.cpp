@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/missing.h"
 #include "obs/plausibility.h"
+#include "obs/row_reports.h"
 
 namespace vz {
 
@@ -83,6 +84,18 @@ void store_values(const TarneContext& c, const ObsSection& section, const float*
   obs[3] = humidity;
 }
 
+// The mixing ratio's values of a line: each present column converted, -999
+// kept. A dew point the header's rules dropped has no column here.
+void mixing_values(const ObsSection& section, const float* vals, float* mix) {
+  const auto& column = section.ifound;
+  const auto& units = section.vunits;
+  const auto value = [&](ObsVar k) { return column[k] != 0 ? vals[column[k] - 1] : kMissing; };
+  const float w = value(kMixRatio), d = value(kDewpoint), p = value(kStnPres);
+  mix[0] = w != kMissing ? mixing_ratio_gkg(w, units[kMixRatio]) : kMissing;
+  mix[1] = d != kMissing ? temperature_c(d, units[kDewpoint]) : kMissing;
+  mix[2] = p != kMissing ? pressure_hpa(p, units[kStnPres]) : kMissing;
+}
+
 }  // namespace
 
 void derive(const TarneContext& c, const ObsSection& section, LineFields& f, const float* vals) {
@@ -96,7 +109,9 @@ void derive(const TarneContext& c, const ObsSection& section, LineFields& f, con
     f.in_use = stations_listed(g) || inside_box(g, f.pos);
   }
   f.outside = 0;
-  if (f.in_use) store_values(c, section, vals, f.lat, f.lon, f.obs, f.outside, f.checked);
+  if (!f.in_use) return;
+  store_values(c, section, vals, f.lat, f.lon, f.obs, f.outside, f.checked);
+  if (c.mixing_ratio) mixing_values(section, vals, f.mix);
 }
 
 bool plain_year_first(std::string_view line) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/missing.h"
 #include "core/settings.h"
 #include "obs/grid_position.h"
 #include "obs/ingest.h"
@@ -32,6 +33,9 @@ struct LineFields {
   float obs[4] = {0, 0, 0, 0};  // u, v, temperature, humidity for the store
   uint8_t outside = 0;          // bit q: the value of Observed q lies outside its bounds
   float checked[4] = {0, 0, 0, 0};  // the values checked, in the store's units
+  // With TarneContext::mixing_ratio alone: mixing ratio (g/kg), dew point
+  // (C) and station pressure (hPa), as ObsValues's w, d, p.
+  float mix[3] = {kMissing, kMissing, kMissing};
 };
 
 // What the run decides about a line: the period's clock, the station list or
@@ -43,10 +47,12 @@ struct TarneContext {
   const NameIndex* requested;  // the listed stations
   GridPlacement place;
   WindTurn wind;
+  bool mixing_ratio = false;  // the store takes the mixing ratio's values (a tidy output)
 };
 
 // The line's local time, whether it is in use, and its store values (all
-// four, missing where the line lacks them), with the values outside bounds.
+// four, missing where the line lacks them), with the values outside bounds;
+// with c.mixing_ratio the mixing ratio's three too.
 void derive(const TarneContext& c, const ObsSection& section, LineFields& f, const float* vals);
 
 // Whether a line's first value is a plain integer other than the marker

@@ -112,6 +112,16 @@ float temperature_k(float v, int32_t code) {
 
 float humidity_percent(float v, int32_t code) { return code == 2 ? v * 100.0f : v; }
 
+float mixing_ratio_gkg(float v, int32_t code) { return code == 1 || code == 2 ? v * 1000.0f : v; }
+
+float pressure_hpa(float v, int32_t code) {
+  switch (code) {
+    case 1: return v * 0.01f;
+    case 3: return v * 33.863886f;
+    default: return v;
+  }
+}
+
 void header(Console& con, LineSource& obsfile, ObsSection& section) {
   section.ifound.fill(0);
   section.vunits.fill(0);

@@ -48,5 +48,10 @@ std::string at_line(std::string_view what, long line_number);
 float speed_ms(float v, int32_t code);
 float temperature_k(float v, int32_t code);
 float humidity_percent(float v, int32_t code);
+// For the mixing ratio of the tidy outputs: a mixing ratio in the units of
+// code to g/kg, a station pressure to hPa (the dew point goes to C by
+// temperature_c, obs/row_reports.h).
+float mixing_ratio_gkg(float v, int32_t code);
+float pressure_hpa(float v, int32_t code);
 
 }  // namespace vz

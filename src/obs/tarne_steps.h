@@ -2,6 +2,7 @@
 // The steps of the TARNE passes, and the steps kept from one pass for the
 // next: while every data line is plain, a restarted counting pass and the
 // filling pass replay the steps rather than read the file again.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/missing.h"
 #include "obs/grid_position.h"
 #include "obs/local_time.h"
 
@@ -24,6 +26,7 @@ struct Step {
   int32_t id = 0;              // line: the station's number in order of first appearance
   std::string_view name;       // line: the station name, 15 characters
   float obs[4] = {0, 0, 0, 0};  // line: u, v, temperature, humidity for the store
+  float mix[3] = {kMissing, kMissing, kMissing};  // line: the mixing ratio's w, d, p, when asked
   bool replayed = false;       // kept from an earlier pass, not read now
   int32_t note = -1;           // line: its values outside bounds, when it has any
 };
@@ -47,13 +50,22 @@ struct FirstSeen {
 
 // The steps of the passes so far, kept while the lines are plain: a line's
 // station number and store values, or -(number of an hour or header step).
+// The mixing ratio's values are kept beside them only when keeps_mixing is
+// set: a run without a tidy output keeps no more than before.
 class KeptSteps {
  public:
+  bool keeps_mixing = false;  // set before the first step is kept
+
   void keep(const Step& s) {
     if (n_ % kChunk == 0) {
       kept_.emplace_back();
       kept_.back().reserve(kChunk);
+      if (keeps_mixing) {
+        mixed_.emplace_back();
+        mixed_.back().reserve(kChunk);
+      }
     }
+    if (keeps_mixing) mixed_.back().push_back({s.mix[0], s.mix[1], s.mix[2]});
     Kept k{};
     if (s.kind == Step::Kind::line) {
       k.id = s.id;
@@ -81,6 +93,10 @@ class KeptSteps {
     s.id = k.id;
     s.name = first_seen[std::size_t(k.id - 1)].name;
     std::copy(k.obs, k.obs + 4, s.obs);
+    if (keeps_mixing) {
+      const auto& m = mixed_[i / kChunk][i % kChunk];
+      std::copy(m.begin(), m.end(), s.mix);
+    }
     if (note_cursor_ < notes_.size() && notes_[note_cursor_].first == i)
       s.note = notes_[note_cursor_++].second;
     return s;
@@ -88,6 +104,7 @@ class KeptSteps {
   // Forgets them all, their memory with them: they can be as large as the store.
   void forget() {
     std::vector<std::vector<Kept>>().swap(kept_);
+    std::vector<std::vector<std::array<float, 3>>>().swap(mixed_);
     events_.clear();
     notes_.clear();
     n_ = 0;
@@ -103,6 +120,7 @@ class KeptSteps {
   };
   static constexpr std::size_t kChunk = std::size_t(1) << 16;
   std::vector<std::vector<Kept>> kept_;  // in chunks: no copying as it grows
+  std::vector<std::vector<std::array<float, 3>>> mixed_;  // beside kept_, with keeps_mixing
   std::vector<Step> events_;             // the hour and header steps
   std::vector<std::pair<std::size_t, int32_t>> notes_;  // kept line step, its note
   std::size_t n_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -335,6 +336,131 @@ TEST_F(AsciiReader, SecondLineOfAnHourReplacesAllFour) {
   EXPECT_EQ(st.vobs(1, 10, 2), -999.0f);
   EXPECT_EQ(st.tobs(1, 10, 2), -999.0f);
   EXPECT_FLOAT_EQ(st.qobs(1, 10, 2), 70.0f);
+}
+
+// The mixing ratio's values (a tidy output asked for): mixing ratio in g/kg,
+// dew point in C, station pressure in hPa, worked out operation by operation
+// in 32-bit floats; cases where another order or double arithmetic would
+// change the last bit are given as their bits.
+TEST_F(AsciiReader, MixingRatioValuesInEachUnit) {
+  constexpr float M = -999.0f;
+  struct Case {
+    std::vector<std::string> vars;
+    std::string values;
+    float w, d, p;
+  };
+  const std::vector<Case> cases = {
+      {{"MIX_RATIO g/g"}, "0.0123 0", 0x1.899998p+3f, M, M},  // 12.2999992, not 12.3
+      {{"MIX_RATIO kg/kg"}, "0.0085 0", 8.5f, M, M},
+      {{"MIX_RATIO g/kg"}, "9.25 0", 9.25f, M, M},
+      {{"MIX_RATIO"}, "7.5 0", 7.5f, M, M},  // empty units: as read
+      {{"DEWPOINT C", "STN_PRES mb"}, "10.0 0 1000.0 0", M, 10.0f, 1000.0f},
+      // (69 - 32) x 5 x 0.11111111 = 20.5555553; (69 - 32) x 0.5555556 is one bit above.
+      {{"DEWPOINT F", "STN_PRES mb"}, "69.0 0 1000.0 0", M, 0x1.48e38ep+4f, 1000.0f},
+      // 290 - 273.15f = 16.8500061; in double it would round to 16.85.
+      {{"DEWPOINT K", "STN_PRES mb"}, "290.0 0 1000.0 0", M, 0x1.0d99ap+4f, 1000.0f},
+      {{"DEWPOINT", "STN_PRES"}, "12.5 0 990.0 0", M, 12.5f, 990.0f},  // empty units: as read
+      // With relative humidity the dew point needs no station pressure.
+      {{"DEWPOINT C", "REL_HUMIDITY %"}, "5.0 0 40.0 0", M, 5.0f, M},
+      {{"STN_PRES Pa"}, "101325.0 0", M, M, 1013.25f},
+      {{"STN_PRES mb"}, "1013.25 0", M, M, 1013.25f},
+      // 29.92 x 33.863886 = 1013.20752 in floats; in double one bit below.
+      {{"STN_PRES in"}, "29.92 0", M, M, 0x1.fa9a9p+9f},
+      {{"MIX_RATIO g/g", "DEWPOINT F", "STN_PRES in"}, "-999 0 -999 0 -999 0", M, M, M},
+      // No relative humidity, no station pressure: the header drops the dew point.
+      {{"DEWPOINT C", "TEMPERATURE C"}, "10.0 0 20.0 0", M, M, M},
+      // Unknown names keep their place in the value list.
+      {{"VISIBILITY miles", "MIX_RATIO g/kg", "PRECIP mm", "STN_PRES mb"},
+       "7.0 1 6.5 0 0.2 0 1001.0 0", 6.5f, M, 1001.0f},
+  };
+  for (const Case& c : cases) {
+    Records t;
+    t.stat.mixing_ratio = true;
+    Input in("obs.txt", section(c.vars) + "2008 7 2 1400 BOS 40.0 -97.0 1.0 " + c.values + "\n");
+    t.readasc(in.tf);
+    const vz::StatFields& st = t.stat;
+    ASSERT_TRUE(st.has_mixing_ratio());
+    EXPECT_EQ(st.wobs(1, 10, 2), c.w) << c.vars[0] << " " << c.values;
+    EXPECT_EQ(st.dobs(1, 10, 2), c.d) << c.vars[0] << " " << c.values;
+    EXPECT_EQ(st.pobs(1, 10, 2), c.p) << c.vars[0] << " " << c.values;
+    EXPECT_EQ(st.wobs(1, 11, 2), M);  // the next hour has no line
+  }
+}
+
+// A later line of a station-hour replaces the mixing ratio's three values as
+// it does the other four, missing or not: when the lines are replayed from
+// the counting pass (all plain) and when the file is read again (a line
+// with commas is read in turn).
+TEST_F(AsciiReader, SecondLineOfAnHourReplacesTheMixingRatiosValues) {
+  for (const char sep : {' ', ','}) {
+    Records t;
+    t.stat.mixing_ratio = true;
+    std::string second = "2008 7 2 1430 BOS 40.0 -97.0 1.0 -999 0 -999 0 29.5 0 20.0 0\n";
+    std::replace(second.begin(), second.end(), ' ', sep);
+    Input in("obs.txt",
+             section({"MIX_RATIO g/kg", "DEWPOINT C", "STN_PRES mb", "TEMPERATURE C"}) +
+                 "2008 7 2 1400 BOS 40.0 -97.0 1.0 8.0 0 10.0 0 1000.0 0 21.0 0\n" +
+                 "2008 7 2 1500 BOS 40.0 -97.0 1.0 7.0 0 9.0 0 999.0 0 22.0 0\n" + second);
+    t.readasc(in.tf);
+    const vz::StatFields& st = t.stat;
+    EXPECT_EQ(st.wobs(1, 10, 2), -999.0f) << sep;
+    EXPECT_EQ(st.dobs(1, 10, 2), -999.0f) << sep;
+    EXPECT_EQ(st.pobs(1, 10, 2), 29.5f) << sep;
+    EXPECT_FLOAT_EQ(st.tobs(1, 10, 2), 293.15f) << sep;
+    // The hour between is its own.
+    EXPECT_EQ(st.wobs(1, 11, 2), 7.0f) << sep;
+    EXPECT_EQ(st.dobs(1, 11, 2), 9.0f) << sep;
+    EXPECT_EQ(st.pobs(1, 11, 2), 999.0f) << sep;
+  }
+}
+
+// The filling pass replays the counting pass's steps while every line is
+// plain: the mixing ratio's values kept beside them, over more steps than
+// one chunk of them holds, each in its station-hour.
+TEST_F(AsciiReader, MixingRatioValuesReplayedOverManySteps) {
+  const int kHours = 24 * 100, kSites = 30;  // 72000 line steps
+  std::string data = section({"MIX_RATIO g/kg", "STN_PRES mb"});
+  const auto w_of = [](int h, int n) { return float(h % 97) + 0.5f * float(n % 7); };
+  const auto p_of = [](int h, int n) { return float(900 + h % 113 + n); };
+  for (int h = 0; h < kHours; ++h) {
+    const int32_t md = vz::caldate(2008, 183 + (h + 5) / 24);
+    const std::string date = "2008 " + std::to_string(md / 100) + " " + std::to_string(md % 100) +
+                             " " + vz::fmt_int(((h + 5) % 24) * 100, 4, 4);
+    for (int n = 1; n <= kSites; ++n)
+      data += date + " S" + std::to_string(n) + " 40.0 -97.0 1.0 " + vz::fmt_fixed(w_of(h, n), 6, 1) +
+              " 0 " + vz::fmt_fixed(p_of(h, n), 6, 1) + " 0\n";
+  }
+  Records t(2008, 183, 183 + kHours / 24 - 1, -5);
+  t.stat.mixing_ratio = true;
+  Input in("obs.txt", data);
+  t.readasc(in.tf);
+  ASSERT_EQ(t.general.nsite, kSites);
+  for (int h = 0; h < kHours; ++h)
+    for (int n = 1; n <= kSites; ++n) {
+      ASSERT_EQ(t.stat.wobs(n, h % 24 + 1, h / 24 + 1), w_of(h, n)) << "hour " << h << " site " << n;
+      ASSERT_EQ(t.stat.pobs(n, h % 24 + 1, h / 24 + 1), p_of(h, n)) << "hour " << h << " site " << n;
+    }
+}
+
+// Without a tidy output the store has no mixing ratio arrays: the values
+// are read past and the store is the same as before.
+TEST_F(AsciiReader, WithoutTheMixingRatiosArraysNothingIsWritten) {
+  const std::string text =
+      section({"MIX_RATIO g/kg", "DEWPOINT C", "STN_PRES mb", "TEMPERATURE C", "REL_HUMIDITY %"}) +
+      "2008 7 2 1400 BOS 40.0 -97.0 1.0 8.0 0 10.0 0 1000.0 0 21.0 0 55.0 0\n";
+  Records with, without;
+  with.stat.mixing_ratio = true;
+  Input a("a.txt", text), b("b.txt", text);
+  with.readasc(a.tf);
+  without.readasc(b.tf);
+  EXPECT_FALSE(without.stat.has_mixing_ratio());
+  EXPECT_EQ(without.stat.wobs.size1(), 0);
+  EXPECT_EQ(without.stat.dobs.size1(), 0);
+  EXPECT_EQ(without.stat.pobs.size1(), 0);
+  EXPECT_EQ(with.stat.dobs(1, 10, 2), 10.0f);
+  EXPECT_EQ(with.console(), without.console());
+  EXPECT_EQ(with.stat.tobs(1, 10, 2), without.stat.tobs(1, 10, 2));
+  EXPECT_EQ(with.stat.qobs(1, 10, 2), without.stat.qobs(1, 10, 2));
 }
 
 TEST_F(AsciiReader, StationListModeTakesRequestedNamesWithoutGridTest) {

@@ -395,6 +395,40 @@ TEST_F(Ds472Reader, LaterFileOverwritesOnlyWhatItCarries) {
   EXPECT_EQ(st.tobs(1, 14, 1), -999.0f);
 }
 
+// With the mixing ratio's arrays (a tidy output), a report's dew point in C,
+// in the float order of the humidity's: (Td - 32) x 0.5555556, 59 F giving
+// 15.000001. A dew point is stored without a temperature; a later report
+// without one keeps it. The layout has no station pressure: none is stored.
+TEST_F(Ds472Reader, DewPointForTheMixingRatio) {
+  Records t(2008, 61, 61, 0);
+  t.stat.mixing_ratio = true;
+  set_sites(t, {{"KBOS", -97.0f}});
+  Input in("tdl.txt", report({2008, 3, 1, 12, "KBOS", 68, 59}) +
+                          report({2008, 3, 1, 12, "KBOS", 70, 999}) +
+                          report({2008, 3, 1, 13, "KBOS", 999, 41}) +
+                          report({2008, 3, 1, 14, "KBOS", 50, 32}));
+  t.readtdl(in.tf);
+  const vz::StatFields& st = t.stat;
+  ASSERT_TRUE(st.has_mixing_ratio());
+  EXPECT_EQ(st.dobs(1, 13, 1), 0x1.e00002p+3f);
+  EXPECT_NEAR(st.tobs(1, 13, 1), (70 - 32) * 0.5555556 + 273.15, 1e-4);  // replaced
+  EXPECT_EQ(st.dobs(1, 14, 1), 5.0f);
+  EXPECT_EQ(st.tobs(1, 14, 1), -999.0f);
+  EXPECT_EQ(st.dobs(1, 15, 1), 0.0f);
+  EXPECT_EQ(st.dobs(1, 16, 1), -999.0f);  // no report
+  for (int h = 13; h <= 16; ++h) {
+    EXPECT_EQ(st.pobs(1, h, 1), -999.0f) << h;
+    EXPECT_EQ(st.wobs(1, h, 1), -999.0f) << h;
+  }
+  // Without the arrays the same reports store the rest as before.
+  Records plain(2008, 61, 61, 0);
+  set_sites(plain, {{"KBOS", -97.0f}});
+  Input again("tdl2.txt", report({2008, 3, 1, 12, "KBOS", 68, 59}));
+  plain.readtdl(again.tf);
+  EXPECT_FALSE(plain.stat.has_mixing_ratio());
+  EXPECT_NEAR(plain.stat.qobs(1, 13, 1), rh_percent(68, 59), 1e-3);
+}
+
 TEST_F(Ds472Reader, WithTheStationLibraryOnlyTheFirstOfTwinSitesIsFilled) {
   Records t(2008, 61, 61, 0);
   t.stations({"KBOS", "KBOS"});
