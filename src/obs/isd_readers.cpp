@@ -269,6 +269,7 @@ bool IsdParser::read_fields(std::string_view line, RowLine& l) {
     return false;
   if (tc != kMissing) out.kelvin = temperature_k(tc, 1);
   out.humidity = humidity_or_dewpoint(kMissing, tc, td);
+  l.dew_c = td;
 
   const IsdMa1 ma1 = read_isd_ma1(line);
   if (ma1.read == IsdMa1::Read::malformed) return unread_field(r, kFieldCount + ma1.field, ma1.why);
@@ -364,6 +365,7 @@ bool LiteParser::read(std::string_view line, RowLine& l) {
   const float td = v[kLiteDewPoint] == kLiteMissing ? kMissing : float(v[kLiteDewPoint]) / 10.0f;
   if (tc != kMissing) out.kelvin = temperature_k(tc, 1);
   out.humidity = humidity_or_dewpoint(kMissing, tc, td);
+  r.dew_c = td;  // its sea-level pressure is no station pressure
   r.kind = RowLine::Kind::report;
   rules.derive(r);
   return true;

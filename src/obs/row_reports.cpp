@@ -29,6 +29,7 @@ bool digits_at(std::string_view s, std::size_t p, std::size_t n, int32_t& out) {
 }
 
 constexpr uint8_t kPickWind = 0, kPickTemperature = 1, kPickHumidity = 2;  // the quantities chosen apart
+constexpr uint8_t kPickDewPoint = 0, kPickPressure = 1;  // the same of MixingSlot
 
 }  // namespace
 
@@ -98,6 +99,15 @@ void RowRules::derive(RowLine& r) {
     v.q = in.humidity;
     v.carried |= ObsValues::kQ;
     check(Observed::humidity, in.humidity);
+  }
+  // The mixing ratio's, stored only when the store has its arrays.
+  if (r.dew_c != kMissing) {
+    v.d = r.dew_c;
+    v.carried |= ObsValues::kD;
+  }
+  if (r.station_hpa != kMissing) {
+    v.p = r.station_hpa;
+    v.carried |= ObsValues::kP;
   }
 }
 
@@ -257,21 +267,27 @@ void RowCollector::take(const RowLine& r, long number, const std::vector<std::st
   if (block < 0) {
     block = int32_t(days_.size());
     days_.push_back(std::make_unique<Slot[]>(std::size_t(general_.mxhr)));
+    if (mixing_ratio_) mixing_.push_back(std::make_unique<MixingSlot[]>(std::size_t(general_.mxhr)));
   }
   Slot& slot = days_[std::size_t(block)][std::size_t(hour - 1)];
   const ObsValues& v = r.record.values;
   // The nearest report that has it; an equal distance keeps the earlier.
-  const auto nearer = [&](uint8_t quantity) {
-    if (r.distance >= slot.best[quantity]) return false;
-    slot.best[quantity] = r.distance;
+  const auto nearer_in = [&](uint8_t* best, uint8_t quantity) {
+    if (r.distance >= best[quantity]) return false;
+    best[quantity] = r.distance;
     return true;
   };
+  const auto nearer = [&](uint8_t quantity) { return nearer_in(slot.best, quantity); };
   if ((v.carried & ObsValues::kU) && nearer(kPickWind)) {
     slot.u = v.u;
     slot.v = v.v;
   }
   if ((v.carried & ObsValues::kT) && nearer(kPickTemperature)) slot.t = v.t;
   if ((v.carried & ObsValues::kQ) && nearer(kPickHumidity)) slot.q = v.q;
+  if (!mixing_ratio_ || !(v.carried & (ObsValues::kD | ObsValues::kP))) return;
+  MixingSlot& mix = mixing_[std::size_t(block)][std::size_t(hour - 1)];
+  if ((v.carried & ObsValues::kD) && nearer_in(mix.best, kPickDewPoint)) mix.d = v.d;
+  if ((v.carried & ObsValues::kP) && nearer_in(mix.best, kPickPressure)) mix.p = v.p;
 }
 
 void RowCollector::end_file(Warnings& warnings, bool empty) {
@@ -320,6 +336,9 @@ void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFiel
     for (unsigned q = 0; q < 4; ++q)
       if (n.out_of_bounds & (1u << q)) bounds.check(n.site, Observed(q), checked[q], when);
   }
+  // The collector and the store are made on the same flag; a store made
+  // without the arrays takes none of them.
+  const bool mixing = stat.has_mixing_ratio();
   for (int32_t site = 1; site <= count; ++site) {
     const Station& s = stations_[std::size_t(site - 1)];
     for (int32_t day = 1; day <= int32_t(s.days.size()); ++day) {
@@ -336,9 +355,18 @@ void RowCollector::finish(Console& con, Warnings& warnings, General& g, SiteFiel
         if (slot.best[kPickHumidity] != 0xff) stat.qobs(site, hour, day) = slot.q;
       }
       days_[std::size_t(block)].reset();
+      if (!mixing || mixing_.empty()) continue;
+      const MixingSlot* mixed = mixing_[std::size_t(block)].get();
+      for (int32_t hour = 1; hour <= g.mxhr; ++hour) {
+        const MixingSlot& slot = mixed[hour - 1];
+        if (slot.best[kPickDewPoint] != 0xff) stat.dobs(site, hour, day) = slot.d;
+        if (slot.best[kPickPressure] != 0xff) stat.pobs(site, hour, day) = slot.p;
+      }
+      mixing_[std::size_t(block)].reset();
     }
   }
   std::vector<std::unique_ptr<Slot[]>>().swap(days_);
+  std::vector<std::unique_ptr<MixingSlot[]>>().swap(mixing_);
   std::vector<Note>().swap(notes_);
   bounds.report(sites, warnings, "check the units in the header of the file");
   warn_unseen_listed(warnings, g, sites, ids_, why);

@@ -3,7 +3,8 @@
 // the station's position): a report at hh:mm is filed under the nearest full
 // hour, then shifted to local standard time; of several reports of a
 // station-hour each quantity comes from the one nearest the full hour that
-// has it (the earlier in the file on a tie); a calm is a speed of 0 whatever
+// has it (the earlier in the file on a tie; wind, temperature, humidity, and
+// for the mixing ratio dew point and station pressure, each on its own); a calm is a speed of 0 whatever
 // the direction; stations are numbered in order of first appearance over the
 // files, kept by the station list or the box as for TARNE. The rows carry
 // the positions, so the files are scanned for stations before the store is
@@ -54,9 +55,11 @@ struct RowLine {
   int32_t minutes = 0;          // UTC minutes from the day's midnight (any sign once an offset is applied)
   float lat = 0, lon = 0;       // degrees north and east
   RowValues values;
-  // ISD: the station pressure of the MA1 group in hPa; kMissing without the
-  // group, at its missing mark or with a failed quality code. No statistic
-  // uses it yet; the store keeps nothing of it.
+  // For the mixing ratio of the tidy outputs (stored only when the store has
+  // its arrays), kMissing where the row lacks the value or its quality code
+  // failed: the dew point in C and the station pressure in hPa (CSV
+  // station_pressure, GHCNh station_level_pressure, ISD the MA1 group's).
+  float dew_c = kMissing;
   float station_hpa = kMissing;
   // report: derived.
   bool inside = false;          // filed under an hour of the period
@@ -133,8 +136,11 @@ std::string_view trimmed(std::string_view s);
 // the station count is known.
 class RowCollector {
  public:
-  // what: the files' kind for messages ("CSV observation file").
-  RowCollector(const General& g, std::string_view what) : general_(g), what_(what) {}
+  // what: the files' kind for messages ("CSV observation file");
+  // mixing_ratio: the dew point and the station pressure are chosen and
+  // stored too (StatFields::mixing_ratio, set before the store is made).
+  RowCollector(const General& g, std::string_view what, bool mixing_ratio = false)
+      : general_(g), what_(what), mixing_ratio_(mixing_ratio) {}
   void begin_file(const std::string& name);
   // A row of the file, its number in the file; a row that does not read
   // ends the run naming the file, the line and the column.
@@ -150,6 +156,12 @@ class RowCollector {
   struct Slot {
     float u, v, t, q;
     uint8_t best[3] = {0xff, 0xff, 0xff};
+  };
+  // The same for the dew point and the station pressure, apart from Slot:
+  // a run without the mixing ratio makes none of them.
+  struct MixingSlot {
+    float d, p;
+    uint8_t best[2] = {0xff, 0xff};
   };
   // A station's name as two words (its 15 blank-padded bytes and a zero),
   // for a look-up that compares two words rather than strings.
@@ -182,6 +194,7 @@ class RowCollector {
   int32_t site_of(const RowLine& r);
   const General& general_;
   std::string what_;
+  bool mixing_ratio_;
   std::vector<std::string> files_;
   FileTally tally_;
   long left_out_[6] = {};  // of the file, by quantity
@@ -191,6 +204,7 @@ class RowCollector {
   std::vector<NameSlot> table_;  // a power of two, at most half full
   std::vector<Station> stations_;
   std::vector<std::unique_ptr<Slot[]>> days_;  // mxhr slots each
+  std::vector<std::unique_ptr<MixingSlot[]>> mixing_;  // with the mixing ratio: days_'s blocks
   std::vector<Note> notes_;
 };
 
@@ -205,7 +219,7 @@ template <class Parser, class OnHeader>
 void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFields& sites,
                       StatFields& stat, const std::vector<TextFile*>& files, std::string_view what,
                       bool headers, Parser initial, OnHeader on_header) {
-  RowCollector collector(general, what);
+  RowCollector collector(general, what, stat.mixing_ratio);
   if (files.empty()) return collector.finish(con, warnings, general, sites, stat);
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;

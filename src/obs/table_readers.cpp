@@ -49,11 +49,21 @@ const char* const kGhcnhNames[kColumnCount] = {
     "station_id",  "",           "latitude",              "longitude",         "wind_speed",
     "wind_direction", "temperature", "dew_point_temperature", "relative_humidity",
     "station_level_pressure"};
-constexpr int32_t kGhcnhUnits[kColumnCount] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 0};
+constexpr int32_t kGhcnhUnits[kColumnCount] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 const char* const kGhcnhClock[5] = {"year", "month", "day", "hour", "minute"};
 constexpr std::string_view kQualitySuffix = "_quality_code";
 
 enum class Table { csv, asos, ghcnh };
+
+// A station pressure in the units of code (kCsvUnits' order: 1 hPa, 2 mb,
+// 3 Pa, 4 inHg) in hPa.
+float pressure_hpa(float v, int32_t code) {
+  switch (code) {
+    case 3: return v * 0.01f;
+    case 4: return v * 33.863886f;
+    default: return v;
+  }
+}
 
 std::string lower_case(std::string_view s) {
   std::string l(s);
@@ -152,6 +162,8 @@ bool TableParser::read(std::string_view line, RowLine& r) {
   const float tc = v[kTemperatureC] == kMissing ? kMissing : temperature_c(v[kTemperatureC], unit[kTemperatureC]);
   const float td = v[kDewPoint] == kMissing ? kMissing : temperature_c(v[kDewPoint], unit[kDewPoint]);
   out.humidity = humidity_or_dewpoint(own, tc, td);
+  r.dew_c = td;
+  if (v[kPressure] != kMissing) r.station_hpa = pressure_hpa(v[kPressure], unit[kPressure]);
   r.kind = RowLine::Kind::report;
   rules.derive(r);
   return true;

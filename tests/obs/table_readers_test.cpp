@@ -280,3 +280,107 @@ TEST_F(TableReaders, GhcnhRefusals) {
 }
 
 }  // namespace
+
+// ---- the dew point and the station pressure, for the mixing ratio ----
+namespace {
+
+// The dew point and the station pressure stored for the mixing ratio of
+// station 1 at hour index h of day 1; both missing without the arrays.
+struct Mixing {
+  float dew, pressure;
+};
+Mixing mixing_at(const Records& t, int h) {
+  return {t.stat.dobs(1, h, 1), t.stat.pobs(1, h, 1)};
+}
+
+// Each its own nearest report, apart from the temperature: UTC 15 is hour 11.
+TEST_F(TableReaders, DewPointAndPressureEachFromTheirNearestReport) {
+  const std::string text =
+      "station,time,latitude,longitude,temperature[C],dew_point[C],station_pressure[hPa]\n"
+      "A,2008-07-01T15:00Z,40,-97,20,,\n"         // the temperature alone
+      "A,2008-07-01T15:20Z,40,-97,,,1001.5\n"     // 20 after
+      "A,2008-07-01T14:40Z,40,-97,,,1002.5\n"     // 20 before, later in the file: a tie, not taken
+      "A,2008-07-01T14:50Z,40,-97,,12.5,\n"       // 10 before
+      "A,2008-07-01T15:25Z,40,-97,,11.5,1003.5\n"  // further than both
+      "A,2008-07-01T16:00Z,40,-97,21,,\n";        // hour 12: neither
+  Records t;
+  t.stat.mixing_ratio = true;
+  read_csv(t, text);
+  ASSERT_TRUE(t.stat.has_mixing_ratio());
+  EXPECT_EQ(t.stat.tobs(1, 11, 1), 20.0f + 273.15f);
+  EXPECT_EQ(mixing_at(t, 11).dew, 12.5f);
+  EXPECT_EQ(mixing_at(t, 11).pressure, 1001.5f);
+  EXPECT_EQ(mixing_at(t, 12).dew, vz::kMissing);
+  EXPECT_EQ(mixing_at(t, 12).pressure, vz::kMissing);
+  // The humidity comes from the dew point of the temperature's own report alone.
+  EXPECT_EQ(t.stat.qobs(1, 11, 1), vz::kMissing);
+
+  // Without the arrays the same file reads to the same values, and none of these.
+  Records plain;
+  read_csv(plain, text);
+  EXPECT_FALSE(plain.stat.has_mixing_ratio());
+  EXPECT_EQ(plain.stat.tobs(1, 11, 1), t.stat.tobs(1, 11, 1));
+  EXPECT_EQ(plain.stat.tobs(1, 12, 1), t.stat.tobs(1, 12, 1));
+}
+
+// The CSV's units, in C and hPa by float operations.
+TEST_F(TableReaders, DewPointAndPressureUnits) {
+  struct Case {
+    const char* dew_unit;
+    const char* dew;
+    float dew_c;
+    const char* pressure_unit;
+    const char* pressure;
+    float hpa;
+  } cases[] = {
+      {"C", "10.5", 10.5f, "hPa", "1001.5", 1001.5f},
+      {"F", "50", (50.0f - 32.0f) * 5.0f * 0.11111111f, "mb", "999.0", 999.0f},
+      {"K", "283.65", 283.65f - 273.15f, "Pa", "100150", 100150.0f * 0.01f},
+      {"C", "NA", vz::kMissing, "inHg", "29.92", 29.92f * 33.863886f},
+  };
+  for (const Case& c : cases) {
+    Records t;
+    t.stat.mixing_ratio = true;
+    read_csv(t, std::string("station,time,latitude,longitude,dew_point[") + c.dew_unit +
+                    "],station_pressure[" + c.pressure_unit + "]\nA,2008-07-01T15:00Z,40,-97," +
+                    c.dew + "," + c.pressure + "\n");
+    EXPECT_EQ(mixing_at(t, 11).dew, c.dew_c) << c.dew_unit;
+    EXPECT_EQ(mixing_at(t, 11).pressure, c.hpa) << c.pressure_unit;
+  }
+  // 29.92 inHg is the standard atmosphere's 1013.2 hPa.
+  EXPECT_NEAR(29.92f * 33.863886f, 1013.21f, 0.01f);
+}
+
+// ASOS gives a dew point in F and no station pressure.
+TEST_F(TableReaders, AsosDewPoint) {
+  Records t;
+  t.stat.mixing_ratio = true;
+  Input in("asos.csv",
+           "station,valid,lon,lat,tmpf,dwpf,relh,drct,sknt,p01i,alti\n"
+           "KXYZ,2008-07-01 14:51,-97.0000,40.0000,68.00,M,M,M,M,M,29.92\n"
+           "KXYZ,2008-07-01 14:58,-97.0000,40.0000,M,50.00,M,M,M,M,29.92\n");
+  vz::readasos(t.con, t.warnings, t.general, t.domain, t.sites, t.stat, {&in.tf});
+  EXPECT_EQ(t.stat.tobs(1, 11, 1), vz::temperature_k(68.0f, 2));
+  EXPECT_EQ(mixing_at(t, 11).dew, vz::temperature_c(50.0f, 2));
+  EXPECT_EQ(mixing_at(t, 11).pressure, vz::kMissing);
+}
+
+// GHCNh: a value whose quality code failed is left out, and the next
+// nearest report that has one serves.
+TEST_F(TableReaders, GhcnhDewPointAndPressureByTheirQualityCodes) {
+  Records t;
+  t.stat.mixing_ratio = true;
+  read_psv(t,
+           "Station_ID|Year|Month|Day|Hour|Minute|Latitude|Longitude|temperature|"
+           "dew_point_temperature|dew_point_temperature_Quality_Code|station_level_pressure|"
+           "station_level_pressure_Quality_Code\n"
+           "X|2008|7|1|15|0|40|-97|20.0|10.0|2|1000.0|7\n"
+           "X|2008|7|1|15|10|40|-97||11.0|1||\n"
+           "X|2008|7|1|15|20|40|-97||||990.5|5\n");
+  EXPECT_EQ(t.stat.tobs(1, 11, 1), 20.0f + 273.15f);
+  EXPECT_EQ(mixing_at(t, 11).dew, 11.0f);
+  EXPECT_EQ(mixing_at(t, 11).pressure, 990.5f);
+  EXPECT_TRUE(contains(t.warned(), "left out: dew point 1, station pressure 1\n")) << t.warned();
+}
+
+}  // namespace
