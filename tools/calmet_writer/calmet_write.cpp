@@ -50,7 +50,8 @@ const char* const kHelp =
     "                (the hour the record ends, local time) [200501000]\n"
     "  hours         hours written, one after another [24]\n"
     "  u v           wind components along the grid's x and y axes, m/s [2 1]\n"
-    "  t             temperature, K [280]\n"
+    "  t             temperature, K; level 1's is also the two-dimensional TEMPK, and\n"
+    "                RHO the density of air at 1000 hPa at it [280]\n"
     "  rh            relative humidity, whole percent [60]\n"
     "  ramp          1: u grows 0.1 m/s per cell eastwards, v 0.1 m/s per cell\n"
     "                northwards, t falls 0.5 K per level and rises 0.1 K per hour [0]\n"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
   hr.v.resize(n);
   hr.t.resize(h.has_temperatures() ? n : 0);
   hr.irh.assign(nxy, rh);
+  hr.tempk.resize(nxy);
+  hr.rho.resize(nxy);
   int32_t stamp = start;
   for (int32_t step = 0; step < hours; ++step) {
     hr.stamp = stamp;
@@ -185,7 +188,13 @@ int main(int argc, char** argv) {
           const std::size_t at = std::size_t(i) + std::size_t(h.nx) * (std::size_t(j) + std::size_t(h.ny) * std::size_t(k));
           hr.u[at] = ramp ? u + 0.1f * float(i) : u;
           hr.v[at] = ramp ? v + 0.1f * float(j) : v;
-          if (!hr.t.empty()) hr.t[at] = ramp ? t - 0.5f * float(k) + 0.1f * float(step) : t;
+          const float tk = ramp ? t - 0.5f * float(k) + 0.1f * float(step) : t;
+          if (!hr.t.empty()) hr.t[at] = tk;
+          if (k == 0) {
+            // The surface fields of air at 1000 hPa, as a model would give them.
+            hr.tempk[at] = tk;
+            hr.rho[at] = tk > 0.0f ? float(100000.0 / (287.04 * double(tk))) : 0.0f;
+          }
         }
     w.hour(hr);
     stamp = next_hour(stamp);

@@ -269,7 +269,9 @@ void Writer::hour(const Hour& hr) {
     for (int k = 1; k <= nz; ++k) labelled(level_label("T-LEV", k), w, level(hr.t, k), nxy);
   for (const char* l : {"IPGT", "USTAR", "ZI", "EL", "WSTAR"}) labelled(l, w, zero, nxy);
   if (h.rmm) labelled("RMM", w, zero, nxy);
-  for (const char* l : {"TEMPK", "RHO", "QSW"}) labelled(l, w, zero, nxy);
+  labelled("TEMPK", w, level(hr.tempk, 1), nxy);
+  labelled("RHO", w, level(hr.rho, 1), nxy);
+  labelled("QSW", w, zero, nxy);
   labelled("IRH", w, hr.irh.size() >= nxy ? static_cast<const void*>(hr.irh.data()) : zero, nxy);
   if (h.ipcode) labelled("IPCODE", w, zero, nxy);
 }

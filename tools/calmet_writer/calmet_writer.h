@@ -106,6 +106,9 @@ struct Hour {
   std::vector<float> u, v;   // nx*ny*nz, i fastest, then j, then k; empty: zeros
   std::vector<float> t;      // as u; written only when the header has temperatures
   std::vector<int32_t> irh;  // nx*ny relative humidity, percent; empty: zeros
+  // nx*ny two-dimensional temperature, K, and air density, kg/m3 (the TEMPK
+  // and RHO records); empty: zeros.
+  std::vector<float> tempk, rho;
 };
 
 // A record on its way to the file.

@@ -177,6 +177,8 @@ void write_model(const std::string& path, bool newer) {
     hour.v.resize(n2 * nz);
     hour.t.resize(n2 * nz);
     hour.irh.resize(n2);
+    hour.tempk.resize(n2);
+    hour.rho.resize(n2);
     for (int k = 1; k <= nz; ++k)
       for (int j = 1; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {
@@ -189,6 +191,11 @@ void write_model(const std::string& path, bool newer) {
           if (k == 1) {
             float rh = humidity(float(i), float(j), hr);
             hour.irh[p] = int32_t(std::lround(std::fmin(100.0f, std::fmax(5.0f, rh))));
+            // The surface temperature and the density that give the WRF
+            // file's surface pressure.
+            hour.tempk[p] = hour.t[p];
+            hour.rho[p] = float(double(vz::demo::surface_pressure_pa(i, j)) /
+                                (287.04 * double(hour.t[p])));
           }
         }
     w.hour(hour);

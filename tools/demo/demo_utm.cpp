@@ -124,6 +124,8 @@ void write_model(const std::string& path) {
     hour.v.resize(n2 * kNz);
     hour.t.resize(n2 * kNz);
     hour.irh.resize(n2);
+    hour.tempk.resize(n2);
+    hour.rho.resize(n2);
     for (int k = 1; k <= kNz; ++k)
       for (int j = 1; j <= kNy; ++j)
         for (int i = 1; i <= kNx; ++i) {
@@ -133,8 +135,12 @@ void write_model(const std::string& path) {
           hour.u[p] = -s * std::sin(d);
           hour.v[p] = -s * std::cos(d);
           hour.t[p] = temperature(float(i), float(j), hr, k, dd);
-          if (k == 1)
+          if (k == 1) {
             hour.irh[p] = int32_t(std::lround(std::fmin(100.0f, humidity(float(i), hr))));
+            // The surface temperature, and the density of air at 1010 hPa at it.
+            hour.tempk[p] = hour.t[p];
+            hour.rho[p] = float(101000.0 / (287.04 * double(hour.t[p])));
+          }
         }
     w.hour(hour);
   }

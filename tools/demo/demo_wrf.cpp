@@ -30,6 +30,8 @@ std::string cline(const std::string& label, const std::string& value) {
 
 }  // namespace
 
+float surface_pressure_pa(int i, int j) { return 96500.0f + 40.0f * float(i) - 25.0f * float(j); }
+
 void write_wrf_demo(const std::string& dir, const WrfDemo& d) {
   wrf_writer::Grid g;
   g.map_proj = 1;
@@ -65,7 +67,7 @@ void write_wrf_demo(const std::string& dir, const WrfDemo& d) {
         const std::size_t p = std::size_t(j - 1) * std::size_t(d.nx) + std::size_t(i - 1);
         int irh = 0;
         d.cell(i, j, stamp, f.u10[p], f.v10[p], f.t2[p], irh);
-        f.psfc[p] = 96500.0f + 40.0f * float(i) - 25.0f * float(j);
+        f.psfc[p] = surface_pressure_pa(i, j);
         f.q2[p] = float(mixing_ratio(irh, f.t2[p], f.psfc[p]));
       }
     const LocalTime utc = shift_to_local(year, day, hour, -d.itzon);

@@ -20,6 +20,10 @@ struct WrfDemo {
   std::function<void(int i, int j, int32_t stamp, float& u, float& v, float& t, int& irh)> cell;
 };
 
+// The demonstration's surface pressure at cell (i, j), 1-based, Pa: the WRF
+// file's PSFC, and through the density the CALMET file's.
+float surface_pressure_pa(int i, int j);
+
 // Writes dir/wrf_demo.nc (NetCDF-3 classic) and dir/demo_wrf.inp; exits on failure.
 void write_wrf_demo(const std::string& dir, const WrfDemo& demo);
 

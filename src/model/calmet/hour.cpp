@@ -13,8 +13,11 @@
 #include "model/calmet/hour_group.h"
 #include "model/calmet/layout.h"
 #include "model/domain.h"
+#include "model/grid.h"
 #include "model/met_fields.h"
+#include "model/model_source.h"
 #include "model/calmet/records.h"
+#include "stats/mixing_ratio.h"
 
 namespace vz {
 
@@ -136,7 +139,8 @@ class GroupReader {
 }  // namespace
 
 void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f, int32_t& calyr,
-                int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd) {
+                int32_t& calday, int32_t& calhr, bool& lcaleof, bool lcalgrd,
+                SurfaceFields* surface) {
   const int nx = domain.nx, ny = domain.ny, nz = domain.nz;
   if (nx <= 0 || ny <= 0 || nz <= 0)
     refuse("CALMET grid with a size of 0 or less in file: " + f.name());
@@ -196,7 +200,15 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
     // humidity records: both are missing, not left over from an earlier file.
     std::fill(m.tempk.data(), m.tempk.data() + nxy * std::size_t(nz), kMissing);
     std::fill(m.wvap.data(), m.wvap.data() + nxy, kMissing);
+    if (surface != nullptr) {
+      surface->tempk.assign(nxy, kMissing);
+      surface->rho.assign(nxy, kMissing);
+    }
     return;
+  }
+  if (surface != nullptr) {
+    surface->tempk.resize(nxy);
+    surface->rho.resize(nxy);
   }
 
   if (lcalgrd) {
@@ -217,11 +229,24 @@ void readcalmet(Console& con, const Domain& domain, MetFields& m, CalmetFile& f,
   for (const SurfaceRecord& rec : kSurfaceRecords) {
     // Newer files differ on whether RMM and IPCODE are written.
     if (l.newer && rec.optional && !group.next_is(rec.label)) continue;
-    // The humidity record holds integers; the others are read for their stamps.
-    ndathr2 = rec.humidity ? group.read(rec.label, m.wvap.column(1, 1), true)
-                           : group.read(rec.label, nullptr);
+    // The humidity record holds integers; the others are read for their
+    // stamps, but for TEMPK and RHO when the surface pressure is asked for.
+    float* values = rec.humidity ? m.wvap.column(1, 1) : nullptr;
+    if (surface != nullptr && rec.pressure != PressurePart::none)
+      values = rec.pressure == PressurePart::temperature ? surface->tempk.data()
+                                                         : surface->rho.data();
+    ndathr2 = group.read(rec.label, values, rec.humidity);
     if (!ndathr2.same_as(ndathr)) stamps_disagree(con, f, rec.message, {&ndathr, &ndathr2});
   }
+}
+
+float surface_pressure_at(const SamplePoint& p, int nx, int ny, const float* tempk,
+                          const float* rho) {
+  if (p.level != 1) return kMissing;
+  const float t = interp(p.ric, p.rjc, nx, ny, tempk);
+  const float r = interp(p.ric, p.rjc, nx, ny, rho);
+  if (t == kMissing || r == kMissing) return kMissing;
+  return float(model_surface_pressure(double(r), double(t)));
 }
 
 bool first_hour_holds_grid(Console& con, Domain& domain, CalmetFile& f) {

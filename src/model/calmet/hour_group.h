@@ -18,6 +18,9 @@ inline constexpr std::string_view kVWindLabel = "V-LEV";
 inline constexpr std::string_view kFaceWindLabel = "WFACE";
 inline constexpr std::string_view kTemperatureLabel = "T-LEV";
 
+// What a two-dimensional record gives the model's surface pressure.
+enum class PressurePart : uint8_t { none, temperature, density };
+
 // One of the two-dimensional records after the winds and temperatures.
 struct SurfaceRecord {
   const char* label;    // 8 bytes
@@ -26,6 +29,9 @@ struct SurfaceRecord {
   // Newer layout: written by some writers only, so read when the next label
   // names it (the end of the file after IRH included).
   bool optional;
+  // TEMPK (K) and RHO (kg/m3): sampled only when the model's surface pressure
+  // is asked for; otherwise read for their stamps like the rest.
+  PressurePart pressure = PressurePart::none;
 };
 inline constexpr SurfaceRecord kSurfaceRecords[] = {
     {"IPGT    ", "Times in PGT of CALMET do not agree ", false, false},
@@ -34,8 +40,10 @@ inline constexpr SurfaceRecord kSurfaceRecords[] = {
     {"EL      ", "Times in Monin-Obukhov portion of CALMET do not agree ", false, false},
     {"WSTAR   ", "Times in Wstar portion of CALMET do not agree ", false, false},
     {"RMM     ", "Times in precip. data portion of CALMET do not agree ", false, true},
-    {"TEMPK   ", "Times in NOOBS T portion of CALMET do not agree ", false, false},
-    {"RHO     ", "Times in NOOBS RHO portion of CALMET do not agree ", false, false},
+    {"TEMPK   ", "Times in NOOBS T portion of CALMET do not agree ", false, false,
+     PressurePart::temperature},
+    {"RHO     ", "Times in NOOBS RHO portion of CALMET do not agree ", false, false,
+     PressurePart::density},
     {"QSW     ", "Times in NOOBS QSW portion of CALMET do not agree ", false, false},
     {"IRH     ", "Times in NOOBS IRH portion of CALMET do not agree ", true, false},
     {"IPCODE  ", "Times in IPCODE portion of CALMET do not agree ", false, true},

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/missing.h"
 #include "core/parallel.h"
+#include "model/calmet/hour.h"
 #include "model/calmet/hour_group.h"
 #include "model/calmet/layout.h"
 #include "model/grid.h"
@@ -38,25 +40,33 @@ struct Aligned {
 int reading_threads() { return worker_threads(); }
 
 // One thread's memory: a page and the record for each field it keeps, placed
-// at the same offset within a page as the record in the file.
+// at the same offset within a page as the record in the file; TEMPK's and
+// RHO's only when the surface pressure is asked for.
 struct HourScan::Buffers {
-  explicit Buffers(std::size_t record_bytes)
+  Buffers(std::size_t record_bytes, bool surface_pressure)
       : u(record_bytes + kPageBytes), v(record_bytes + kPageBytes),
-        t(record_bytes + kPageBytes), q(record_bytes + kPageBytes), head(kPageBytes) {}
+        t(record_bytes + kPageBytes), q(record_bytes + kPageBytes), head(kPageBytes) {
+    if (surface_pressure) {
+      tempk.emplace(record_bytes + kPageBytes);
+      rho.emplace(record_bytes + kPageBytes);
+    }
+  }
   Aligned u, v, t, q, head;
+  std::optional<Aligned> tempk, rho;
 };
 
 std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
                                           const std::vector<CalmetFile::Mark>& marks,
                                           int64_t next_offset, int nx, int ny,
                                           int nz, bool lcalgrd, std::vector<SamplePoint> points,
-                                          int threads) {
+                                          int threads, bool surface_pressure) {
   const std::vector<GroupRecord> group = hour_group(nz, lcalgrd);
   if (threads < 2 || nx <= 0 || ny <= 0 || nz <= 0 || marks.size() != group.size()) return nullptr;
   std::unique_ptr<HourScan> s(new HourScan(f));
   s->nx_ = nx;
   s->ny_ = ny;
   s->lcalgrd_ = lcalgrd;
+  s->surface_pressure_ = surface_pressure;
   s->next_offset_ = next_offset;
   s->head_bytes_ = 8 + 4 * std::size_t(f.layout().time_words);
   const int64_t first = marks.front().offset;
@@ -73,14 +83,19 @@ std::unique_ptr<HourScan> HourScan::start(const CalmetFile& f,
       case GroupRole::v: r.role = Role::v; break;
       case GroupRole::face: r.role = Role::face; break;
       case GroupRole::t: r.role = Role::t; break;
-      case GroupRole::surface:
-        r.role = kSurfaceRecords[g.surface].humidity ? Role::irh : Role::plain2d;
+      case GroupRole::surface: {
+        const SurfaceRecord& rec = kSurfaceRecords[g.surface];
+        r.role = rec.humidity ? Role::irh : Role::plain2d;
+        if (surface_pressure && rec.pressure != PressurePart::none)
+          r.role = rec.pressure == PressurePart::temperature ? Role::tempk2d : Role::rho2d;
         break;
+      }
     }
     r.at = m.offset - first;
     r.word = m.word;
     // Field records sampled here must hold a level's values after the head.
-    const bool kept = r.level == 1 || r.role == Role::irh;
+    const bool kept =
+        r.level == 1 || r.role == Role::irh || r.role == Role::tempk2d || r.role == Role::rho2d;
     if (kept && r.role != Role::face && std::size_t(m.word) < s->head_bytes_ + 4 * cells)
       return nullptr;
     if (!f.read_at(r.label, 8, m.offset + 4)) return nullptr;
@@ -102,7 +117,9 @@ HourScan::~HourScan() { ahead_.reset(); }
 
 bool HourScan::make_hour(int64_t n, SampledHour& out, int thread) {
   std::unique_ptr<Buffers>& b = buffers_[std::size_t(thread)];
-  if (!b) b = std::make_unique<Buffers>(head_bytes_ + 8 + 4 * std::size_t(nx_) * std::size_t(ny_));
+  if (!b)
+    b = std::make_unique<Buffers>(head_bytes_ + 8 + 4 * std::size_t(nx_) * std::size_t(ny_),
+                                  surface_pressure_);
   read_hour(n, *b, out);
   return out.kind == SampledHour::Kind::values;
 }
@@ -119,13 +136,16 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
   const std::size_t cells = std::size_t(nx_) * std::size_t(ny_);
   const CalmetLayout& layout = f_.layout();
   RecordTime level_time;  // the time of the current level's U record
-  const float* fields[4] = {nullptr, nullptr, nullptr, nullptr};  // u, v, t, q of level 1
+  // u, v, t, q of level 1; TEMPK and RHO when kept
+  const float* fields[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   for (const Record& r : roles_) {
     const int64_t at = base + r.at;
-    const bool kept = (r.level == 1 && r.role != Role::face) || r.role == Role::irh;
+    const bool surface = r.role == Role::tempk2d || r.role == Role::rho2d;
+    const bool kept = (r.level == 1 && r.role != Role::face) || r.role == Role::irh || surface;
     unsigned char* p;
     if (kept) {
-      Aligned& a = r.role == Role::u ? b.u : r.role == Role::v ? b.v : r.role == Role::t ? b.t : b.q;
+      Aligned& a = surface ? (r.role == Role::tempk2d ? *b.tempk : *b.rho)
+                   : r.role == Role::u ? b.u : r.role == Role::v ? b.v : r.role == Role::t ? b.t : b.q;
       p = a.p + (std::size_t(at) % kPageBytes & ~std::size_t(3));
       if (!f_.read_at(p, 4 + head_bytes_ + 4 * cells, at)) return;
       float* values = reinterpret_cast<float*>(p + 4 + head_bytes_);
@@ -137,7 +157,8 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
           values[i] = float(iv);
         }
       }
-      fields[r.role == Role::u ? 0 : r.role == Role::v ? 1 : r.role == Role::t ? 2 : 3] = values;
+      fields[surface ? (r.role == Role::tempk2d ? 4 : 5)
+             : r.role == Role::u ? 0 : r.role == Role::v ? 1 : r.role == Role::t ? 2 : 3] = values;
     } else {
       p = b.head.p;
       if (!f_.read_at(p, 4 + head_bytes_, at)) return;
@@ -179,6 +200,11 @@ void HourScan::read_hour(int64_t n, Buffers& b, SampledHour& out) const {
     h.v[i] = v;
     h.t[i] = t;
     h.q[i] = q;
+  }
+  if (surface_pressure_) {
+    h.surface_hpa.resize(npoint);
+    for (std::size_t i = 0; i < npoint; ++i)
+      h.surface_hpa[i] = surface_pressure_at(points_[i], nx_, ny_, fields[4], fields[5]);
   }
   h.stamp = level_time.stamp;
   out.kind = SampledHour::Kind::values;

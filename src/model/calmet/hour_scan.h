@@ -6,7 +6,8 @@
 // stamp); one that differs in any way, or is cut short, is marked irregular
 // and left to the hourly reader, which then meets the difference and reports
 // it as it always did. Only level 1 is sampled here, and only files of the
-// older layout are read so (the caller sees to it).
+// older layout are read so (the caller sees to it). TEMPK and RHO are kept
+// and sampled only when the model's surface pressure is asked for.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,12 +36,13 @@ class HourScan {
   // its records' marks in first_marks (from CalmetFile::trace). Null when
   // the first hour's shape does not allow it (continued records, a record
   // count other than hour_group's) or there are fewer than two threads. Each
-  // thread's failure is carried to the taker (HoursAhead).
+  // thread's failure is carried to the taker (HoursAhead). With
+  // surface_pressure each hour gives ModelHour::surface_hpa too.
   static std::unique_ptr<HourScan> start(const CalmetFile& f,
                                          const std::vector<CalmetFile::Mark>& first_marks,
                                          int64_t next_offset, int nx, int ny,
                                          int nz, bool lcalgrd, std::vector<SamplePoint> points,
-                                         int threads);
+                                         int threads, bool surface_pressure = false);
   ~HourScan();
   HourScan(const HourScan&) = delete;
   HourScan& operator=(const HourScan&) = delete;
@@ -54,7 +56,9 @@ class HourScan {
   int64_t offset_of(int64_t n) const { return next_offset_ + n * hour_bytes_; }
 
  private:
-  enum class Role : uint8_t { u, v, face, t, plain2d, irh };
+  // tempk2d and rho2d: TEMPK and RHO when the surface pressure is asked
+  // for (plain2d otherwise).
+  enum class Role : uint8_t { u, v, face, t, plain2d, irh, tempk2d, rho2d };
   struct Record {
     Role role;
     int level;      // 1..nz for u, v, face, t
@@ -76,6 +80,7 @@ class HourScan {
   int nx_ = 0, ny_ = 0;
   std::size_t head_bytes_ = 0;
   bool lcalgrd_ = false;
+  bool surface_pressure_ = false;  // TEMPK and RHO kept, surface_hpa given
   std::vector<SamplePoint> points_;  // sampled when at level 1
   std::vector<std::unique_ptr<Buffers>> buffers_;  // each thread's, made on it
   std::unique_ptr<HoursAhead<SampledHour>> ahead_;  // last: its threads use the members above

@@ -50,6 +50,7 @@ class CalmetSource final : public ModelSource {
   int64_t scanned_ = 0;  // hours taken from the scan
   int64_t taken_ = -1;   // the scan's hour handed out last, not yet released
   ModelHour hour_;       // the hour the hourly reader read, at the points
+  SurfaceFields surface_;  // its TEMPK and RHO, when the surface pressure is asked for
   ListedStations listed_;  // the header's surface stations
 };
 
@@ -101,12 +102,13 @@ const ModelHour* CalmetSource::next_hour(Console& con) {
   if (trace) f_.trace(&marks_);
   bool lcaleof = false;  // readcalmet found the end of the data
   int32_t calyr = 0, calday = 0, calhr = 0;  // year, day of the year and hour of the hour read
-  readcalmet(con, d, m, f_, calyr, calday, calhr, lcaleof, lcalgrd_);
+  readcalmet(con, d, m, f_, calyr, calday, calhr, lcaleof, lcalgrd_,
+             surface_pressure_ ? &surface_ : nullptr);
   f_.trace(nullptr);
   if (lcaleof) return nullptr;
   if (trace)
     scan_ = HourScan::start(f_, marks_, f_.offset(), d.nx, d.ny, d.nz, lcalgrd_, points_,
-                            threads_);
+                            threads_, surface_pressure_);
   first_hour_ = false;
 
   hour_.stamp = calyr * 100000 + calday * 100 + calhr;
@@ -123,6 +125,13 @@ const ModelHour* CalmetSource::next_hour(Console& con) {
     hour_.v[i] = interp(p.ric, p.rjc, d.nx, d.ny, m.vwind.column(1, kk));
     hour_.t[i] = interp(p.ric, p.rjc, d.nx, d.ny, m.tempk.column(1, kk));
     hour_.q[i] = interp(p.ric, p.rjc, d.nx, d.ny, m.wvap.column(1, kk));
+  }
+  hour_.surface_hpa.clear();
+  if (surface_pressure_) {
+    hour_.surface_hpa.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      hour_.surface_hpa[i] =
+          surface_pressure_at(points_[i], d.nx, d.ny, surface_.tempk.data(), surface_.rho.data());
   }
   return &hour_;
 }

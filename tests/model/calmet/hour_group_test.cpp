@@ -46,16 +46,21 @@ TEST(HourGroup, RecordsOfAnHourAsWritten) {
     }
 }
 
-// Only the humidity record is sampled among the surface records, and only
-// RMM and IPCODE may be missing from a newer-layout hour.
+// Only the humidity record is sampled among the surface records, and TEMPK
+// and RHO for the surface pressure when asked; only RMM and IPCODE may be
+// missing from a newer-layout hour.
 TEST(HourGroup, SurfaceRecordsSampledAndOptional) {
-  std::string humidity, optional;
+  std::string humidity, optional, temperature, density;
   for (const vz::SurfaceRecord& r : vz::kSurfaceRecords) {
     if (r.humidity) humidity += r.label;
     if (r.optional) optional += r.label;
+    if (r.pressure == vz::PressurePart::temperature) temperature += r.label;
+    if (r.pressure == vz::PressurePart::density) density += r.label;
   }
   EXPECT_EQ(humidity, "IRH     ");
   EXPECT_EQ(optional, "RMM     IPCODE  ");
+  EXPECT_EQ(temperature, "TEMPK   ");
+  EXPECT_EQ(density, "RHO     ");
 }
 
 }  // namespace
