@@ -224,7 +224,7 @@ void bootstrap_periods(const General& general, const StatFields& st, int resampl
   // The period pool's days are the store's day blocks.
   std::vector<Pool> days;
   for (int d = 1; d <= nday; ++d)
-    days.push_back(Pool::from(paired_columns(st, 1, d), static_cast<int>(day_samples)));
+    days.push_back(store_pool(st, 1, d, static_cast<int>(day_samples)));
   out.period_intervals = bootstrap_pool(days, draws, calm);
 
   // Each role's period pool: its sites' samples of each day, in the period

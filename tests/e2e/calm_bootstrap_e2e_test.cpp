@@ -123,7 +123,7 @@ TEST(CalmAndBootstrap, ChangeOnlyTheTidyOutputsAndRepeatToTheDigit) {
       EXPECT_EQ(std::stoi(b[k][kPairsColumn]), direction_pairs);
     }
   }
-  EXPECT_EQ(period_rows, 5 * (1 + 20));  // four variables and the wind vector
+  EXPECT_EQ(period_rows, 6 * (1 + 20));  // five variables and the wind vector
 
   // The page states both choices; without them it says nothing of either.
   EXPECT_NE(page.find("observed wind speeds below 1.5 m/s are calms"), std::string::npos);

@@ -7,6 +7,7 @@
 // 0 to 23, time zone -5); stations 725030-14732 (40.000 N 97.000 W) and
 // 725040-94789 (40.050 N 96.970 W).
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -195,10 +196,23 @@ TEST(IsdRecords, GiveTheReportsOfTheSameObservationsAsTarne) {
   const Outcome i = run_program({"isd.inp", "--csv", "isd_stats.csv"});
   ASSERT_EQ(i.status, 0) << i.message << i.warnings;
   EXPECT_NE(i.console.find("Station Scan found "), std::string::npos) << i.console;
+  // The ISD records carry a dew point and a station pressure the TARNE file
+  // has not: the statistics CSV files agree but for the mixing ratio's rows.
+  const auto without_mixing_ratio = [](const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+      const std::size_t end = std::min(text.find('\n', from), text.size() - 1) + 1;
+      const std::string line = text.substr(from, end - from);
+      if (line.find(",mixing_ratio,") == std::string::npos) out += line;
+      from = end;
+    }
+    return out;
+  };
   for (const char* report : {"hourly.csv", "daily.csv", "station.csv", "pairs.txt", "stats.csv"}) {
-    const std::string a = slurp(std::string("tarne_") + report);
+    const std::string a = without_mixing_ratio(slurp(std::string("tarne_") + report));
     EXPECT_FALSE(a.empty()) << report;
-    EXPECT_EQ(slurp(std::string("isd_") + report), a) << report;
+    EXPECT_EQ(without_mixing_ratio(slurp(std::string("isd_") + report)), a) << report;
   }
   // One line for the file, by quantity, for the values the quality codes left
   // out; then the tidy output's line on the model's input stations.

@@ -228,8 +228,8 @@ def check_run(folder, fmt):
         problem(f'{fmt}: {len(station_days)} station-day rows for {len(reported_groups)} '
                 'station-days of the report')
     for row in station_days:
-        if row['variable'] not in VARIABLES:
-            continue  # the wind vector is in no report
+        if row['variable'] not in REPORT_VARIABLES.values():
+            continue  # the wind vector and the mixing ratio are in no report
         for metric in REPORTED_METRICS:
             key = (month_day(row['start']), row['station'], row['variable'], metric)
             if row[metric] == '':
