@@ -56,7 +56,7 @@ inline constexpr int64_t kHourlyDaysAtMost = 62;
 // speed and direction come from the four components together.
 struct SampleGroup {
   const char* name;
-  std::vector<std::size_t> arrays;  // paired arrays (stats/store.h order)
+  std::vector<std::size_t> arrays;  // columns of PairsRun::column (the paired arrays, the mixing ratio's)
 };
 const std::vector<SampleGroup>& sample_groups();
 
@@ -74,6 +74,6 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common);
 std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs);
 
 // Memory per row that reading and evaluating take, for weigh_pairs.
-int64_t combine_bytes_per_row(bool several_labels);
+PairsRowBytes combine_bytes_per_row(bool several_labels);
 
 }  // namespace vz
