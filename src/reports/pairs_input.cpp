@@ -399,6 +399,14 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
   for (PairsRun& run : runs) {
     run.file_first.push_back(run.rows());
     check_once(run);
+    // A mixing ratio without a single value (runs without the pressure it
+    // needs) is none: its statistics are those of a label without it, with
+    // less to hold and to pool.
+    const auto missing = [](float v) { return v == kMissing; };
+    if (run.has_mixing_ratio() &&
+        std::all_of(run.mixing[0].begin(), run.mixing[0].end(), missing) &&
+        std::all_of(run.mixing[1].begin(), run.mixing[1].end(), missing))
+      for (std::vector<float>& m : run.mixing) std::vector<float>().swap(m);
   }
   return runs;
 }

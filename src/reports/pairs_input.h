@@ -46,7 +46,7 @@ struct PairsRun {
   // Per row: the mixing ratio, observed then predicted (g/kg), -999 where
   // missing (and in every row of a file without its columns); both empty
   // when no file of the label has the columns (files of runs before the
-  // mixing ratio), and then the label has no mixing ratio at all.
+  // mixing ratio) or no row a value, and then the label has no mixing ratio.
   std::array<std::vector<float>, 2> mixing;
   int32_t itzon = 0;                       // hours added to UTC, one for all the label's files
   std::size_t rows() const { return station.size(); }

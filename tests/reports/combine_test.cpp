@@ -387,6 +387,13 @@ TEST(Combine, PairsWithoutTheMixingRatioColumnsHaveItAllMissing) {
   const std::size_t mixing = mixing_ratio_variable();
   EXPECT_EQ(lo.taylor[mixing].pairs, 0);
   EXPECT_GT(ln.taylor[mixing].pairs, 0);
+  // The columns left empty: a label without them.
+  EXPECT_FALSE(empty[0].has_mixing_ratio());
+  const CombinedLabel le = evaluate_label(empty[0], false);
+  ASSERT_EQ(le.groups.size(), lo.groups.size());
+  for (std::size_t k = 0; k < le.groups.size(); ++k)
+    expect_same_tidy_pool(le.groups[k].stats, lo.groups[k].stats, le.groups[k].scope);
+  EXPECT_EQ(le.taylor[mixing].pairs, 0);
   // The statistics CSV of the two old forms alike to the byte, the mixing
   // ratio's rows there without a value.
   std::string csv[2];
