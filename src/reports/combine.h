@@ -56,7 +56,8 @@ inline constexpr int64_t kHourlyDaysAtMost = 62;
 // speed and direction come from the four components together.
 struct SampleGroup {
   const char* name;
-  std::vector<std::size_t> arrays;  // columns of PairsRun::column (the paired arrays, the mixing ratio's)
+  // Columns of PairsRun::column: paired arrays (stats/store.h order), the mixing ratio's.
+  std::vector<std::size_t> arrays;
 };
 const std::vector<SampleGroup>& sample_groups();
 

@@ -47,7 +47,8 @@ struct ParsedRow {
   std::string station;
   StationRole role = StationRole::none;
   PairedSet<float> values{};
-  std::array<float, 2> mixing{kMissing, kMissing};  // observed, predicted; missing without the columns
+  // The mixing ratio, observed and predicted; missing without its columns.
+  std::array<float, 2> mixing{kMissing, kMissing};
   std::string error;  // why the row does not read; empty when it reads
 };
 

@@ -135,7 +135,8 @@ TEST(Combine, PairsOfARunBeforeTheMixingRatioAreCombined) {
     const std::vector<std::string> f = fields_of(b[k]);
     ASSERT_EQ(f.size(), fields_of(a[k]).size()) << k;
     EXPECT_EQ(f[10] + " " + f[11], "0 0") << b[k];
-    for (std::size_t c = 12; c < f.size(); ++c) EXPECT_EQ(f[c], c + 1 == f.size() ? "\r" : "") << b[k];
+    for (std::size_t c = 12; c < f.size(); ++c)
+      EXPECT_EQ(f[c], c + 1 == f.size() ? "\r" : "") << b[k];
   }
   EXPECT_GT(mixing, 10u);
   EXPECT_NE(slurp("before.html").find("Mixing ratio"), std::string::npos);
