@@ -21,8 +21,8 @@ namespace vz {
 
 namespace {
 
-static_assert(kPairedArrays == 8 && kSideArrays == 4,
-              "a new paired array needs its place in sample_groups()");
+static_assert(kPairedArrays == 8 && kSideArrays == 4 && kPairsColumns == 10,
+              "a new paired array or column needs its place in sample_groups()");
 
 std::string time_text(int64_t hour, int32_t itzon) {
   int32_t y, d, h;
@@ -170,25 +170,33 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
       if (g->start[k + 1] > g->start[k]) tasks.push_back({g, k, g->start[k + 1] - g->start[k]});
   std::stable_sort(tasks.begin(), tasks.end(),
                    [](const Task& a, const Task& b) { return a.count > b.count; });
+  // The columns a pool takes: the paired arrays, and the mixing ratio's when
+  // the label has it (else the pools have none, as a store without it).
+  const std::size_t ncolumns = run.has_mixing_ratio() ? kPairsColumns : kPairedArrays;
+  const auto pool_of = [&](const std::array<const float*, kPairsColumns>& columns,
+                           std::size_t count) {
+    PairedSet<const float*> paired;
+    std::copy_n(columns.begin(), kPairedArrays, paired.begin());
+    return Pool::from(paired, int(count), {columns[kMixingObs], columns[kMixingPrd]});
+  };
   parallel_for(tasks.size(), 1, [&](std::size_t b, std::size_t e) {
     PoolWork work;
-    PairedSet<std::vector<float>> series;
+    std::array<std::vector<float>, kPairsColumns> series;
     std::array<std::vector<float>, 4> wind;
     for (std::size_t t = b; t < e; ++t) {
       Grouping& g = *tasks[t].g;
       const std::size_t k = tasks[t].key, count = tasks[t].count;
+      std::array<const float*, kPairsColumns> columns{};
       if (g.order.empty()) {  // the rows as they are
-        PairedSet<const float*> columns;
-        for (std::size_t v = 0; v < kPairedArrays; ++v) columns[v] = run.values[v].data();
-        g.stats[k] = evaluate_tidy_pool(Pool::from(columns, int(count)), winds.at(0), work);
+        for (std::size_t v = 0; v < ncolumns; ++v) columns[v] = run.column(v).data();
+        g.stats[k] = evaluate_tidy_pool(pool_of(columns, count), winds.at(0), work);
         continue;
       }
       const uint32_t* rows = g.order.data() + g.start[k];
-      PairedSet<const float*> columns;
-      for (std::size_t v = 0; v < kPairedArrays; ++v) {
+      for (std::size_t v = 0; v < ncolumns; ++v) {
         std::vector<float>& s = series[v];
         s.resize(count);
-        const float* values = run.values[v].data();
+        const float* values = run.column(v).data();
         for (std::size_t i = 0; i < count; ++i) s[i] = values[rows[i]];
         columns[v] = s.data();
       }
@@ -198,27 +206,31 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
         for (std::size_t i = 0; i < count; ++i) wind[w][i] = values[rows[i]];
       }
       g.stats[k] = evaluate_tidy_pool(
-          Pool::from(columns, int(count)),
+          pool_of(columns, count),
           PoolWinds{wind[0].data(), wind[1].data(), wind[2].data(), wind[3].data()}, work);
     }
   });
 }
 
 // The observed and predicted series of each variable of kTidyVariables for
-// a Taylor diagram: the speeds for the wind speed, none for the direction.
+// a Taylor diagram: the speeds for the wind speed, none for the direction
+// (nor for the mixing ratio of a label without it).
 std::vector<TaylorPoint> taylor_points(const PairsRun& run, const RowWinds& winds) {
   std::vector<TaylorPoint> out;
   for (const TidyVariable& v : kTidyVariables) {
     const float *obs = nullptr, *prd = nullptr;
-    if (v.quantity == &PoolStats::s) {
+    if (v.quantity == &TidyPool::s) {
       obs = winds.series[0].data();
       prd = winds.series[2].data();
-    } else if (v.quantity == &PoolStats::t) {
+    } else if (v.quantity == &TidyPool::t) {
       obs = run.values[kTobs].data();
       prd = run.values[kTprd].data();
-    } else if (v.quantity == &PoolStats::q) {
+    } else if (v.quantity == &TidyPool::q) {
       obs = run.values[kQobs].data();
       prd = run.values[kQprd].data();
+    } else if (v.quantity == &TidyPool::m && run.has_mixing_ratio()) {
+      obs = run.mixing[0].data();
+      prd = run.mixing[1].data();
     }
     TaylorPoint t;
     if (obs != nullptr) {
@@ -257,16 +269,21 @@ const std::vector<SampleGroup>& sample_groups() {
       {"wind", {kUobs, kVobs, kUprd, kVprd}},
       {"temperature", {kTobs, kTprd}},
       {"relative humidity", {kQobs, kQprd}},
+      {"mixing ratio", {kMixingObs, kMixingPrd}},
   };
   return groups;
 }
 
-int64_t combine_bytes_per_row(bool several_labels) {
+PairsRowBytes combine_bytes_per_row(bool several_labels) {
   // The row (8 values, station, hour), the parsed row on its way, the keys
   // and order of a grouping, the period pool's working series, a pool's
   // copy on each thread; for several labels the common sample's copy too.
   const int64_t row = int64_t(kPairedArrays) * 4 + 4 + 8;
-  return 2 * row + 8 + 32 + 40 + (several_labels ? row + 8 : 0);
+  // The mixing ratio's two values in the row, the parsed row, a pool's copy
+  // and the common sample's copy.
+  const int64_t mixing = 2 * 4;
+  return {2 * row + 8 + 32 + 40 + (several_labels ? row + 8 : 0),
+          3 * mixing + (several_labels ? mixing : 0)};
 }
 
 std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs) {
@@ -302,9 +319,10 @@ std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs) {
                                       hours.begin());
     return uint64_t(station_of[l][std::size_t(run.station[r])]) * hours.size() + h;
   };
+  // A label without the mixing ratio has none of its pairs.
   auto has_pair = [&](const PairsRun& run, std::size_t r, const SampleGroup& g) {
     for (std::size_t a : g.arrays)
-      if (run.values[a][r] == kMissing) return false;
+      if (run.column(a).empty() || run.column(a)[r] == kMissing) return false;
     return true;
   };
   std::vector<std::vector<uint64_t>> cells_of(nlabels);
@@ -324,7 +342,8 @@ std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs) {
     for (std::size_t r = 0; r < run.rows(); ++r)
       for (std::size_t g = 0; g < groups.size(); ++g)
         if (have[cells_of[l][r] * groups.size() + g] != nlabels)
-          for (std::size_t a : groups[g].arrays) run.values[a][r] = kMissing;
+          for (std::size_t a : groups[g].arrays)
+            if (!run.column(a).empty()) run.column(a)[r] = kMissing;
   }
   return out;
 }

@@ -56,7 +56,8 @@ inline constexpr int64_t kHourlyDaysAtMost = 62;
 // speed and direction come from the four components together.
 struct SampleGroup {
   const char* name;
-  std::vector<std::size_t> arrays;  // paired arrays (stats/store.h order)
+  // Columns of PairsRun::column: paired arrays (stats/store.h order), the mixing ratio's.
+  std::vector<std::size_t> arrays;
 };
 const std::vector<SampleGroup>& sample_groups();
 
@@ -74,6 +75,6 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common);
 std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs);
 
 // Memory per row that reading and evaluating take, for weigh_pairs.
-int64_t combine_bytes_per_row(bool several_labels);
+PairsRowBytes combine_bytes_per_row(bool several_labels);
 
 }  // namespace vz

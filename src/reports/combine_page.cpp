@@ -335,35 +335,32 @@ void write_combine_page(const std::vector<PairsRun>& runs,
              "label's colour. Solid green box: simple terrain benchmark; "
              "dashed blue box: complex terrain. For wind speed the box height is the RMSE "
              "benchmark.</p>\n<div class=\"row\">\n");
-  auto benchmark = [](Quantity q, Metric m) -> const BenchmarkRow& {
+  auto benchmark = [](TidyQuantity q, Metric m) -> const BenchmarkRow* {
     for (const BenchmarkRow& b : kBenchmarks)
-      if (b.stat.quantity == q && b.stat.metric == m) return b;
-    return kBenchmarks[0];
+      if (b.stat.quantity == q && b.stat.metric == m) return &b;
+    return nullptr;
   };
-  struct Soccer {
-    Quantity q;
-    const char* title;
-    const char* unit;
-    Metric height;
-  } plots[] = {{&PoolStats::s, "Wind speed", "m/s", &QuantityStats::rmse},
-               {&PoolStats::d, "Wind direction", "deg", &QuantityStats::err},
-               {&PoolStats::t, "Temperature", "K", &QuantityStats::err}};
-  for (const Soccer& p : plots) {
+  // As the run's page: every variable with a bias benchmark and one for its
+  // spread, the gross error or else the RMSE.
+  for (const TidyVariable& v : kTidyVariables) {
+    const BenchmarkRow* bias = benchmark(v.quantity, &QuantityStats::bias);
+    const BenchmarkRow* height = benchmark(v.quantity, &QuantityStats::err);
+    if (height == nullptr) height = benchmark(v.quantity, &QuantityStats::rmse);
+    if (bias == nullptr || height == nullptr) continue;
     std::vector<LabelMark> marks;
     for (std::size_t k = 0; k < nl; ++k) {
       const CombinedGroup* g = period_of(shown(k));
       if (!g) continue;
-      const QuantityStats& q = g->stats.*p.q;
+      const QuantityStats& q = g->stats.*v.quantity;
       marks.push_back({runs[k].label, label_colour(k), q.bias, q.err, q.n_pairs, true});
       for (const CombinedGroup& m : shown(k).groups)
         if (std::string_view(m.scope) == "month") {
-          const QuantityStats& mq = m.stats.*p.q;
+          const QuantityStats& mq = m.stats.*v.quantity;
           marks.push_back({runs[k].label + " " + m.start.substr(0, 7), label_colour(k), mq.bias,
                            mq.err, mq.n_pairs, false});
         }
     }
-    label_soccer_svg(out, p.title, p.unit, benchmark(p.q, &QuantityStats::bias),
-                     benchmark(p.q, p.height), marks);
+    label_soccer_svg(out, v.title, v.unit, *bias, *height, marks);
   }
   out.append("</div>\n");
 

@@ -33,6 +33,10 @@ struct ColumnMap {
   bool has_role = false;  // the role column, written since runs have station roles
   std::size_t role = 0;
   std::array<std::size_t, kPairedArrays> values{};  // the store's order
+  // The mixing ratio's columns, observed and predicted: files of runs before
+  // it have none.
+  bool has_mixing = false;
+  std::array<std::size_t, 2> mixing{};
   std::vector<std::string> names;  // of the header, for messages
 };
 
@@ -43,6 +47,8 @@ struct ParsedRow {
   std::string station;
   StationRole role = StationRole::none;
   PairedSet<float> values{};
+  // The mixing ratio, observed and predicted; missing without its columns.
+  std::array<float, 2> mixing{kMissing, kMissing};
   std::string error;  // why the row does not read; empty when it reads
 };
 
@@ -99,15 +105,23 @@ struct PairsParser {
         return true;
       }
     }
-    for (std::size_t k = 0; k < kPairedArrays; ++k) {
-      const std::string_view text = fields[c.values[k]];
-      if (text.empty()) {
-        r.values[k] = kMissing;
-      } else if (!read_shortest(text, r.values[k]) || !has_number_value(r.values[k])) {
-        r.error = "the " + c.names[c.values[k]] + " \"" + std::string(text) +
-                  "\" is not a number";
-        return true;
-      }
+    for (std::size_t k = 0; k < kPairedArrays; ++k)
+      if (!read_value(c, c.values[k], r.values[k], r)) return true;
+    r.mixing = {kMissing, kMissing};
+    if (c.has_mixing)
+      for (std::size_t k = 0; k < 2; ++k)
+        if (!read_value(c, c.mixing[k], r.mixing[k], r)) return true;
+    return true;
+  }
+  // The value of column `column`, missing when empty; false with r.error
+  // set naming the column when it is not a number.
+  bool read_value(const ColumnMap& c, std::size_t column, float& value, ParsedRow& r) const {
+    const std::string_view text = fields[column];
+    if (text.empty()) {
+      value = kMissing;
+    } else if (!read_shortest(text, value) || !has_number_value(value)) {
+      r.error = "the " + c.names[column] + " \"" + std::string(text) + "\" is not a number";
+      return false;
     }
     return true;
   }
@@ -144,7 +158,29 @@ std::shared_ptr<const ColumnMap> read_header(const std::string& file, std::strin
   if (!missing.empty())
     refuse("VUZAduda: combine: " + file + " is not a pairs CSV file of this tool (written by "
            "--pairs-csv): its header (line 1) lacks the columns " + missing);
+  // The mixing ratio's columns, both or neither (files of earlier runs).
+  std::array<bool, 2> has{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto at = std::find(c->names.begin(), c->names.end(), kPairsMixingColumns[k]);
+    has[k] = at != c->names.end();
+    if (has[k]) c->mixing[k] = std::size_t(at - c->names.begin());
+  }
+  if (has[0] != has[1])
+    refuse("VUZAduda: combine: " + file + " line 1: the header has the column " +
+           kPairsMixingColumns[has[0] ? 0 : 1] + " without " + kPairsMixingColumns[has[0] ? 1 : 0]);
+  c->has_mixing = has[0];
   return c;
+}
+
+// Whether a header line names both of the mixing ratio's columns.
+bool names_mixing_ratio(std::string_view header) {
+  std::vector<std::string_view> fields;
+  std::string unquoted;
+  if (!split_csv_line(header, fields, unquoted)) return false;
+  for (const char* name : kPairsMixingColumns)
+    if (std::find(fields.begin(), fields.end(), std::string_view(name)) == fields.end())
+      return false;
+  return true;
 }
 
 // Refuses the first station-hour of a label given twice, naming both files.
@@ -219,14 +255,34 @@ void index_hour(int64_t index, int32_t& year, int32_t& day, int32_t& hour) {
   hour = int32_t(index % 24);
 }
 
-void weigh_pairs(const std::vector<PairsFileArg>& files, int64_t bytes_per_row) {
+int64_t pairs_need(const std::vector<PairsFileArg>& files, const PairsRowBytes& bytes,
+                   int64_t* lines_out) {
   int64_t lines = 0;
+  // By label in the order first named: its lines, and whether a file gives
+  // it the mixing ratio.
+  std::vector<std::string> labels;
+  std::vector<int64_t> label_lines;
+  std::vector<bool> label_mixing;
   for (const PairsFileArg& a : files) {
+    std::size_t k = std::size_t(std::find(labels.begin(), labels.end(), a.label) - labels.begin());
+    if (k == labels.size()) {
+      labels.push_back(a.label);
+      label_lines.push_back(0);
+      label_mixing.push_back(false);
+    }
+    const int64_t before = lines;
     TextFile f;
     open_pairs(f, a.path);
     LineBlock block;
     std::string_view line;
-    for (;;) {
+    // The header first: whether it names the mixing ratio's columns.
+    const TextFile::Status head = f.next(line);
+    if (head == TextFile::Status::error) fail_io(a.path, std::string("read ") + kWhat);
+    if (head == TextFile::Status::ok) {
+      ++lines;
+      if (names_mixing_ratio(line)) label_mixing[k] = true;
+    }
+    while (head == TextFile::Status::ok) {
       if (f.next_block(block, std::size_t{1} << 22)) {
         lines += block.count();
         continue;
@@ -236,8 +292,18 @@ void weigh_pairs(const std::vector<PairsFileArg>& files, int64_t bytes_per_row) 
       if (st == TextFile::Status::error) fail_io(a.path, std::string("read ") + kWhat);
       ++lines;
     }
+    label_lines[k] += lines - before;
   }
-  const int64_t bytes = lines * bytes_per_row;
+  if (lines_out != nullptr) *lines_out = lines;
+  int64_t need = lines * bytes.row;
+  for (std::size_t k = 0; k < labels.size(); ++k)
+    if (label_mixing[k]) need += label_lines[k] * bytes.mixing;
+  return need;
+}
+
+void weigh_pairs(const std::vector<PairsFileArg>& files, const PairsRowBytes& row_bytes) {
+  int64_t lines = 0;
+  const int64_t bytes = pairs_need(files, row_bytes, &lines);
   const LimitPassed c = tightest_limit_passed(memory_limits(), bytes);
   if (c.what != nullptr)
     refuse("VUZAduda: combine: " + int_text(lines) + " rows need " +
@@ -249,6 +315,7 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
   std::vector<PairsRun> runs;
   std::vector<std::unordered_map<std::string, int32_t>> ids;
   std::vector<bool> zone_set;
+  std::vector<bool> with_mixing;  // some file of the label has the mixing ratio's columns
   for (const PairsFileArg& a : files) {
     std::size_t k = 0;
     while (k < runs.size() && runs[k].label != a.label) ++k;
@@ -256,6 +323,7 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
       runs.emplace_back().label = a.label;
       ids.emplace_back();
       zone_set.push_back(false);
+      with_mixing.push_back(false);
     }
     PairsRun& run = runs[k];
     std::unordered_map<std::string, int32_t>& id = ids[k];
@@ -272,6 +340,13 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
              "(written by --pairs-csv)");
     PairsParser parser;
     parser.columns = read_header(a.path, header);
+    // The mixing ratio from the label's first file that has it on: the rows
+    // before it have none.
+    if (parser.columns->has_mixing && !with_mixing[k]) {
+      with_mixing[k] = true;
+      for (std::vector<float>& m : run.mixing) m.assign(run.rows(), kMissing);
+    }
+    const bool mixing = with_mixing[k];
     LinePipeline<PairsParser> pipeline({&f}, PipelineShape{}, std::move(parser));
     int32_t last_station = -1;
     while (const auto* batch = pipeline.take()) {
@@ -314,6 +389,8 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
           run.station.push_back(s);
           run.hour.push_back(r.hour);
           for (std::size_t v = 0; v < kPairedArrays; ++v) run.values[v].push_back(r.values[v]);
+          if (mixing)
+            for (std::size_t v = 0; v < 2; ++v) run.mixing[v].push_back(r.mixing[v]);
           ++number;
         }
       }
@@ -323,6 +400,14 @@ std::vector<PairsRun> read_pairs_files(const std::vector<PairsFileArg>& files) {
   for (PairsRun& run : runs) {
     run.file_first.push_back(run.rows());
     check_once(run);
+    // A mixing ratio without a single value (runs without the pressure it
+    // needs) is none: its statistics are those of a label without it, with
+    // less to hold and to pool.
+    const auto missing = [](float v) { return v == kMissing; };
+    if (run.has_mixing_ratio() &&
+        std::all_of(run.mixing[0].begin(), run.mixing[0].end(), missing) &&
+        std::all_of(run.mixing[1].begin(), run.mixing[1].end(), missing))
+      for (std::vector<float>& m : run.mixing) std::vector<float>().swap(m);
   }
   return runs;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,32 @@ std::vector<std::string> period_rows(const std::string& text, int skip) {
   return rows;
 }
 
-void expect_period_rows_of_the_run(const std::string& generator_args) {
+// The fields of a CSV line (no quoted commas in these).
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = line.find(',', at);
+    out.push_back(line.substr(at, comma - at));
+    if (comma == std::string::npos) return out;
+    at = comma + 1;
+  }
+}
+
+// The rows of `variable` among rows (from period_rows): their observed count, the 10th field.
+std::vector<int> observed_counts(const std::vector<std::string>& rows, const char* variable) {
+  std::vector<int> counts;
+  for (const std::string& r : rows) {
+    const std::vector<std::string> f = fields_of(r);
+    if (f.size() > 9 && f[7] == variable) counts.push_back(std::stoi(f[9]));
+  }
+  return counts;
+}
+
+void expect_period_rows_of_the_run(const std::string& generator_args,
+                                   const std::string& control = "demo_tarne.inp") {
   ASSERT_EQ(run_exe(VZ_DEMO, generator_args).status, 0);
   const vztest::ExeResult run =
-      run_exe(VZ_EXE, "demo_tarne.inp --csv run.csv --pairs-csv pairs.csv");
+      run_exe(VZ_EXE, control + " --csv run.csv --pairs-csv pairs.csv");
   ASSERT_EQ(run.status, 0) << run.err;
   const vztest::ExeResult c = run_exe(VZ_EXE, "combine --csv combined.csv pairs.csv");
   ASSERT_EQ(c.status, 0) << c.err;
@@ -60,6 +83,63 @@ TEST(Combine, DemoPairsGiveBackTheRunsPeriodRowsBitForBit) {
 TEST(Combine, GeneratedCasePairsGiveBackTheRunsPeriodRowsBitForBit) {
   vztest::ScratchDir d("e2e_combine_generated");
   expect_period_rows_of_the_run(". --days 9 --stations 45 --grid 16 14 2");
+}
+
+// The WRF demonstration has the model's surface pressure: its mixing ratio
+// rows have values, and combine gives them back to the bit too.
+TEST(Combine, WrfPairsGiveBackTheRunsMixingRatioRowsBitForBit) {
+  vztest::ScratchDir d("e2e_combine_wrf");
+  expect_period_rows_of_the_run(".", "demo_wrf.inp");
+  const std::vector<int> counts =
+      observed_counts(period_rows(slurp("combined.csv"), 1), "mixing_ratio");
+  ASSERT_GT(counts.size(), 4u);
+  for (int n : counts) EXPECT_GT(n, 0);
+}
+
+// A pairs CSV file of a run before the mixing ratio (without its two
+// columns) is combined as before: every other row as from the file with
+// them, the mixing ratio's rows without values.
+TEST(Combine, PairsOfARunBeforeTheMixingRatioAreCombined) {
+  vztest::ScratchDir d("e2e_combine_old");
+  ASSERT_EQ(run_exe(VZ_DEMO, ".").status, 0);
+  ASSERT_EQ(run_exe(VZ_EXE, "demo_wrf.inp --pairs-csv pairs.csv").status, 0);
+  std::string old;
+  std::size_t obs_column = 0;
+  for (const std::string& line : lines_of(slurp("pairs.csv"))) {
+    std::vector<std::string> f = fields_of(line);
+    if (obs_column == 0) {
+      while (obs_column < f.size() && f[obs_column] != "obs_mixing_ratio") ++obs_column;
+      ASSERT_EQ(f.at(obs_column + 1), "prd_mixing_ratio");
+    }
+    f.erase(f.begin() + std::ptrdiff_t(obs_column), f.begin() + std::ptrdiff_t(obs_column) + 2);
+    for (std::size_t k = 0; k < f.size(); ++k) old += (k ? "," : "") + f[k];
+    old += "\n";  // the last field keeps its CR
+  }
+  d.write("old.csv", old);
+  const vztest::ExeResult now = run_exe(VZ_EXE, "combine --csv now.csv pairs.csv");
+  const vztest::ExeResult before = run_exe(VZ_EXE, "combine --csv before.csv --html before.html "
+                                                   "pairs=old.csv");
+  ASSERT_EQ(now.status, 0) << now.err;
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, now.out);
+  EXPECT_EQ(before.err, "VUZADUDA finished normally\n");
+  const std::vector<std::string> a = lines_of(slurp("now.csv")), b = lines_of(slurp("before.csv"));
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t mixing = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].find(",mixing_ratio,") == std::string::npos) {
+      EXPECT_EQ(b[k], a[k]) << k;
+      continue;
+    }
+    ++mixing;
+    const std::vector<std::string> f = fields_of(b[k]);
+    ASSERT_EQ(f.size(), fields_of(a[k]).size()) << k;
+    EXPECT_EQ(f[10] + " " + f[11], "0 0") << b[k];
+    for (std::size_t c = 12; c < f.size(); ++c)
+      EXPECT_EQ(f[c], c + 1 == f.size() ? "\r" : "") << b[k];
+  }
+  EXPECT_GT(mixing, 10u);
+  EXPECT_NE(slurp("before.html").find("Mixing ratio"), std::string::npos);
 }
 
 TEST(Combine, TwoRunsComparedOnTheirCommonSampleAndTheirOwn) {

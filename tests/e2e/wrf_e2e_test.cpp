@@ -183,8 +183,10 @@ TEST_F(WrfDemo, CombineComparesTheWrfAndTheCalmetRunOnTheirCommonSample) {
       continue;
     (r[run] == "calmet" ? calmet : wrf)[r[variable]] = r;
   }
-  ASSERT_EQ(calmet.size(), 4u);
-  ASSERT_EQ(wrf.size(), 4u);
+  ASSERT_EQ(calmet.size(), 5u);
+  ASSERT_EQ(wrf.size(), 5u);
+  // Only the WRF run has a mixing ratio (the model's surface pressure): none in common.
+  EXPECT_EQ(calmet["mixing_ratio"][pairs], "0");
   for (const auto& [name, r] : calmet) {
     EXPECT_EQ(r[pairs], wrf[name][pairs]) << name;
     if (!r[rmse].empty()) {

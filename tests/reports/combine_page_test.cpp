@@ -13,8 +13,8 @@ namespace vz {
 namespace {
 
 // Two labels over the same two stations and hours; "b" lacks one
-// temperature pair, so the common sample has one temperature pair fewer
-// than "a" alone.
+// temperature pair and two mixing ratio pairs, so the common sample has that
+// many pairs fewer than "a" alone.
 std::vector<PairsRun> two_labels() {
   std::vector<PairsRun> runs(2);
   const char* names[] = {"a<1>", "b"};
@@ -33,6 +33,8 @@ std::vector<PairsRun> two_labels() {
                                  w + 0.5f, 1.5f, 291.0f + float(h % 4) + float(l), 62.0f};
         for (std::size_t k = 0; k < kPairedArrays; ++k) r.values[k].push_back(v[k]);
         if (l == 1 && h == 3 && s == 1) r.values[kTprd].back() = kMissing;
+        r.mixing[0].push_back(l == 1 && h == 5 ? kMissing : 8.0f + float(h % 6));
+        r.mixing[1].push_back(l == 1 && h == 6 && s == 0 ? kMissing : 8.5f + float(h % 5));
       }
     r.file_first = {0, r.rows()};
   }
@@ -49,17 +51,38 @@ TEST(CombinePage, EveryPartOnceWithOneColumnPerLabelAndTheSamplesCounted) {
   for (const char* absent : {"<script", "src=", "href=", "url(", "<a<1>"})
     EXPECT_EQ(page.find(absent), std::string::npos) << absent;
   EXPECT_NE(page.find("a&lt;1&gt;"), std::string::npos);  // the label escaped
-  // Four time series, four diurnal profiles, three soccer plots, three Taylor diagrams.
+  // Five time series, five diurnal profiles, four soccer plots (no benchmark
+  // of the relative humidity's bias), four Taylor diagrams (none of the direction).
   std::size_t charts = 0;
   for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1))
     ++charts;
-  EXPECT_EQ(charts, 14u);
+  EXPECT_EQ(charts, 18u);
   for (const char* part : {"id=\"benchmarks\"", "id=\"period\"", "id=\"series\"",
                            "id=\"diurnal\"", "id=\"soccer\"", "id=\"taylor\"", "id=\"stations\""})
     EXPECT_NE(page.find(part), std::string::npos) << part;
   // The temperature pairs: 59 in common, 60 and 59 of each label's own.
   EXPECT_NE(page.find("<td>59 / 60</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>59 / 59</td>"), std::string::npos);
+  // The mixing ratio's: 57 in common (b lacks two station-hours, one its
+  // observed value at both stations, one a prediction), 60 and 57 own.
+  EXPECT_NE(page.find("<td>57 / 60</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td>57 / 57</td></tr>"), std::string::npos);
+  // Drawn where the other scalar variables are: a time series, a diurnal
+  // profile, a soccer plot, a Taylor diagram with a mark per label, and its
+  // period rows, benchmark rows and station columns.
+  for (const char* section : {"id=\"series\"", "id=\"diurnal\"", "id=\"soccer\"",
+                              "id=\"taylor\"", "id=\"period\"", "id=\"benchmarks\"",
+                              "id=\"stations\""}) {
+    const std::size_t at = page.find(section);
+    ASSERT_NE(at, std::string::npos) << section;
+    const std::size_t end = page.find("<h2", at);
+    EXPECT_NE(page.substr(at, end - at).find("Mixing ratio"), std::string::npos) << section;
+  }
+  const std::size_t taylor = page.find("id=\"taylor\"");
+  const std::string mixing_taylor = page.substr(page.find("Mixing ratio", taylor));
+  const std::string one_diagram = mixing_taylor.substr(0, mixing_taylor.find("</svg>"));
+  for (const char* label : {"<title>a&lt;1&gt;", "<title>b"})
+    EXPECT_NE(one_diagram.find(label), std::string::npos) << label << one_diagram;
   // One verdict cell per label in every benchmark row.
   const std::size_t table = page.find("id=\"benchmarks\"");
   const std::string row = page.substr(page.find("<td class=\"l\">Wind speed RMSE", table));
