@@ -142,9 +142,6 @@ TEST_F(WrfDemo, StatisticsAreThoseOfTheCalmetFileOfTheSameFieldsWithinOneHundred
   int numbers = 0;
   for (std::size_t r = 0; r < calmet.size(); ++r) {
     ASSERT_EQ(calmet[r].size(), from_wrf[r].size()) << r;
-    // The mixing ratio takes the model's pressure from PSFC in the one and
-    // from density and temperature in the other: not the same fields.
-    if (calmet[r].size() > 7 && calmet[r][7] == "mixing_ratio") continue;
     for (std::size_t k = 0; k < calmet[r].size(); ++k) {
       char* end = nullptr;
       const double a = std::strtod(calmet[r][k].c_str(), &end);
@@ -185,8 +182,9 @@ TEST_F(WrfDemo, CombineComparesTheWrfAndTheCalmetRunOnTheirCommonSample) {
   }
   ASSERT_EQ(calmet.size(), 5u);
   ASSERT_EQ(wrf.size(), 5u);
-  // Only the WRF run has a mixing ratio (the model's surface pressure): none in common.
-  EXPECT_EQ(calmet["mixing_ratio"][pairs], "0");
+  // The demo's CALMET density and temperature give the WRF file's surface
+  // pressure: both runs have the mixing ratio.
+  EXPECT_NE(calmet["mixing_ratio"][pairs], "0");
   for (const auto& [name, r] : calmet) {
     EXPECT_EQ(r[pairs], wrf[name][pairs]) << name;
     if (!r[rmse].empty()) {
