@@ -82,9 +82,9 @@ check_layout() {
   [ "$bad" -eq 0 ] || failed=1
 }
 
-check_page "$PWD/demo/out/tarne_summary.html" summary 14
+check_page "$PWD/demo/out/tarne_summary.html" summary 18
 check_layout "$PWD/demo/out/tarne_summary.html" summary
 build/VUZAduda combine --html demo/out/compare.html TARNE=demo/out/tarne_matched.csv \
   DS472=demo/out/ds472_matched.csv >/dev/null 2>&1
-check_page "$PWD/demo/out/compare.html" compare 14
+check_page "$PWD/demo/out/compare.html" compare 18
 exit "$failed"

@@ -1,6 +1,11 @@
 #include "app/driver.h"
 
 #include <cerrno>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -10,6 +15,8 @@
 #include "core/fields.h"
 #include "core/format.h"
 #include "core/output_file.h"
+#include "core/parallel.h"
+#include "core/signal_cleanup.h"
 #include "core/text_file.h"
 #include "model/grid.h"
 #include "model/met_fields.h"
@@ -156,6 +163,63 @@ struct FinishWarnings {
   Warnings& warnings;
   ~FinishWarnings() { warnings.finish(); }
 };
+// The tidy outputs only read the store and the period pools: with more than
+// one asked for, each is made on a thread of its own while the others are
+// (their files are temporary files, which no write to a closed pipe can
+// reach). A failure is raised in the order they would be written one after
+// the other: the statistics CSV, the pairs CSV, the page.
+void write_tidy_outputs(Run& run, ControlSetup& setup, const CommandLine& cl,
+                        const PeriodStats& period) {
+  std::vector<std::function<void()>> outputs;
+  std::vector<OutputFile*> files;
+  if (!cl.csv.empty()) {
+    outputs.push_back([&] {
+      write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
+    });
+    files.push_back(&setup.stats_csv);
+  }
+  if (!cl.pairs_csv.empty()) {
+    outputs.push_back([&] {
+      write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role, cl.calm);
+    });
+    files.push_back(&setup.pairs_csv);
+  }
+  if (!cl.html.empty()) {
+    outputs.push_back([&] {
+      write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver,
+                         kProglev, setup.html, &run.domain);
+    });
+    files.push_back(&setup.html);
+  }
+  bool side_by_side = outputs.size() > 1 && worker_threads() > 1;
+  for (const OutputFile* f : files) side_by_side = side_by_side && f->to_temporary();
+  if (!side_by_side) {
+    for (const std::function<void()>& output : outputs) output();
+    return;
+  }
+  std::vector<std::exception_ptr> failed(outputs.size());
+  const auto make = [&outputs, &failed](std::size_t k) {
+    try {
+      outputs[k]();
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> here = {0};  // made on this thread, in order
+  for (std::size_t k = 1; k < outputs.size(); ++k) {
+    try {
+      threads.push_back(start_helper_thread(make, k));
+    } catch (const std::system_error&) {
+      here.push_back(k);  // no thread to be had: made here after the others
+    }
+  }
+  for (std::size_t k : here) make(k);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
 }  // namespace
 
 RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
@@ -239,12 +303,7 @@ RunEnd run_vuzaduda(std::ostream& console, std::ostream& errors, int argc,
   if (want_period && cl.calm_given) leave_out_calms(run.general, run.stat, period, cl.calm);
   if (want_period && cl.bootstrap > 0)
     bootstrap_periods(run.general, run.stat, cl.bootstrap, cl.calm, period);
-  if (!cl.csv.empty()) write_stats_csv(run.general, run.stat, run.sites, period, setup.stats_csv);
-  if (!cl.pairs_csv.empty())
-    write_pairs_csv(run.general, run.stat, run.sites, setup.pairs_csv, period.role, cl.calm);
-  if (!cl.html.empty())
-    write_summary_page(run.general, run.stat, run.sites, period, setup.note, kProgver, kProglev,
-                       setup.html, &run.domain);
+  write_tidy_outputs(run, setup, cl, period);
 
   // Only a complete run replaces the report files, all of them together;
   // a console log that could not be written is no complete run.

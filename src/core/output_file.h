@@ -34,6 +34,9 @@ class OutputFile : public TextSink {
   void commit();
   // Drops the temporary file; the target stays as it was.
   void discard();
+  // Whether it writes to a temporary file (not straight to a pipe or a
+  // device): a write there never raises SIGPIPE, so any thread may make it.
+  bool to_temporary() const { return file_ != nullptr && !temporary_.empty(); }
 
   friend void commit_all(std::initializer_list<OutputFile*> outputs);
 

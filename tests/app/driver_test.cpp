@@ -977,6 +977,51 @@ TEST(Driver, FileSizeLimitIsAWriteFailure) {
   expect_untouched(d, c, before, "file size limit");
 }
 
+TEST(Driver, TidyOutputsMadeSideBySideFailInTheirWritingOrder) {
+  // The three tidy outputs are made side by side; the one whose failure is
+  // raised is the first of them in the order statistics CSV, pairs CSV, page
+  // that fails, whichever failed first in time, and nothing is left behind.
+  // Here the pairs CSV is small enough to pass the limit, the others not.
+  ScratchDir d("drv_tidy_fail");
+  Case c;
+  c.write(d);
+  const Outcome o =
+      run_program({"run.inp", "--csv", "stats.csv", "--pairs-csv", "matched.csv", "--html",
+                   "page.html"});
+  ASSERT_EQ(o.status, 0) << o.message;
+  std::size_t reports = 0;
+  for (const std::string& name : c.outputs()) reports = std::max(reports, d.read(name).size());
+  const std::size_t stats = d.read("stats.csv").size(), pairs = d.read("matched.csv").size();
+  const std::size_t page = d.read("page.html").size();
+  // A limit the reports and the pairs CSV pass, the statistics CSV and the page not.
+  const std::size_t limit = std::max(reports, pairs) + 1;
+  ASSERT_LT(limit, std::min(stats, page));
+  const std::vector<std::string> before = d.files();
+  struct Row {
+    std::vector<std::string> args;
+    const char* named;
+  } rows[] = {
+      {{"--csv", "stats.csv", "--pairs-csv", "matched.csv", "--html", "page.html"}, "stats.csv"},
+      {{"--html", "page.html", "--pairs-csv", "matched.csv"}, "page.html"},
+      {{"--html", "page.html", "--csv", "stats.csv"}, "stats.csv"},
+  };
+  for (const Row& r : rows) {
+    for (int round = 0; round < 3; ++round) {
+      vztest::ChildSetup run;
+      run.args = {"run.inp"};
+      run.args.insert(run.args.end(), r.args.begin(), r.args.end());
+      run.file_size_limit = long(limit);
+      const vztest::ChildEnd e = vztest::run_child(run);
+      EXPECT_EQ(e.signal, 0) << strsignal(e.signal);
+      EXPECT_EQ(e.status, 127);
+      EXPECT_EQ(last_line(e.err),
+                "VUZAduda: cannot write output file beyond the file size limit (ulimit -f): " +
+                    std::string(r.named) + ": " + std::string(strerror(EFBIG)));
+      EXPECT_EQ(d.files(), before);
+    }
+  }
+}
+
 TEST(Driver, EndlessInputIsRefused) {
   // A file that never ends a line is refused at its first line, not read for ever.
   struct Row {
