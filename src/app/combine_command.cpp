@@ -49,15 +49,18 @@ RunEnd run_combine(std::ostream& console, std::ostream& /*errors*/, int argc,
 
   bool several = false;
   for (const PairsFileArg& f : cl.files) several = several || f.label != cl.files[0].label;
-  weigh_pairs(cl.files, combine_bytes_per_row(several));
+  weigh_pairs(cl.files, combine_bytes_per_row(several, cl.bootstrap > 0));
   const std::vector<PairsRun> runs = read_pairs_files(cl.files);
   for (const PairsRun& run : runs)
     con.line("Label " + run.label + ": " + int_text(int64_t(run.files.size())) +
              (run.files.size() == 1 ? " file, " : " files, ") + int_text(int64_t(run.rows())) +
              " rows, " + int_text(int64_t(run.stations.size())) + " stations");
-  const std::vector<CombinedLabel> labels = combine_runs(runs);
+  CombineChoices choices;
+  if (cl.calm_given) choices.calm = cl.calm;
+  choices.resamples = cl.bootstrap;
+  const std::vector<CombinedLabel> labels = combine_runs(runs, choices);
   if (!cl.csv.empty()) write_combined_csv(labels, runs.size() >= 2, csv);
-  if (!cl.html.empty()) write_combine_page(runs, labels, html);
+  if (!cl.html.empty()) write_combine_page(runs, labels, choices, html);
   con.flush();
   commit_all({&csv, &html});
   return RunEnd::finished;

@@ -73,22 +73,25 @@ bool choice_value(std::string_view name, std::string_view arg, int argc,
   return false;
 }
 
-float calm_speed(const std::string& text) {
+// A run and combine take the same values and refuse the same ones, each with
+// its own usage text (`refusal`).
+using Refusal = void (*)(const std::string& why);
+
+float calm_speed(const std::string& text, Refusal refusal) {
   float v = 0.0f;
   // parse_real takes Fortran forms too; a number beyond the float range reads as infinite.
   if (text.empty() || !parse_real(text, 0, v) || !(v >= 0.0f && v <= float(kHighestCalm)))
-    refuse_arguments(std::string(kCalm) + " needs a wind speed in m/s from 0 to " +
-                     int_text(kHighestCalm) +
-                     (text.empty() ? std::string() : ", not " + text));
+    refusal(std::string(kCalm) + " needs a wind speed in m/s from 0 to " +
+            int_text(kHighestCalm) + (text.empty() ? std::string() : ", not " + text));
   return v;
 }
 
-int resample_count(const std::string& text) {
+int resample_count(const std::string& text, Refusal refusal) {
   int32_t n = 0;
   if (text.empty() || !parse_int(text, n) || n < kFewestResamples || n > kMostResamples)
-    refuse_arguments(std::string(kBootstrap) + " needs a whole number of resamples from " +
-                     int_text(kFewestResamples) + " to " + int_text(kMostResamples) +
-                     (text.empty() ? std::string() : ", not " + text));
+    refusal(std::string(kBootstrap) + " needs a whole number of resamples from " +
+            int_text(kFewestResamples) + " to " + int_text(kMostResamples) +
+            (text.empty() ? std::string() : ", not " + text));
   return n;
 }
 
@@ -121,11 +124,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       slot = file;
     } else if (choice_value(kCalm, arg, argc, argv, k, value)) {
       if (cl.calm_given) refuse_arguments(std::string(kCalm) + " given twice");
-      cl.calm = calm_speed(value);
+      cl.calm = calm_speed(value, refuse_arguments);
       cl.calm_given = true;
     } else if (choice_value(kBootstrap, arg, argc, argv, k, value)) {
       if (bootstrap_given) refuse_arguments(std::string(kBootstrap) + " given twice");
-      cl.bootstrap = resample_count(value);
+      cl.bootstrap = resample_count(value, refuse_arguments);
       bootstrap_given = true;
     } else if (starts_with(arg, "-")) {
       refuse_arguments("unknown option: " + arg);
@@ -194,7 +197,8 @@ std::string version_line() {
 namespace {
 
 constexpr std::string_view kCombineUsage =
-    "Usage: VUZAduda combine [--csv FILE] [--html FILE] [LABEL=]PAIRS.csv ...";
+    "Usage: VUZAduda combine [--csv FILE] [--html FILE] [--calm SPEED] [--bootstrap N] "
+    "[LABEL=]PAIRS.csv ...";
 
 [[noreturn]] void refuse_combine(const std::string& why) {
   refuse("VUZAduda: combine: " + why + "\n" + std::string(kCombineUsage) +
@@ -234,6 +238,18 @@ CombineLine parse_combine_line(int argc, const char* const* argv) {
       if (arg == o.name || (starts_with(arg, o.name) && arg.size() > o.name.size() &&
                             arg[o.name.size()] == '='))
         option = &o;
+    std::string value;
+    if (choice_value(kCalm, arg, argc, argv, k, value)) {
+      if (cl.calm_given) refuse_combine(std::string(kCalm) + " given twice");
+      cl.calm = calm_speed(value, refuse_combine);
+      cl.calm_given = true;
+      continue;
+    }
+    if (choice_value(kBootstrap, arg, argc, argv, k, value)) {
+      if (cl.bootstrap > 0) refuse_combine(std::string(kBootstrap) + " given twice");
+      cl.bootstrap = resample_count(value, refuse_combine);
+      continue;
+    }
     if (option != nullptr) {
       const std::string name(option->name);
       std::string file;
@@ -279,6 +295,11 @@ std::vector<std::string> combine_help() {
       "                 hour-of-day and day, with the columns of a run's --csv and run first",
       "  --html FILE    a page comparing the labels",
       "                 (at least one of the two; FILE may also follow an = sign)",
+      "  --calm SPEED   in every pool, pairs whose observed wind speed (from obs_u, obs_v)",
+      "                 is below SPEED m/s (0 to 100) leave the wind direction statistics",
+      "  --bootstrap N  95 % intervals of bias, gross error, RMSE, IOA and r of the period,",
+      "                 role and station-period rows from N resamples (100 to 10000) of",
+      "                 the label's days, first row's to last row's, with a run's seed",
       "  LABEL=FILE     files of one label are pooled, in command-line order; a file",
       "                 without a label is labelled with its name without .csv",
       "With two labels or more, every statistic is given twice: on the common sample (the",

@@ -43,6 +43,10 @@ struct CombineLine {
   std::string csv;                  // --csv: the statistics of every label
   std::string html;                 // --html: the comparison page
   std::vector<PairsFileArg> files;  // in command-line order, each with its label
+  // As a run's (CommandLine): --calm SPEED and --bootstrap N, the same values taken.
+  bool calm_given = false;  // --calm: observed speeds below `calm` leave the direction statistics
+  float calm = 0.0f;        // m/s
+  int bootstrap = 0;        // --bootstrap: resamples of each label's days; 0 for no intervals
 };
 
 // True when the first argument is the word combine.
@@ -51,7 +55,8 @@ bool is_combine(int argc, const char* const* argv);
 // Reads the arguments after `combine`. A file without its label's name
 // (LABEL=FILE) is labelled with its file name without .csv; an empty label or
 // an empty file name, an unknown option, an output option without its file
-// name or given twice, no file, or no output asked for is refused with
+// name or given twice, no file, no output asked for, and a --calm or
+// --bootstrap given twice or with a value a run refuses are refused with
 // combine's usage.
 CombineLine parse_combine_line(int argc, const char* const* argv);
 

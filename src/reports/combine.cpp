@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <queue>
+#include <span>
 #include <unordered_map>
 
 #include "core/calendar.h"
@@ -15,6 +17,7 @@
 #include "core/parallel.h"
 #include "core/tidy_text.h"
 #include "reports/tidy_groups.h"
+#include "stats/calm.h"
 #include "stats/pool.h"
 
 namespace vz {
@@ -47,7 +50,7 @@ CombinedGroup group_of(const char* scope, std::string station, int64_t first, in
                        StationRole role = StationRole::none) {
   return {scope,          std::move(station),     time_text(first, itzon), time_text(last, itzon),
           first,          stats,                  role,                    utc_text(first, itzon),
-          utc_text(last, itzon)};
+          utc_text(last, itzon),   std::nullopt};
 }
 
 // The role of station id s of a run.
@@ -156,10 +159,20 @@ struct Grouping {
   }
 };
 
+// The pool of a label's columns (PairsColumn order) from a row on: the
+// mixing ratio's only when the label has it, as a store without it.
+Pool pool_of(const std::array<const float*, kPairsColumns>& columns, std::size_t count) {
+  PairedSet<const float*> paired;
+  std::copy_n(columns.begin(), kPairedArrays, paired.begin());
+  return Pool::from(paired, int(count), {columns[kMixingObs], columns[kMixingPrd]});
+}
+
 // Every pool of every grouping, evaluated side by side, the largest first
 // (the helpers take the pools one at a time, so the long ones start early).
+// With a calm threshold the direction statistics of every pool are those
+// without its calms, as leave_out_calms gives a run's.
 void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
-                        const std::vector<Grouping*>& groupings) {
+                        const std::vector<Grouping*>& groupings, std::optional<float> calm) {
   struct Task {
     Grouping* g;
     std::size_t key, count;
@@ -173,14 +186,9 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
   // The columns a pool takes: the paired arrays, and the mixing ratio's when
   // the label has it (else the pools have none, as a store without it).
   const std::size_t ncolumns = run.has_mixing_ratio() ? kPairsColumns : kPairedArrays;
-  const auto pool_of = [&](const std::array<const float*, kPairsColumns>& columns,
-                           std::size_t count) {
-    PairedSet<const float*> paired;
-    std::copy_n(columns.begin(), kPairedArrays, paired.begin());
-    return Pool::from(paired, int(count), {columns[kMixingObs], columns[kMixingPrd]});
-  };
   parallel_for(tasks.size(), 1, [&](std::size_t b, std::size_t e) {
     PoolWork work;
+    CalmWork calm_work;
     std::array<std::vector<float>, kPairsColumns> series;
     std::array<std::vector<float>, 4> wind;
     for (std::size_t t = b; t < e; ++t) {
@@ -190,6 +198,7 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
       if (g.order.empty()) {  // the rows as they are
         for (std::size_t v = 0; v < ncolumns; ++v) columns[v] = run.column(v).data();
         g.stats[k] = evaluate_tidy_pool(pool_of(columns, count), winds.at(0), work);
+        if (calm) g.stats[k].d = direction_without_calms(pool_of(columns, count), *calm, calm_work);
         continue;
       }
       const uint32_t* rows = g.order.data() + g.start[k];
@@ -208,8 +217,102 @@ void evaluate_groupings(const PairsRun& run, const RowWinds& winds,
       g.stats[k] = evaluate_tidy_pool(
           pool_of(columns, count),
           PoolWinds{wind[0].data(), wind[1].data(), wind[2].data(), wind[3].data()}, work);
+      if (calm) g.stats[k].d = direction_without_calms(pool_of(columns, count), *calm, calm_work);
     }
   });
+}
+
+// Rows of a label copied out in the order a bootstrap pool takes them, one
+// Pool per day: the rows given in day order (each day's in the label's
+// order), days 0 .. ndays - 1 counted from first_day, a day without rows an
+// empty pool.
+class DayPools {
+ public:
+  void take(const PairsRun& run, const uint32_t* rows, std::size_t count, int64_t first_day,
+            std::size_t ndays) {
+    const std::size_t ncolumns = run.has_mixing_ratio() ? kPairsColumns : kPairedArrays;
+    for (std::size_t v = 0; v < ncolumns; ++v) {
+      std::vector<float>& s = series_[v];
+      s.resize(count);
+      const float* values = run.column(v).data();
+      for (std::size_t i = 0; i < count; ++i) s[i] = values[rows[i]];
+    }
+    start_.assign(ndays + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+      ++start_[std::size_t(run.hour[rows[i]] / 24 - first_day) + 1];
+    for (std::size_t d = 0; d < ndays; ++d) start_[d + 1] += start_[d];
+    days_.resize(ndays);
+    for (std::size_t d = 0; d < ndays; ++d) {
+      std::array<const float*, kPairsColumns> columns{};
+      for (std::size_t v = 0; v < ncolumns; ++v) columns[v] = series_[v].data() + start_[d];
+      days_[d] = pool_of(columns, start_[d + 1] - start_[d]);
+    }
+  }
+  std::span<const Pool> days() const { return days_; }
+
+ private:
+  std::array<std::vector<float>, kPairsColumns> series_;
+  std::vector<std::size_t> start_;
+  std::vector<Pool> days_;
+};
+
+// A pool with at least one pair of the pass's quantities: the stations whose
+// intervals bootstrap_periods works out.
+bool has_pass_pair(const PoolStats& r) {
+  return r.s.n_pairs > 0 || r.d.n_pairs > 0 || r.t.n_pairs > 0 || r.q.n_pairs > 0;
+}
+
+// The intervals of the period pool, of each role's (with roles) and of each
+// station's with a pair, as bootstrap_periods gives a run's: `by_day` holds
+// the rows in day order, every pool resampled with the same draws of days.
+struct LabelIntervals {
+  PoolIntervals period, input, independent;
+  std::vector<PoolIntervals> station;  // by station id
+};
+LabelIntervals bootstrap_label(const PairsRun& run, const Grouping& by_day,
+                               const std::vector<TidyPool>& station_stats, bool with_roles,
+                               int64_t first_day, int resamples, float calm) {
+  const std::size_t ndays = by_day.keys(), n = run.rows();
+  const Resamples draws(resamples, int(ndays));
+  LabelIntervals out;
+  const std::vector<uint32_t>& rows = by_day.order;
+  {
+    DayPools pools;
+    pools.take(run, rows.data(), n, first_day, ndays);
+    out.period = bootstrap_pool(pools.days(), draws, calm);
+  }
+  if (with_roles) {
+    std::vector<uint32_t> role_rows;
+    for (const StationRole role : {StationRole::input, StationRole::independent}) {
+      role_rows.clear();
+      for (uint32_t r : rows)
+        if (role_of(run, run.station[r]) == role) role_rows.push_back(r);
+      DayPools pools;
+      pools.take(run, role_rows.data(), role_rows.size(), first_day, ndays);
+      (role == StationRole::input ? out.input : out.independent) =
+          bootstrap_pool(pools.days(), draws, calm);
+    }
+  }
+  // Each station's rows in day order: the rows by day, stably by station.
+  const std::size_t nst = run.stations.size();
+  std::vector<std::size_t> start(nst + 1, 0);
+  for (std::size_t r = 0; r < n; ++r) ++start[std::size_t(run.station[r]) + 1];
+  for (std::size_t s = 0; s < nst; ++s) start[s + 1] += start[s];
+  std::vector<uint32_t> station_rows(n);
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (uint32_t r : rows) station_rows[at[std::size_t(run.station[r])]++] = r;
+  }
+  out.station.resize(nst);
+  parallel_for(nst, 4, [&](std::size_t first, std::size_t end) {
+    DayPools pools;
+    for (std::size_t s = first; s < end; ++s) {
+      if (!has_observation(station_stats[s]) || !has_pass_pair(station_stats[s])) continue;
+      pools.take(run, station_rows.data() + start[s], start[s + 1] - start[s], first_day, ndays);
+      out.station[s] = bootstrap_pool(pools.days(), draws, calm);
+    }
+  });
+  return out;
 }
 
 // The observed and predicted series of each variable of kTidyVariables for
@@ -274,7 +377,7 @@ const std::vector<SampleGroup>& sample_groups() {
   return groups;
 }
 
-PairsRowBytes combine_bytes_per_row(bool several_labels) {
+PairsRowBytes combine_bytes_per_row(bool several_labels, bool bootstrap) {
   // The row (8 values, station, hour), the parsed row on its way, the keys
   // and order of a grouping, the period pool's working series, a pool's
   // copy on each thread; for several labels the common sample's copy too.
@@ -282,8 +385,10 @@ PairsRowBytes combine_bytes_per_row(bool several_labels) {
   // The mixing ratio's two values in the row, the parsed row, a pool's copy
   // and the common sample's copy.
   const int64_t mixing = 2 * 4;
-  return {2 * row + 8 + 32 + 40 + (several_labels ? row + 8 : 0),
-          3 * mixing + (several_labels ? mixing : 0)};
+  // With the bootstrap: the rows copied out in day order, and their order by station.
+  const int64_t copied = bootstrap ? int64_t(kPairedArrays) * 4 + 4 : 0;
+  return {2 * row + 8 + 32 + 40 + (several_labels ? row + 8 : 0) + copied,
+          3 * mixing + (several_labels ? mixing : 0) + (bootstrap ? mixing : 0)};
 }
 
 std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs) {
@@ -348,7 +453,7 @@ std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs) {
   return out;
 }
 
-CombinedLabel evaluate_label(const PairsRun& run, bool common) {
+CombinedLabel evaluate_label(const PairsRun& run, bool common, const CombineChoices& choices) {
   CombinedLabel out;
   out.label = run.label;
   out.common = common;
@@ -401,7 +506,11 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
   std::vector<Grouping*> all = {&period, &by_station, &by_month, &by_hour, &by_day};
   if (with_roles) all.push_back(&by_role);
   if (hourly) all.push_back(&by_hour_index);
-  evaluate_groupings(run, winds, all);
+  evaluate_groupings(run, winds, all, choices.calm);
+  LabelIntervals intervals;
+  if (choices.resamples > 0)
+    intervals = bootstrap_label(run, by_day, by_station.stats, with_roles, first_day,
+                                choices.resamples, choices.calm.value_or(0.0f));
   out.taylor = taylor_points(run, winds);
   if (hourly)
     for (std::size_t k = 0; k < by_hour_index.keys(); ++k)
@@ -410,11 +519,12 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
                                      run.itzon, by_hour_index.stats[k]));
 
   const auto whole = [&](const char* scope, std::string station, const TidyPool& stats,
-                         StationRole role) {
+                         StationRole role, const PoolIntervals* pool_intervals) {
     CombinedGroup g = group_of(scope, std::move(station), *lo, *hi, run.itzon, stats, role);
+    if (choices.resamples > 0) g.intervals = *pool_intervals;
     out.groups.push_back(std::move(g));
   };
-  whole("period", "", period.stats[0], StationRole::none);
+  whole("period", "", period.stats[0], StationRole::none, &intervals.period);
   if (with_roles) {
     // A role without stations is an empty pool, as a run gives it.
     PoolWork work;
@@ -425,13 +535,15 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
         by_role.stats[k] = evaluate_tidy_pool(Pool::from(none, 0), work);
       }
       whole(role == StationRole::input ? "period-input" : "period-independent", "",
-            by_role.stats[k], role);
+            by_role.stats[k], role,
+            role == StationRole::input ? &intervals.input : &intervals.independent);
     }
   }
   for (int32_t s : station_order(run))
     if (has_observation(by_station.stats[std::size_t(s)]))
       whole("station-period", run.stations[std::size_t(s)], by_station.stats[std::size_t(s)],
-            role_of(run, s));
+            role_of(run, s),
+            choices.resamples > 0 ? &intervals.station[std::size_t(s)] : nullptr);
   const auto put_dated = [&](const char* scope, const Grouping& g) {
     for (std::size_t k = 0; k < g.keys(); ++k)
       if (g.first[k] <= g.last[k] && has_observation(g.stats[k]))
@@ -448,13 +560,14 @@ CombinedLabel evaluate_label(const PairsRun& run, bool common) {
   return out;
 }
 
-std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs) {
+std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs,
+                                        const CombineChoices& choices) {
   std::vector<CombinedLabel> out;
   if (runs.size() >= 2) {
     const std::vector<PairsRun> common = common_sample(runs);
-    for (const PairsRun& run : common) out.push_back(evaluate_label(run, true));
+    for (const PairsRun& run : common) out.push_back(evaluate_label(run, true, choices));
   }
-  for (const PairsRun& run : runs) out.push_back(evaluate_label(run, false));
+  for (const PairsRun& run : runs) out.push_back(evaluate_label(run, false, choices));
   return out;
 }
 

@@ -4,14 +4,27 @@
 // each label's rows, each station, each local month, hour of the day and day.
 // With two labels or more, once on the common sample (the station-hours whose
 // pair of a variable every label has) and once on each label's own pairs.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "reports/pairs_input.h"
+#include "stats/bootstrap.h"
 #include "stats/period_stats.h"
 #include "stats/tidy_pool.h"
 
 namespace vz {
+
+// The choices a run's tidy outputs take too, for every label: --calm and
+// --bootstrap (app/command_line.h).
+struct CombineChoices {
+  // Observed speeds (from the stored u and v) below it have no observed
+  // direction, in every pool, as a run's --calm gives its pools.
+  std::optional<float> calm;
+  // Resamples of each label's days (0: none) for the intervals of its
+  // period, role and station-period groups, as a run's --bootstrap.
+  int resamples = 0;
+};
 
 // The statistics of one pool of a label.
 struct CombinedGroup {
@@ -25,6 +38,9 @@ struct CombinedGroup {
   // station-period: the station's role in the pairs CSV; the role scopes' own
   StationRole role = StationRole::none;
   std::string start_utc, end_utc;  // start and end in UTC without an offset (put_utc_hour)
+  // With --bootstrap: the intervals of a period, role or station-period
+  // group (every one missing for a station without a pair, as in a run).
+  std::optional<PoolIntervals> intervals;
 };
 
 // What a Taylor diagram shows of one variable: the standard deviations of the
@@ -67,14 +83,20 @@ const std::vector<SampleGroup>& sample_groups();
 // UTC.
 std::vector<PairsRun> common_sample(const std::vector<PairsRun>& runs);
 
-// The groups of one label's rows.
-CombinedLabel evaluate_label(const PairsRun& run, bool common);
+// The groups of one label's rows. With resamples, the label's days are its
+// local days from its first row's to its last row's, those without a row
+// too: the days of a run whose period begins and ends with an observation.
+CombinedLabel evaluate_label(const PairsRun& run, bool common,
+                             const CombineChoices& choices = {});
 
 // Every label's groups: one block for one label, the common block and then
-// the own block for several.
-std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs);
+// the own block for several. The common sample is made before the calms
+// leave the direction statistics: a calm still counts as the wind's pair.
+std::vector<CombinedLabel> combine_runs(const std::vector<PairsRun>& runs,
+                                        const CombineChoices& choices = {});
 
-// Memory per row that reading and evaluating take, for weigh_pairs.
-PairsRowBytes combine_bytes_per_row(bool several_labels);
+// Memory per row that reading and evaluating take, for weigh_pairs (with
+// --bootstrap the rows copied out by day and by station too).
+PairsRowBytes combine_bytes_per_row(bool several_labels, bool bootstrap = false);
 
 }  // namespace vz

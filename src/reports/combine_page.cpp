@@ -86,9 +86,31 @@ const char* verdict_words(const char* css) {
                                                                   : "no value";
 }
 
-void counted_cell(std::string& out, float v, int decimals, int32_t n, const char* css = nullptr) {
+// The bootstrap interval of metric m of variable v in a group's intervals,
+// or null (as under the run page's period statistics).
+const Interval* interval_of(const CombinedGroup& g, const TidyMetric& m, const TidyVariable& v) {
+  const QuantityIntervals* qi = g.intervals ? intervals_of(*g.intervals, v) : nullptr;
+  if (qi == nullptr) return nullptr;
+  for (const TidyInterval& c : kTidyIntervals)
+    if (std::string_view(c.name) == m.name && (c.for_direction || !v.direction)) {
+      const Interval& i = qi->*c.interval;
+      return has_value(i.low) && has_value(i.high) ? &i : nullptr;
+    }
+  return nullptr;
+}
+
+void counted_cell(std::string& out, float v, int decimals, int32_t n, const char* css = nullptr,
+                  const Interval* interval = nullptr) {
   out.append(css ? std::string("<td class=\"") + css + "\">" : std::string("<td>"));
   out.append(stat_text(v, decimals));
+  if (interval != nullptr) {
+    // An interval is narrow beside its value: one digit more shows its width.
+    out.append("<span class=\"n\">");
+    out.append(stat_text(interval->low, decimals + 1));
+    out.append(" to ");
+    out.append(stat_text(interval->high, decimals + 1));
+    out.append("</span>");
+  }
   out.append("<span class=\"n\">n=");
   out.append(int_text(n));
   out.append("</span></td>");
@@ -105,7 +127,8 @@ struct TimeAxis {
 }  // namespace
 
 void write_combine_page(const std::vector<PairsRun>& runs,
-                        const std::vector<CombinedLabel>& labels, TextSink& sink) {
+                        const std::vector<CombinedLabel>& labels, const CombineChoices& choices,
+                        TextSink& sink) {
   const std::size_t nl = runs.size();
   const bool several = nl >= 2;
   // The labels' blocks: the common sample first when there are several.
@@ -171,6 +194,29 @@ void write_combine_page(const std::vector<PairsRun>& runs,
     out.append("</table>\n");
   }
 
+  // The choices of the tidy outputs, stated as the run's page states them.
+  if (choices.calm || choices.resamples > 0) {
+    out.append("<table>\n");
+    if (choices.calm) {
+      out.append("<tr><th class=\"l\">Calm threshold</th><td class=\"l\">observed wind speeds "
+                 "below ");
+      put_shortest(out, *choices.calm);
+      out.append(" m/s are calms: their pairs leave the wind direction statistics of every "
+                 "pool (the counts show it)</td></tr>\n");
+    }
+    if (choices.resamples > 0) {
+      out.append("<tr><th class=\"l\">Bootstrap</th><td class=\"l\">95 % percentile intervals "
+                 "of bias, gross error, RMSE, IOA and r over the period, each role's and each "
+                 "station's period, from ");
+      out.append(int_text(choices.resamples));
+      out.append(" resamples of whole days drawn with replacement (splitmix64, seed ");
+      out.append(int_text(int64_t(kBootstrapSeed)));
+      out.append("), the days of a label from its first row's to its last row's: under the "
+                 "period statistics below and in the statistics CSV</td></tr>\n");
+    }
+    out.append("</table>\n");
+  }
+
   // Benchmarks: one verdict column per label.
   out.append("<h2 id=\"benchmarks\">Benchmarks</h2>\n<p class=\"small\">The period statistics");
   out.append(several ? " on the common sample" : "");
@@ -231,7 +277,8 @@ void write_combine_page(const std::vector<PairsRun>& runs,
             continue;
           }
           counted_cell(out, metric_value(p->stats, v, m), m.decimals,
-                       m.counted == Counted::observations ? q.n_obs : q.n_pairs);
+                       m.counted == Counted::observations ? q.n_obs : q.n_pairs, nullptr,
+                       interval_of(*p, m, v));
         }
         out.append("</tr>\n");
       }

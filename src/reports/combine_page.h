@@ -12,7 +12,10 @@
 
 namespace vz {
 
+// With choices (--calm, --bootstrap) the page states them, and the period
+// table gives each value's bootstrap interval under it.
 void write_combine_page(const std::vector<PairsRun>& runs,
-                        const std::vector<CombinedLabel>& labels, TextSink& out);
+                        const std::vector<CombinedLabel>& labels, const CombineChoices& choices,
+                        TextSink& out);
 
 }  // namespace vz

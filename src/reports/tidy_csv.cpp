@@ -333,7 +333,7 @@ void write_combined_csv(const std::vector<CombinedLabel>& labels, bool with_samp
     const std::string_view after = !with_sample ? "" : l.common ? ",common" : ",own";
     for (const CombinedGroup& g : l.groups)
       put_group(out, g.scope, g.station, {g.start, g.end, g.start_utc, g.end_utc}, g.stats,
-                g.role, nullptr, {before, after});
+                g.role, g.intervals ? &*g.intervals : nullptr, {before, after});
   }
   out.flush();
 }

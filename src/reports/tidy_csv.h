@@ -56,7 +56,8 @@ void write_pairs_csv(const General& general, const StatFields& st, const SiteFie
                      float calm = 0.0f);
 
 // combine's statistics: the columns of write_stats_csv with the label (run)
-// first, and with several labels the sample (common or own) last.
+// first, and with several labels the sample (common or own) last; the
+// intervals of the groups that have them (--bootstrap), as a run's.
 void write_combined_csv(const std::vector<CombinedLabel>& labels, bool with_sample,
                         TextSink& out);
 

@@ -185,9 +185,35 @@ TEST(CombineLine, LabelsFilesAndOutputs) {
                                            "feb|m/feb.csv.gz"}));
   const std::vector<const char*> run = {"VUZAduda", "run.inp"};
   EXPECT_FALSE(vz::is_combine(int(run.size()), run.data()));
+  EXPECT_FALSE(cl.calm_given);
+  EXPECT_EQ(cl.bootstrap, 0);
   // --help alone needs no file nor output.
   const std::vector<const char*> help = {"VUZAduda", "combine", "--help"};
   EXPECT_TRUE(vz::parse_combine_line(int(help.size()), help.data()).help);
+}
+
+TEST(CombineLine, CalmAndBootstrapTakeARunsValues) {
+  struct Case {
+    std::vector<const char*> args;
+    bool calm_given;
+    float calm;
+    int bootstrap;
+  } cases[] = {
+      {{"--calm", "0.5", "a.csv"}, true, 0.5f, 0},
+      {{"--calm=0", "a.csv"}, true, 0.0f, 0},
+      {{"a.csv", "--calm", "100", "--bootstrap=100"}, true, 100.0f, 100},
+      {{"--bootstrap", "10000", "x=a.csv"}, false, 0.0f, 10000},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"VUZAduda", "combine", "--csv", "s.csv"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const vz::CombineLine cl = vz::parse_combine_line(int(argv.size()), argv.data());
+    EXPECT_EQ(cl.calm_given, c.calm_given) << c.args[0];
+    EXPECT_EQ(cl.calm, c.calm) << c.args[0];
+    EXPECT_EQ(cl.bootstrap, c.bootstrap) << c.args[0];
+    ASSERT_EQ(cl.files.size(), 1u) << c.args[0];
+    EXPECT_EQ(cl.files[0].path, "a.csv");
+  }
 }
 
 TEST(CombineLine, BadArgumentsAreRefusedWithCombinesUsage) {
@@ -203,6 +229,20 @@ TEST(CombineLine, BadArgumentsAreRefusedWithCombinesUsage) {
       {{"--csv"}, "--csv needs a file name"},
       {{"--csv", "a", "--csv", "b", "c.csv"}, "--csv given twice: a and b"},
       {{"--html", "--csv", "x", "c.csv"}, "--html needs a file name, not --csv"},
+      {{"--csv", "s.csv", "a.csv", "--calm"}, "--calm needs a wind speed in m/s from 0 to 100"},
+      {{"--csv", "s.csv", "--calm", "-1", "a.csv"},
+       "--calm needs a wind speed in m/s from 0 to 100, not -1"},
+      {{"--csv", "s.csv", "--calm=nan", "a.csv"},
+       "--calm needs a wind speed in m/s from 0 to 100, not nan"},
+      {{"--csv", "s.csv", "--calm", "1", "--calm", "1", "a.csv"}, "--calm given twice"},
+      {{"--csv", "s.csv", "--bootstrap", "99", "a.csv"},
+       "--bootstrap needs a whole number of resamples from 100 to 10000, not 99"},
+      {{"--csv", "s.csv", "--bootstrap=1e3", "a.csv"},
+       "--bootstrap needs a whole number of resamples from 100 to 10000, not 1e3"},
+      {{"--csv", "s.csv", "--bootstrap", "a.csv"},
+       "--bootstrap needs a whole number of resamples from 100 to 10000, not a.csv"},
+      {{"--csv", "s.csv", "--bootstrap=100", "--bootstrap=200", "a.csv"},
+       "--bootstrap given twice"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"VUZAduda", "combine"};

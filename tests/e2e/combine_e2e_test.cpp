@@ -52,13 +52,15 @@ std::vector<int> observed_counts(const std::vector<std::string>& rows, const cha
   return counts;
 }
 
+// `choices` (--calm, --bootstrap) are given to the run and to combine alike.
 void expect_period_rows_of_the_run(const std::string& generator_args,
-                                   const std::string& control = "demo_tarne.inp") {
+                                   const std::string& control = "demo_tarne.inp",
+                                   const std::string& choices = "") {
   ASSERT_EQ(run_exe(VZ_DEMO, generator_args).status, 0);
   const vztest::ExeResult run =
-      run_exe(VZ_EXE, control + " --csv run.csv --pairs-csv pairs.csv");
+      run_exe(VZ_EXE, control + " --csv run.csv --pairs-csv pairs.csv" + choices);
   ASSERT_EQ(run.status, 0) << run.err;
-  const vztest::ExeResult c = run_exe(VZ_EXE, "combine --csv combined.csv pairs.csv");
+  const vztest::ExeResult c = run_exe(VZ_EXE, "combine --csv combined.csv pairs.csv" + choices);
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.err, "VUZADUDA finished normally\n");
   const std::string combined = slurp("combined.csv");
@@ -83,6 +85,46 @@ TEST(Combine, DemoPairsGiveBackTheRunsPeriodRowsBitForBit) {
 TEST(Combine, GeneratedCasePairsGiveBackTheRunsPeriodRowsBitForBit) {
   vztest::ScratchDir d("e2e_combine_generated");
   expect_period_rows_of_the_run(". --days 9 --stations 45 --grid 16 14 2");
+}
+
+// With --calm and --bootstrap (the calms of the pairs CSV's own directions
+// are left out again from its stored u and v), the rows bit for bit too, and
+// the interval columns filled as the run fills them; the page states both.
+TEST(Combine, CalmAndBootstrapGiveBackTheRunsPeriodRowsAndIntervalsBitForBit) {
+  vztest::ScratchDir d("e2e_combine_calm_bootstrap");
+  const struct {
+    const char* demo;
+    const char* control;
+    const char* choices;
+  } cases[] = {
+      {".", "demo_tarne.inp", " --calm 1.5 --bootstrap 300"},
+      {". --days 9 --stations 45 --grid 16 14 2", "demo_tarne.inp", " --calm=0.8"},
+      {". --days 9 --stations 45 --grid 16 14 2", "demo_ds472.inp", " --bootstrap=120"},
+      {".", "demo_wrf.inp", " --bootstrap 100 --calm 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + c.choices);
+    expect_period_rows_of_the_run(c.demo, c.control, c.choices);
+    const std::vector<std::string> rows = period_rows(slurp("combined.csv"), 1);
+    std::size_t with_interval = 0;
+    for (const std::string& r : rows) with_interval += fields_of(r).at(25) != "";  // bias_low
+    if (std::string(c.choices).find("--bootstrap") == std::string::npos) {
+      EXPECT_EQ(with_interval, 0u);
+    } else {
+      EXPECT_GT(with_interval, rows.size() / 2);
+    }
+  }
+  const vztest::ExeResult page =
+      run_exe(VZ_EXE, "combine --html c.html --calm 2 --bootstrap 100 A=pairs.csv B=pairs.csv");
+  ASSERT_EQ(page.status, 0) << page.err;
+  const std::string html = slurp("c.html");
+  EXPECT_NE(html.find("observed wind speeds below 2 m/s are calms"), std::string::npos);
+  EXPECT_NE(html.find("100 resamples of whole days"), std::string::npos);
+  EXPECT_NE(html.find("seed 25"), std::string::npos);
+  EXPECT_NE(html.find(" to "), std::string::npos);
+  ASSERT_EQ(run_exe(VZ_EXE, "combine --html plain.html A=pairs.csv B=pairs.csv").status, 0);
+  EXPECT_EQ(slurp("plain.html").find("Calm threshold"), std::string::npos);
+  EXPECT_EQ(slurp("plain.html").find("Bootstrap"), std::string::npos);
 }
 
 // The WRF demonstration has the model's surface pressure: its mixing ratio

@@ -45,7 +45,7 @@ TEST(CombinePage, EveryPartOnceWithOneColumnPerLabelAndTheSamplesCounted) {
   const std::vector<PairsRun> runs = two_labels();
   const std::vector<CombinedLabel> labels = combine_runs(runs);
   StringSink out;
-  write_combine_page(runs, labels, out);
+  write_combine_page(runs, labels, {}, out);
   const std::string& page = out.text;
   // Self-contained: nothing loaded from elsewhere, no script.
   for (const char* absent : {"<script", "src=", "href=", "url(", "<a<1>"})
@@ -122,7 +122,7 @@ TEST(CombinePage, LabelsOfOtherTimeZonesMatchInUtcAndLineUpOnTheTimeAxis) {
   runs[1].itzon = 0;  // the same hours, written in UTC
   for (int64_t& h : runs[1].hour) h += 5;
   StringSink out;
-  write_combine_page(runs, combine_runs(runs), out);
+  write_combine_page(runs, combine_runs(runs), {}, out);
   EXPECT_NE(out.text.find("<td>59 / 60</td>"), std::string::npos);  // the same common sample
   // b's first hour (05:00 UTC) is drawn at a's 00:00, local -05:00.
   EXPECT_NE(out.text.find("<title>b 2008-07-01T00:00-05:00: "), std::string::npos);
@@ -133,7 +133,7 @@ TEST(CombinePage, OneLabelHasNoCommonSampleNorStationDifferences) {
   std::vector<PairsRun> runs = two_labels();
   runs.resize(1);
   StringSink out;
-  write_combine_page(runs, combine_runs(runs), out);
+  write_combine_page(runs, combine_runs(runs), {}, out);
   EXPECT_EQ(out.text.find("common sample"), std::string::npos);
   EXPECT_EQ(out.text.find("id=\"stations\""), std::string::npos);
   EXPECT_NE(out.text.find("id=\"taylor\""), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "reports/pairs_input.h"
 #include "reports/tidy_csv.h"
 #include "reports/tidy_groups.h"
+#include "stats/calm.h"
 #include "stats/period_stats.h"
 #include "stats/pool.h"
 #include "stats/stats_pass.h"
@@ -31,7 +33,7 @@ struct GeneratedRun {
   vztest::SmallRun run;
   PeriodStats period;
   GeneratedRun(int nsite, int nday, int ibegday, unsigned seed,
-               std::vector<StationRole> roles = {})
+               std::vector<StationRole> roles = {}, int empty_day = 0)
       : run(vztest::small_run(nsite, nday, ibegday)) {
     period.role = std::move(roles);
     // The mixing ratio's arrays, as a run with a tidy output has them.
@@ -55,6 +57,7 @@ struct GeneratedRun {
         run.stat.idatime(h, d) = make_stamp(g.iyear, ibegday + d - 1, h - 1);
         for (int n = 1; n <= nsite; ++n) {
           if (n == 1 && d == 1) continue;  // station 1 first reports on day 2
+          if (d == empty_day) continue;    // a day without any row in the pairs CSV
           SideValues obs{u(rng), u(rng), t(rng), q(rng)}, prd{u(rng), u(rng), t(rng), q(rng)};
           if (gap(rng) == 0) obs[0] = obs[1] = 0.0f;  // a calm
           if (gap(rng) == 1) obs[0] = obs[1] = M;
@@ -73,10 +76,10 @@ struct GeneratedRun {
     const PairSites sites{run.sites.namsit, run.sites.ri, run.sites.rj};
     stats(g, run.stat, sites, false, nullptr, "note", 1.1f, 20100226, &period);
   }
-  void write_pairs(const std::string& path) const {
+  void write_pairs(const std::string& path, float calm = 0.0f) const {
     OutputFile f;
     f.create(path);
-    write_pairs_csv(run.general, run.stat, run.sites, f, period.role);
+    write_pairs_csv(run.general, run.stat, run.sites, f, period.role, calm);
     f.commit();
   }
 };
@@ -246,6 +249,91 @@ TEST(Combine, OneRunsPairsGiveBackItsPeriodAndStationPoolsExactly) {
   }
   EXPECT_EQ(hours, 24);
   EXPECT_EQ(days, 5);
+}
+
+// --calm and --bootstrap on one run's pairs: every pool's direction without
+// the calms, and the intervals of the period, each role's and each station's
+// pools, as the run's leave_out_calms and bootstrap_periods give them, to the
+// bit. The pairs CSV written with the threshold or without gives the same
+// (combine reads the stored u and v), and a day in the middle without any
+// row is one of the days resampled, as in the run.
+TEST(Combine, CalmAndBootstrapGiveTheRunsPoolsAndIntervalsExactly) {
+  vztest::ScratchDir dir("combine_calm_bootstrap");
+  const std::vector<StationRole> roles = {StationRole::input, StationRole::independent,
+                                          StationRole::independent, StationRole::input,
+                                          StationRole::independent, StationRole::independent};
+  const GeneratedRun g(6, 7, 200, 31, roles, 4);
+  const struct {
+    std::optional<float> calm;
+    int resamples;
+    float written_with;  // the pairs CSV's own --calm
+  } cases[] = {
+      {std::nullopt, 0, 0.0f}, {0.0f, 0, 0.0f},       {1.5f, 0, 1.5f},
+      {std::nullopt, 150, 0.0f}, {2.5f, 200, 0.0f}, {2.5f, 200, 2.5f},
+  };
+  g.write_pairs("plain.csv");
+  const CombinedLabel plain = evaluate_label(read_pairs_files({{"a", "plain.csv"}})[0], false);
+  for (const auto& c : cases) {
+    const std::string where = "calm " + std::to_string(c.calm.value_or(-1.0f)) + " resamples " +
+                              std::to_string(c.resamples) + " written with " +
+                              std::to_string(c.written_with);
+    g.write_pairs("a.csv", c.written_with);
+    // The run's statistics with the same choices, in the driver's order.
+    StatFields st = g.run.stat;
+    PeriodStats want = g.period;
+    if (c.calm) leave_out_calms(g.run.general, st, want, *c.calm);
+    if (c.resamples > 0)
+      bootstrap_periods(g.run.general, st, c.resamples, c.calm.value_or(0.0f), want);
+
+    const CombinedLabel l =
+        evaluate_label(read_pairs_files({{"a", "a.csv"}})[0], false, {c.calm, c.resamples});
+    ASSERT_GE(l.groups.size(), 9u) << where;
+    const TidyPool* pools[] = {&want.period, &want.period_input, &want.period_independent};
+    const PoolIntervals* intervals[] = {&want.period_intervals, &want.period_input_intervals,
+                                        &want.period_independent_intervals};
+    for (std::size_t k = 0; k < 3; ++k) {
+      expect_same_tidy_pool(l.groups[k].stats, *pools[k], where + " " + l.groups[k].scope);
+      EXPECT_EQ(l.groups[k].intervals.has_value(), c.resamples > 0) << where;
+      if (c.resamples > 0) {
+        EXPECT_EQ(*l.groups[k].intervals, *intervals[k]) << where << " " << l.groups[k].scope;
+      }
+    }
+    int stations = 0, days = 0, hours = 0;
+    for (const CombinedGroup& cg : l.groups) {
+      const std::string scope = cg.scope;
+      if (scope == "station-period") {
+        const int n = std::stoi(cg.station.substr(1));
+        ++stations;
+        expect_same_tidy_pool(cg.stats, want.station(n), where + " " + cg.station);
+        if (c.resamples > 0) {
+          EXPECT_EQ(*cg.intervals, want.station_intervals(n)) << where << " " << cg.station;
+          EXPECT_NE(cg.intervals->d.bias.low, kMissing) << where << " " << cg.station;
+        }
+      } else if (scope == "day") {
+        // Day 4 has no row: the day after day 3 is day 5.
+        ++days;
+        const int d = days < 4 ? days : days + 1;
+        EXPECT_EQ(cg.start.substr(0, 10), "2008-07-" + std::to_string(17 + d)) << where;
+        EXPECT_EQ(cg.stats.d, st.daily(d).d) << where << " " << cg.start;
+        EXPECT_FALSE(cg.intervals.has_value()) << where << " " << cg.start;
+      } else if (scope == "hour-of-day") {
+        expect_same_tidy_pool(cg.stats, want.diurnal(++hours), where + " " + cg.start);
+      }
+    }
+    EXPECT_EQ(stations, 6) << where;
+    EXPECT_EQ(days, 6) << where;
+    EXPECT_EQ(hours, 24) << where;
+    // A threshold above every calm of uv2spdr takes direction pairs away;
+    // the other statistics stay as without it.
+    if (c.calm.value_or(0.0f) > 0.0f) {
+      EXPECT_LT(l.groups[0].stats.d.n_pairs, plain.groups[0].stats.d.n_pairs) << where;
+      EXPECT_EQ(l.groups[0].stats.s, plain.groups[0].stats.s) << where;
+    }
+    if (c.resamples > 0) {
+      EXPECT_NE(l.groups[0].intervals->t.ioa.low, kMissing) << where;
+      EXPECT_NE(l.groups[0].intervals->m.r.high, kMissing) << where;
+    }
+  }
 }
 
 TEST(Combine, MonthsPooledAcrossTheEndOfAYearInCommandLineOrder) {
