@@ -29,11 +29,15 @@ constexpr OutputOption kOutputOptions[] = {
     {"--html", &CommandLine::html},
 };
 
+constexpr std::string_view kCalm = "--calm";
+constexpr std::string_view kBootstrap = "--bootstrap";
+
 // Every option, the output options from their table so that none is left out.
 std::string usage_line() {
   std::string line = "Usage: VUZAduda [--help] [--version]";
   for (const OutputOption& o : kOutputOptions) line += " [" + std::string(o.name) + " FILE]";
-  return line + " [control-file]";
+  return line + " [" + std::string(kCalm) + " SPEED] [" + std::string(kBootstrap) +
+         " N] [control-file]";
 }
 
 [[noreturn]] void refuse_arguments(const std::string& why) {
@@ -52,8 +56,6 @@ const OutputOption* output_option(std::string_view arg) {
 }
 
 // The choice options, each with a value: NAME VALUE or NAME=VALUE.
-constexpr std::string_view kCalm = "--calm";
-constexpr std::string_view kBootstrap = "--bootstrap";
 // A calm threshold above this is no calm: the direction statistics would lose
 // nearly every pair.
 constexpr int kHighestCalm = 100;

@@ -61,7 +61,8 @@ TEST(CommandLine, BadArgumentsAreRefusedNeverTakenAsFiles) {
     EXPECT_EQ(o.status, vz::kExitFailure) << c.names;
     EXPECT_NE(o.message.find(c.names), std::string::npos) << o.message;
     EXPECT_NE(o.message.find("\nUsage: VUZAduda [--help] [--version] [--csv FILE] "
-                             "[--pairs-csv FILE] [--html FILE] [control-file]\n"),
+                             "[--pairs-csv FILE] [--html FILE] [--calm SPEED] [--bootstrap N] "
+                             "[control-file]\n"),
               std::string::npos)
         << o.message;
     EXPECT_EQ(o.console, "") << c.names;  // refused before anything is read or printed
