@@ -4,7 +4,8 @@
 //   bootstrap_bench [stations=2000] [days=365] [resamples=1000] [repeat=3] [threads=0]
 //
 // Fills a store with made-up hourly values (daily weather shared by the
-// stations, a diurnal cycle, noise, a few missing values), runs the statistics
+// stations, a diurnal cycle, noise, a few missing values; the mixing ratio
+// too, as with a tidy output), runs the statistics
 // pass with the period pools as a run with --csv does, then prints the best of
 // `repeat` runs of each: the statistics pass (for scale), the calm threshold
 // over every pool, the bootstrap of the period and station-period pools.
@@ -72,6 +73,10 @@ void fill(vz::StatFields& st, int nsite, int nday) {
         if (unit(gen) > 0.96f) prd = {vz::kMissing, vz::kMissing, vz::kMissing, vz::kMissing};
         vz::set_observed(st, n, h, d, obs);
         vz::set_predicted(st, n, h, d, prd);
+        // The mixing ratio, g/kg, as a run with a tidy output has it.
+        const float w = 10.0f + 0.2f * (t - 288.0f) + 1.5f * unit(gen);
+        st.wobs(n, h, d) = obs[2] == vz::kMissing ? vz::kMissing : w;
+        st.wprd(n, h, d) = prd[2] == vz::kMissing ? vz::kMissing : w - 0.3f + 1.0f * unit(gen);
       }
 }
 
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
   g.mxhr = 24;
   vz::StatFields st;
   st.period_pools = true;
+  st.mixing_ratio = true;
   vz::alloc_stat(st, nsite, 24, nday, vz::kMissing);
   fill(st, nsite, nday);
   vz::Array1<std::string> names(nsite, std::string(15, ' '));
