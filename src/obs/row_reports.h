@@ -214,16 +214,22 @@ class RowCollector {
 // parser) sets the parser for that file's rows (refusing a header it cannot
 // take); without, line 1 is a row like the others (a parser that differs by
 // file knows it by begin_file, core/line_pipeline.h). what: "CSV observation
-// file".
+// file". small_files: many files of a few blocks' lines each (ISD-Lite: a
+// station a file), read in smaller parts and more batches ahead, so that a
+// file's lines are still parsed side by side and the taker rarely waits.
 template <class Parser, class OnHeader>
 void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFields& sites,
                       StatFields& stat, const std::vector<TextFile*>& files, std::string_view what,
-                      bool headers, Parser initial, OnHeader on_header) {
+                      bool headers, Parser initial, OnHeader on_header, bool small_files = false) {
   RowCollector collector(general, what, stat.mixing_ratio);
   if (files.empty()) return collector.finish(con, warnings, general, sites, stat);
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
   shape.first_line_in_turn = headers;
+  if (small_files) {
+    shape.part_size = 4096;
+    shape.batches_ahead = 8;
+  }
   // A run may name more files than may be open at once (ISD-Lite: one per station).
   shape.open_when_reached = true;
   std::shared_ptr<const std::vector<std::string>> columns = initial.columns;
