@@ -202,6 +202,7 @@ class RowCollector {
   int32_t last_site_ = 0;  // the station of the row kept last, 0 before the first
   NameKey last_key_;
   std::vector<NameSlot> table_;  // a power of two, at most half full
+  std::vector<NameKey> keys_;    // of each station, by its number less 1
   std::vector<Station> stations_;
   std::vector<std::unique_ptr<Slot[]>> days_;  // mxhr slots each
   std::vector<std::unique_ptr<MixingSlot[]>> mixing_;  // with the mixing ratio: days_'s blocks
