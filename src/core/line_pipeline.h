@@ -46,6 +46,9 @@ struct PipelineShape {
   std::size_t part_size = 32 * 1024;              // bytes of lines one thread parses at a time
   std::size_t max_parts = 64;                     // parts of a block at most
   std::size_t readers = 1;  // reading stages: file k is read by stage k % readers
+  // Batches the parsing stage makes ahead of the taker: more keep a run of
+  // many small files (a batch or two a file) from waiting at each hand-over.
+  std::size_t batches_ahead = 2;
   // A file not open when its stage gets to it is opened then, by its name,
   // and closed at its end: a stage holds one such file open at a time. One
   // that cannot be opened ends the run at its turn, as its open would have.
@@ -141,7 +144,7 @@ class LinePipeline final : public LineSource {
 
   LinePipeline(const std::vector<TextFile*>& files, const PipelineShape& shape, Parser parser)
       : shape_(shape), parser_(std::move(parser)), reading_(files, shape_) {
-    parsing_ = std::make_unique<MadeAhead<Batch>>(2, [this](Batch& b) { return make(b); });
+    parsing_ = std::make_unique<MadeAhead<Batch>>(shape_.batches_ahead, [this](Batch& b) { return make(b); });
   }
   ~LinePipeline() override {
     {

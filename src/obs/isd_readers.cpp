@@ -460,7 +460,7 @@ void readisdlite(Console& con, Warnings& warnings, General& general, const Domai
       std::make_shared<const std::vector<std::string>>(kLiteNames, kLiteNames + kLiteFieldCount);
   ingest_row_files(con, warnings, general, sites, stat, files, kLiteWhat, false,
                    LiteParser{fields, row_rules(general, domain, requested), &stations, {}, {0, 0}},
-                   [](TextFile&, std::string_view, LiteParser&) {});
+                   [](TextFile&, std::string_view, LiteParser&) {}, true);
 }
 
 }  // namespace vz

@@ -189,9 +189,19 @@ void RowCollector::begin_file(const std::string& name) {
 }
 
 RowCollector::NameKey RowCollector::key_of(const char* name) {
+  // The second word as bytes 8-14 and a zero, from one load of bytes 7-14:
+  // seven bytes copied into a zeroed word are read back slowly, after the
+  // stores that made them.
   NameKey k;
+  uint64_t tail = 0;
   std::memcpy(&k.a, name, 8);
-  std::memcpy(&k.b, name + 8, 7);
+  std::memcpy(&tail, name + 7, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    k.b = tail >> 8;
+  } else {
+    k.b = 0;
+    std::memcpy(&k.b, name + 8, 7);
+  }
   return k;
 }
 
@@ -201,6 +211,14 @@ int32_t RowCollector::site_of(const RowLine& r) {
   const NameKey key = key_of(r.name);
   // Rows of one station often follow each other (a file a station).
   if (last_site_ > 0 && key == last_key_) return last_site_;
+  // Or the station first seen after it: a table in time order gives each
+  // hour's stations in the same order, and the look-up below costs a miss
+  // in the table for nearly every row.
+  if (last_site_ > 0 && std::size_t(last_site_) < keys_.size() &&
+      keys_[std::size_t(last_site_)] == key) {
+    last_key_ = key;
+    return ++last_site_;
+  }
   uint64_t h = (key.a ^ (key.b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
   h ^= h >> 32;
   std::size_t mask = table_.size() - 1;
@@ -238,6 +256,7 @@ int32_t RowCollector::site_of(const RowLine& r) {
     while (table_[i].site != 0) i = (i + 1) & mask;
   }
   table_[i] = {key, site};
+  keys_.push_back(key);
   last_site_ = site;
   last_key_ = key;
   return site;

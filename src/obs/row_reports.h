@@ -202,6 +202,7 @@ class RowCollector {
   int32_t last_site_ = 0;  // the station of the row kept last, 0 before the first
   NameKey last_key_;
   std::vector<NameSlot> table_;  // a power of two, at most half full
+  std::vector<NameKey> keys_;    // of each station, by its number less 1
   std::vector<Station> stations_;
   std::vector<std::unique_ptr<Slot[]>> days_;  // mxhr slots each
   std::vector<std::unique_ptr<MixingSlot[]>> mixing_;  // with the mixing ratio: days_'s blocks
@@ -214,16 +215,22 @@ class RowCollector {
 // parser) sets the parser for that file's rows (refusing a header it cannot
 // take); without, line 1 is a row like the others (a parser that differs by
 // file knows it by begin_file, core/line_pipeline.h). what: "CSV observation
-// file".
+// file". small_files: many files of a few blocks' lines each (ISD-Lite: a
+// station a file), read in smaller parts and more batches ahead, so that a
+// file's lines are still parsed side by side and the taker rarely waits.
 template <class Parser, class OnHeader>
 void ingest_row_files(Console& con, Warnings& warnings, General& general, SiteFields& sites,
                       StatFields& stat, const std::vector<TextFile*>& files, std::string_view what,
-                      bool headers, Parser initial, OnHeader on_header) {
+                      bool headers, Parser initial, OnHeader on_header, bool small_files = false) {
   RowCollector collector(general, what, stat.mixing_ratio);
   if (files.empty()) return collector.finish(con, warnings, general, sites, stat);
   PipelineShape shape;
   shape.readers = files.size() > 1 && worker_threads() >= 4 ? 2 : 1;
   shape.first_line_in_turn = headers;
+  if (small_files) {
+    shape.part_size = 4096;
+    shape.batches_ahead = 8;
+  }
   // A run may name more files than may be open at once (ISD-Lite: one per station).
   shape.open_when_reached = true;
   std::shared_ptr<const std::vector<std::string>> columns = initial.columns;

@@ -140,7 +140,8 @@ TEST(LinePipeline, EveryLineOnceInFileOrderOnAnyThreadsWithLinesReadInTurn) {
   const std::vector<Seen> want = expected(paths);
   for (const int threads : {1, 3, 8})
     for (const std::size_t readers : {1, 2})
-      for (const std::size_t block : {std::size_t{100}, std::size_t{1} << 20}) {
+      for (const std::size_t block : {std::size_t{100}, std::size_t{1} << 20})
+      for (const std::size_t ahead : {std::size_t{2}, std::size_t{8}}) {
         vz::ScopedWorkerThreads scoped(threads);
         std::vector<TextFile> files(paths.size());
         std::vector<TextFile*> pointers;
@@ -152,8 +153,10 @@ TEST(LinePipeline, EveryLineOnceInFileOrderOnAnyThreadsWithLinesReadInTurn) {
         shape.block_size = block;
         shape.part_size = 256;
         shape.readers = readers;
+        shape.batches_ahead = ahead;
         EXPECT_EQ(first_difference(take_all(pointers, shape), want), "")
-            << threads << " threads, " << readers << " readers, block " << block;
+            << threads << " threads, " << readers << " readers, block " << block << ", "
+            << ahead << " batches ahead";
       }
 }
 
@@ -182,7 +185,8 @@ TEST(LinePipeline, EachFilesFirstLineReadInTurnSetsItsParser) {
   }
   for (const int threads : {1, 8})
     for (const std::size_t readers : {1, 2})
-      for (const std::size_t block : {std::size_t{100}, std::size_t{1} << 20}) {
+      for (const std::size_t block : {std::size_t{100}, std::size_t{1} << 20})
+      for (const std::size_t ahead : {std::size_t{2}, std::size_t{8}}) {
         vz::ScopedWorkerThreads scoped(threads);
         std::vector<TextFile> files(paths.size());
         std::vector<TextFile*> pointers;
@@ -195,6 +199,7 @@ TEST(LinePipeline, EachFilesFirstLineReadInTurnSetsItsParser) {
         shape.part_size = 256;
         shape.readers = readers;
         shape.first_line_in_turn = true;
+        shape.batches_ahead = ahead;
         std::vector<Seen> seen;
         LinePipeline<Recorder> p(pointers, shape, Recorder{-1});
         while (const auto* b = p.take()) {
@@ -220,7 +225,8 @@ TEST(LinePipeline, EachFilesFirstLineReadInTurnSetsItsParser) {
           p.go_on();
         }
         EXPECT_EQ(first_difference(seen, want), "")
-            << threads << " threads, " << readers << " readers, block " << block;
+            << threads << " threads, " << readers << " readers, block " << block << ", "
+            << ahead << " batches ahead";
       }
 }
 

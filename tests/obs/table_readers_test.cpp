@@ -102,6 +102,38 @@ TEST_F(TableReaders, ManyStationsInterleavedByHour) {
   }
 }
 
+// The taker looks a row's station up by the one after the station of the
+// row before when it can: hours in the same order, reversed, in swapped
+// pairs, and a station first seen in the middle of a later hour.
+TEST_F(TableReaders, StationsInAnotherOrderEachHour) {
+  Records t;
+  const int kStations = 40;
+  const auto name = [](int k) { return "S" + std::to_string(100 + k); };
+  const auto row = [&](int k, int hour) {
+    return name(k) + ",2008-07-01T" + std::to_string(hour) + ":00Z,40,-97,,," +
+           std::to_string(k) + "." + std::to_string(hour - 14) + ",\n";
+  };
+  std::string text = kHeader;
+  for (int k = 0; k < kStations; ++k) text += row(k, 15);
+  for (int k = kStations - 1; k >= 0; --k) text += row(k, 16);
+  for (int k = 0; k < kStations; k += 2) {
+    text += row(k + 1, 17) + row(k, 17);
+    if (k == kStations / 2) text += row(kStations, 17);  // first seen here
+  }
+  text += row(0, 18) + row(1, 18) + row(kStations, 18) + row(2, 18);
+  read_csv(t, text);
+  ASSERT_EQ(t.general.nsite, kStations + 1);
+  for (int k = 0; k <= kStations; ++k) {
+    ASSERT_EQ(t.sites.namsit(k + 1), vz::fixed_text(name(k), 15)) << k;
+    for (int hour = 15; hour <= 18; ++hour) {
+      const bool has = (k < kStations || hour >= 17) && (hour < 18 || k <= 2 || k == kStations);
+      const float want = std::stof(std::to_string(k) + "." + std::to_string(hour - 14)) + 273.15f;
+      if (has) EXPECT_EQ(t.stat.tobs(k + 1, hour - 4, 1), want) << k << " " << hour;
+      else EXPECT_EQ(t.stat.tobs(k + 1, hour - 4, 1), vz::kMissing) << k << " " << hour;
+    }
+  }
+}
+
 TEST_F(TableReaders, HoursCarryIntoTheNextDayAndYear) {
   Records t(2009, 1, 1, 0);
   read_csv(t, kHeader +
