@@ -41,9 +41,11 @@ struct WrfRun {
     general.itzon = itzon;
     general.ibegdat = 0;
   }
-  void open(const std::string& path, std::vector<vz::SamplePoint> points) {
+  void open(const std::string& path, std::vector<vz::SamplePoint> points,
+            bool surface_pressure = false) {
     source = vz::open_model_source(path);
     if (domain.grid_file.empty()) domain = source->set_up_grid(con);
+    source->sample_surface_pressure(surface_pressure);
     source->begin_hours(con, warnings, general, domain, met, std::move(points));
   }
 };
@@ -106,6 +108,28 @@ TEST(WrfSource, AllThreeNetcdfKindsGiveTheSameValuesAtThePoints) {
       }
     }
     EXPECT_EQ(run.source->next_hour(run.con), nullptr);
+  }
+}
+
+TEST(WrfSource, SurfacePressureInHectopascalsOnlyWhenAskedFor) {
+  // PSFC / 100 at the points for the mixing ratio; none without the request.
+  vztest::ScratchDir dir("wrf_source");
+  const ww::Grid g;
+  wtest::write_wrf("p.nc", g, {"2008-07-01_00:00:00"});
+  const std::vector<vz::SamplePoint> points = {{2.5f, 3.25f, 1}, {7.5f, 3.0f, 1}, {3.0f, 3.0f, 2}};
+  for (const bool asked : {false, true}) {
+    WrfRun run;
+    run.open("p.nc", points, asked);
+    const vz::ModelHour* h = run.source->next_hour(run.con);
+    ASSERT_NE(h, nullptr);
+    if (!asked) {
+      EXPECT_TRUE(h->surface_hpa.empty());
+      continue;
+    }
+    ASSERT_EQ(h->surface_hpa.size(), 3u);
+    EXPECT_EQ(h->surface_hpa[0], 950.325f);  // 95032.5 Pa
+    EXPECT_EQ(h->surface_hpa[1], vz::kMissing);  // off the interpolation range
+    EXPECT_EQ(h->surface_hpa[2], vz::kMissing);  // above the surface level
   }
 }
 
