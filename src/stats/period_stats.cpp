@@ -94,9 +94,10 @@ void evaluate_periods(const General& general, const StatFields& st, PeriodStats&
                                            kMixingRatio};
   constexpr ExtraStats TidyPool::* kExtras[] = {&TidyPool::xs, &TidyPool::xt, &TidyPool::xq,
                                                 &TidyPool::xm};
-  const std::size_t mixing = st.has_mixing_ratio() ? 0 : 1;  // entries left out at the end
-  const std::size_t quantities = std::size(kQuantities) - mixing;
-  const std::size_t extras = std::size(kExtras) - mixing;
+  // Without the mixing ratio's arrays its entries, the last, are left out.
+  const std::size_t left_out = st.has_mixing_ratio() ? 0 : 1;
+  const std::size_t quantities = std::size(kQuantities) - left_out;
+  const std::size_t extras = std::size(kExtras) - left_out;
   const std::size_t per_pool = quantities + extras + 1;
   out.station.resize(nsite, TidyPool{}, "station period statistics");
   out.diurnal.resize(mxhr, TidyPool{}, "diurnal statistics");
